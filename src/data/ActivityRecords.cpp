@@ -1,0 +1,288 @@
+#include "data/ActivityRecords.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+
+#include <cmath>
+#include <cstdio>
+
+namespace kelpling {
+
+// ---- day key ----------------------------------------------------------------------------
+
+QString dayKey(const QDate& day) {
+    // Hand-formatted: this runs on hot paths and must not depend on the locale.
+    char buf[16];
+    const int y = day.year(), m = day.month(), d = day.day();
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+    return QString::fromLatin1(buf);
+}
+
+QString dayKey(const QDateTime& moment) {
+    return dayKey(moment.toLocalTime().date());
+}
+
+std::optional<QDate> parseDayKey(const QString& key) {
+    if (key.size() != 10 || key[4] != u'-' || key[7] != u'-')
+        return std::nullopt;
+    auto digits = [&](int from, int count) -> int {
+        int v = 0;
+        for (int i = from; i < from + count; ++i) {
+            const QChar c = key[i];
+            if (c < u'0' || c > u'9')
+                return -1;
+            v = v * 10 + (c.unicode() - u'0');
+        }
+        return v;
+    };
+    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    if (y < 0 || m < 0 || d < 0)
+        return std::nullopt;
+    const QDate date(y, m, d);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+// ---- records ----------------------------------------------------------------------------
+
+qint64 activityScore(qint64 keystrokes, double mouseDistance, qint64 scrollLaps) {
+    const double q = std::trunc(mouseDistance / 800.0);
+    // Saturate instead of overflowing on absurd inputs.
+    const qint64 distanceTerm =
+        std::isfinite(q) && std::fabs(q) < 9.0e18 ? static_cast<qint64>(q) : 0;
+    return keystrokes + scrollLaps + distanceTerm;
+}
+
+QDateTime DailyActivityData::date(const QDateTime& now) const {
+    if (const auto day = parseDayKey(id))
+        return day->startOfDay();
+    return now;
+}
+
+void DailyActivityData::updateActivityScore() {
+    activityScore = kelpling::activityScore(keystrokes, mouseDistance, scrollLaps);
+}
+
+// ---- strict JSON reading ------------------------------------------------------------------
+
+namespace {
+
+constexpr auto kFormatError =
+    "The data couldn't be read because it isn't in the correct format.";
+
+struct Reader {
+    QString* error;
+    QString where;
+
+    bool fail(const QString& detail) const {
+        if (error)
+            *error = QStringLiteral("%1 (%2%3)")
+                         .arg(QLatin1String(kFormatError), where.isEmpty() ? QString() : where + QStringLiteral(": "),
+                              detail);
+        return false;
+    }
+
+    bool member(const QJsonObject& o, const char* name, QJsonValue& out) const {
+        out = o.value(QLatin1String(name));
+        if (out.isUndefined())
+            return fail(QStringLiteral("member \"%1\" is missing").arg(QLatin1String(name)));
+        return true;
+    }
+
+    bool string(const QJsonObject& o, const char* name, QString& out) const {
+        QJsonValue v;
+        if (!member(o, name, v))
+            return false;
+        if (!v.isString())
+            return fail(QStringLiteral("member \"%1\" is not a string").arg(QLatin1String(name)));
+        out = v.toString();
+        return true;
+    }
+
+    bool integer(const QJsonObject& o, const char* name, qint64& out) const {
+        QJsonValue v;
+        if (!member(o, name, v))
+            return false;
+        // toInteger answers its fallback for fractions and out-of-range values: two
+        // different fallbacks agree only for a true integer.
+        if (!v.isDouble() || v.toInteger(0) != v.toInteger(1))
+            return fail(QStringLiteral("member \"%1\" is not an integer").arg(QLatin1String(name)));
+        out = v.toInteger();
+        return true;
+    }
+
+    bool number(const QJsonObject& o, const char* name, double& out) const {
+        QJsonValue v;
+        if (!member(o, name, v))
+            return false;
+        if (!v.isDouble())
+            return fail(QStringLiteral("member \"%1\" is not a number").arg(QLatin1String(name)));
+        out = v.toDouble();
+        return true;
+    }
+};
+
+std::optional<QJsonDocument> parse(const QByteArray& json, QString* error) {
+    QJsonParseError pe{};
+    QJsonDocument doc = QJsonDocument::fromJson(json, &pe);
+    if (pe.error != QJsonParseError::NoError) {
+        if (error)
+            *error = QStringLiteral("%1 (%2 at offset %3)")
+                         .arg(QLatin1String(kFormatError), pe.errorString())
+                         .arg(pe.offset);
+        return std::nullopt;
+    }
+    return doc;
+}
+
+// A decimal integer from 0 to 23 (digits only), or -1.
+int parseHour(const QString& key) {
+    if (key.isEmpty() || key.size() > 2)
+        return -1;
+    int v = 0;
+    for (const QChar c : key) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    return v <= 23 ? v : -1;
+}
+
+bool decodeDaily(const QJsonValue& value, const Reader& r, DailyActivityData& out) {
+    if (!value.isObject())
+        return r.fail(QStringLiteral("not an object"));
+    const QJsonObject o = value.toObject();
+    return r.integer(o, "activityScore", out.activityScore) && r.string(o, "id", out.id) &&
+           r.integer(o, "keystrokes", out.keystrokes) &&
+           r.number(o, "mouseDistance", out.mouseDistance) &&
+           r.integer(o, "scrollLaps", out.scrollLaps);
+}
+
+QJsonObject encodeDaily(const DailyActivityData& d) {
+    QJsonObject o;
+    o.insert(QLatin1String("activityScore"), d.activityScore);
+    o.insert(QLatin1String("id"), d.id);
+    o.insert(QLatin1String("keystrokes"), d.keystrokes);
+    o.insert(QLatin1String("mouseDistance"), d.mouseDistance);
+    o.insert(QLatin1String("scrollLaps"), d.scrollLaps);
+    return o;
+}
+
+} // namespace
+
+QByteArray encodeHistory(const QList<DailyActivityData>& history) {
+    QJsonArray array;
+    for (const DailyActivityData& d : history)
+        array.append(encodeDaily(d));
+    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+}
+
+std::optional<QList<DailyActivityData>> decodeHistory(const QByteArray& json, QString* error) {
+    const auto doc = parse(json, error);
+    if (!doc)
+        return std::nullopt;
+    if (!doc->isArray()) {
+        Reader{error, {}}.fail(QStringLiteral("expected an array"));
+        return std::nullopt;
+    }
+    const QJsonArray array = doc->array();
+    QList<DailyActivityData> out;
+    out.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        DailyActivityData d;
+        if (!decodeDaily(array.at(i), Reader{error, QStringLiteral("element %1").arg(i)}, d))
+            return std::nullopt;
+        out.append(std::move(d));
+    }
+    return out;
+}
+
+QByteArray encodeHourly(const HourlyActivityData& hourly) {
+    QJsonObject metrics;
+    for (auto it = hourly.hourlyMetrics.cbegin(); it != hourly.hourlyMetrics.cend(); ++it) {
+        QJsonObject m;
+        m.insert(QLatin1String("keystrokes"), it->keystrokes);
+        m.insert(QLatin1String("mouseDistance"), it->mouseDistance);
+        m.insert(QLatin1String("scrollLaps"), it->scrollLaps);
+        metrics.insert(QString::number(it.key()), m);
+    }
+    QJsonObject o;
+    o.insert(QLatin1String("date"), hourly.date);
+    o.insert(QLatin1String("hourlyMetrics"), metrics);
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+std::optional<HourlyActivityData> decodeHourly(const QByteArray& json, QString* error) {
+    const auto doc = parse(json, error);
+    if (!doc)
+        return std::nullopt;
+    const Reader r{error, {}};
+    if (!doc->isObject()) {
+        r.fail(QStringLiteral("expected an object"));
+        return std::nullopt;
+    }
+    const QJsonObject o = doc->object();
+    HourlyActivityData out;
+    QJsonValue metrics;
+    if (!r.string(o, "date", out.date) || !r.member(o, "hourlyMetrics", metrics))
+        return std::nullopt;
+    if (!metrics.isObject()) {
+        r.fail(QStringLiteral("member \"hourlyMetrics\" is not an object"));
+        return std::nullopt;
+    }
+    const QJsonObject byHour = metrics.toObject();
+    for (auto it = byHour.constBegin(); it != byHour.constEnd(); ++it) {
+        const Reader hr{error, QStringLiteral("hour \"%1\"").arg(it.key())};
+        const int hour = parseHour(it.key());
+        if (hour < 0) {
+            hr.fail(QStringLiteral("not an hour from 0 to 23"));
+            return std::nullopt;
+        }
+        if (!it.value().isObject()) {
+            hr.fail(QStringLiteral("not an object"));
+            return std::nullopt;
+        }
+        const QJsonObject m = it.value().toObject();
+        HourlyActivityMetrics hm;
+        if (!hr.integer(m, "keystrokes", hm.keystrokes) ||
+            !hr.number(m, "mouseDistance", hm.mouseDistance) ||
+            !hr.integer(m, "scrollLaps", hm.scrollLaps))
+            return std::nullopt;
+        out.hourlyMetrics.insert(hour, hm);
+    }
+    return out;
+}
+
+std::optional<QList<DailyStats>> decodeLegacyStats(const QByteArray& json, QString* error) {
+    const auto doc = parse(json, error);
+    if (!doc)
+        return std::nullopt;
+    if (!doc->isArray()) {
+        Reader{error, {}}.fail(QStringLiteral("expected an array"));
+        return std::nullopt;
+    }
+    const QJsonArray array = doc->array();
+    QList<DailyStats> out;
+    out.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const Reader r{error, QStringLiteral("element %1").arg(i)};
+        if (!array.at(i).isObject()) {
+            r.fail(QStringLiteral("not an object"));
+            return std::nullopt;
+        }
+        const QJsonObject o = array.at(i).toObject();
+        DailyStats s;
+        if (!r.string(o, "date", s.date) || !r.integer(o, "keystrokes", s.keystrokes) ||
+            !r.number(o, "mouseDistance", s.mouseDistance) ||
+            !r.integer(o, "scrollLaps", s.scrollLaps))
+            return std::nullopt;
+        out.append(std::move(s));
+    }
+    return out;
+}
+
+} // namespace kelpling

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+class QJsonObject;
+
+namespace kelpling {
+
+// The day key: a local calendar day written "yyyy-MM-dd".
+QString dayKey(const QDateTime& moment);
+QString dayKey(const QDate& day);
+// The day of a key, or nullopt when the key does not have the pattern.
+std::optional<QDate> parseDayKey(const QString& key);
+
+// One day's totals.
+struct DailyActivityData {
+    QString id;                 // the day key
+    qint64 keystrokes = 0;
+    double mouseDistance = 0;   // screen points
+    qint64 scrollLaps = 0;
+    qint64 activityScore = 0;
+
+    DailyActivityData() = default;
+    explicit DailyActivityData(QString dayKey) : id(std::move(dayKey)) {}
+
+    // Local midnight of the day, or `now` when the id is not a day key.
+    QDateTime date(const QDateTime& now) const;
+    void updateActivityScore();
+
+    bool operator==(const DailyActivityData&) const = default;
+};
+
+// keystrokes + scrollLaps + whole part of (mouseDistance / 800).
+qint64 activityScore(qint64 keystrokes, double mouseDistance, qint64 scrollLaps);
+
+struct HourlyActivityMetrics {
+    qint64 keystrokes = 0;
+    double mouseDistance = 0;
+    qint64 scrollLaps = 0;
+
+    bool operator==(const HourlyActivityMetrics&) const = default;
+};
+
+// One day's counters per local clock hour; only hours with activity have an entry.
+struct HourlyActivityData {
+    QString date; // the day key
+    QMap<int, HourlyActivityMetrics> hourlyMetrics;
+
+    HourlyActivityData() = default;
+    explicit HourlyActivityData(QString dayKey) : date(std::move(dayKey)) {}
+
+    HourlyActivityMetrics metrics(int hour) const { return hourlyMetrics.value(hour); }
+    bool operator==(const HourlyActivityData&) const = default;
+};
+
+// JSON coding of the two files. Writing is pretty-printed with members sorted by name;
+// reading is strict: a missing member or a member of the wrong type (a fraction where an
+// integer belongs) rejects the whole document, and `error` says where.
+QByteArray encodeHistory(const QList<DailyActivityData>& history);
+std::optional<QList<DailyActivityData>> decodeHistory(const QByteArray& json,
+                                                      QString* error = nullptr);
+QByteArray encodeHourly(const HourlyActivityData& hourly);
+std::optional<HourlyActivityData> decodeHourly(const QByteArray& json, QString* error = nullptr);
+
+// The older user-defaults form: an array of {date, keystrokes, mouseDistance, scrollLaps}.
+struct DailyStats {
+    QString date;
+    qint64 keystrokes = 0;
+    double mouseDistance = 0;
+    qint64 scrollLaps = 0;
+};
+std::optional<QList<DailyStats>> decodeLegacyStats(const QByteArray& json,
+                                                   QString* error = nullptr);
+
+} // namespace kelpling

@@ -1,0 +1,220 @@
+#include "data/UnifiedDataManager.h"
+
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+
+#include <cmath>
+
+using namespace std::chrono_literals;
+
+namespace kelpling {
+namespace {
+void log(const QString& text) {
+    logLine(QStringLiteral("🔵 [UnifiedDataManager] ") + text);
+}
+} // namespace
+
+UnifiedDataManager::UnifiedDataManager(const Platform& platform, QObject* parent)
+    : QObject(parent), m_platform(platform) {
+    log(QStringLiteral("开始初始化..."));
+
+    const QDateTime now = m_platform.clock->now();
+    m_todayData = DailyActivityData(dayKey(now));
+    m_todayHourlyData = HourlyActivityData(dayKey(now));
+    updateDayBounds();
+    log(QStringLiteral("今日数据已初始化"));
+
+    createBackupFolderIfNeeded();
+    log(QStringLiteral("备份文件夹检查完成"));
+
+    log(QStringLiteral("开始数据迁移..."));
+    const bool migrated = migrateFromLegacyStorage();
+    log(QStringLiteral("数据迁移完成，historyData.count = %1").arg(m_historyData.size()));
+    if (migrated) {
+        log(QStringLiteral("已完成迁移，跳过重复加载，historyData.count = %1")
+                .arg(m_historyData.size()));
+    } else {
+        log(QStringLiteral("没有进行迁移，开始加载历史数据..."));
+        loadHistoryData();
+        log(QStringLiteral("历史数据加载完成，historyData.count = %1").arg(m_historyData.size()));
+    }
+
+    loadHourlyData();
+    setupDayChangeMonitoring();
+    m_backupTimer = m_platform.timers->every(86400s, this, [this] { createBackup(); });
+    m_saveTimer = m_platform.timers->every(5s, this, [this] { saveTick(); });
+    log(QStringLiteral("初始化完成！"));
+}
+
+UnifiedDataManager::~UnifiedDataManager() = default;
+
+UnifiedDataManager& UnifiedDataManager::shared() {
+    // Lives to the end of the process.
+    static auto* store = new UnifiedDataManager(Platform::current());
+    return *store;
+}
+
+// ---- counting ----------------------------------------------------------------------------
+
+void UnifiedDataManager::recordKeystroke() {
+    const qint64 now = m_platform.clock->nowMSecs();
+    noticeDayChange(now);
+    m_todayData.keystrokes += 1;
+    Q_EMIT todayDataChanged();
+    m_todayKeystrokes = m_todayData.keystrokes;
+    Q_EMIT todayKeystrokesChanged(m_todayKeystrokes);
+    updateHourlyData(1, 0, 0, now);
+    m_needsSave = true;
+}
+
+void UnifiedDataManager::recordMouseMovement(double distance) {
+    // A non-finite distance would poison the totals and make the files unreadable.
+    if (!std::isfinite(distance) || distance <= 0)
+        return;
+    const qint64 now = m_platform.clock->nowMSecs();
+    noticeDayChange(now);
+    m_todayData.mouseDistance += distance;
+    Q_EMIT todayDataChanged();
+    m_todayMouseDistance = m_todayData.mouseDistance;
+    Q_EMIT todayMouseDistanceChanged(m_todayMouseDistance);
+    updateHourlyData(0, 0, distance, now);
+    m_needsSave = true;
+}
+
+void UnifiedDataManager::recordScroll(double delta) {
+    if (!std::isfinite(delta) || delta <= 0)
+        return;
+    const qint64 now = m_platform.clock->nowMSecs();
+    noticeDayChange(now);
+    m_scrollAccumulator += delta;
+    if (m_scrollAccumulator < pixelsPerLap)
+        return;
+    const qint64 laps = static_cast<qint64>(std::floor(m_scrollAccumulator / pixelsPerLap));
+    m_todayData.scrollLaps += laps;
+    Q_EMIT todayDataChanged();
+    m_todayScrollLaps = m_todayData.scrollLaps;
+    Q_EMIT todayScrollLapsChanged(m_todayScrollLaps);
+    m_scrollAccumulator -= static_cast<double>(laps) * pixelsPerLap;
+    updateHourlyData(0, laps, 0, now);
+    m_needsSave = true;
+}
+
+void UnifiedDataManager::updateHourlyData(qint64 keystrokes, qint64 laps, double distance,
+                                          qint64 nowMSecs) {
+    const int hour = QDateTime::fromMSecsSinceEpoch(nowMSecs).time().hour();
+    HourlyActivityMetrics& m = m_todayHourlyData.hourlyMetrics[hour];
+    m.keystrokes += keystrokes;
+    m.mouseDistance += distance;
+    m.scrollLaps += laps;
+    Q_EMIT todayHourlyDataChanged();
+    saveHourlyData();
+}
+
+// ---- day rollover ------------------------------------------------------------------------
+
+void UnifiedDataManager::setupDayChangeMonitoring() {
+    m_dayCheckTimer = m_platform.timers->every(300s, this, [this] { checkDayChange(); });
+    m_platform.workspace->observe(notifications::kDidWake, this,
+                                  [this](const QVariant&) { checkDayChange(); });
+}
+
+void UnifiedDataManager::noticeDayChange(qint64 nowMSecs) {
+    if (nowMSecs < m_dayStartMSecs || nowMSecs >= m_dayEndMSecs)
+        checkDayChange();
+}
+
+void UnifiedDataManager::updateDayBounds() {
+    if (const auto day = parseDayKey(m_todayData.id)) {
+        m_dayStartMSecs = day->startOfDay().toMSecsSinceEpoch();
+        m_dayEndMSecs = day->addDays(1).startOfDay().toMSecsSinceEpoch();
+    } else {
+        m_dayStartMSecs = m_dayEndMSecs = 0;
+    }
+}
+
+void UnifiedDataManager::checkDayChange() {
+    const QString key = dayKey(m_platform.clock->now());
+    if (key == m_todayData.id) {
+        // The local day may have moved under us (time zone change): keep the bounds true.
+        updateDayBounds();
+        return;
+    }
+    saveData();
+    createBackup();
+    startNewDay(key);
+    saveData();
+    saveHourlyData();
+    m_platform.notifications->postAsync(notifications::kDayDidChange);
+}
+
+void UnifiedDataManager::startNewDay(const QString& key) {
+    m_todayData = DailyActivityData(key);
+    Q_EMIT todayDataChanged();
+    m_todayHourlyData = HourlyActivityData(dayKey(m_platform.clock->now()));
+    Q_EMIT todayHourlyDataChanged();
+    m_scrollAccumulator = 0;
+    updateDayBounds();
+    publishCounters();
+}
+
+void UnifiedDataManager::publishCounters() {
+    m_todayKeystrokes = m_todayData.keystrokes;
+    Q_EMIT todayKeystrokesChanged(m_todayKeystrokes);
+    m_todayMouseDistance = m_todayData.mouseDistance;
+    Q_EMIT todayMouseDistanceChanged(m_todayMouseDistance);
+    m_todayScrollLaps = m_todayData.scrollLaps;
+    Q_EMIT todayScrollLapsChanged(m_todayScrollLaps);
+}
+
+void UnifiedDataManager::setTodayData(const DailyActivityData& data) {
+    m_todayData = data;
+    Q_EMIT todayDataChanged();
+    publishCounters();
+}
+
+void UnifiedDataManager::setHistoryData(QList<DailyActivityData> history) {
+    m_historyData = std::move(history);
+    m_historyIndex.clear();
+    m_historyIndex.reserve(m_historyData.size());
+    for (qsizetype i = 0; i < m_historyData.size(); ++i)
+        if (!m_historyIndex.contains(m_historyData[i].id))
+            m_historyIndex.insert(m_historyData[i].id, i);
+    Q_EMIT historyDataChanged();
+}
+
+// ---- queries -----------------------------------------------------------------------------
+
+const DailyActivityData* UnifiedDataManager::historyRecord(const QString& key) const {
+    const auto it = m_historyIndex.constFind(key);
+    return it == m_historyIndex.cend() ? nullptr : &m_historyData[*it];
+}
+
+std::optional<DailyActivityData> UnifiedDataManager::getData(const QDateTime& date) const {
+    const QString key = dayKey(date);
+    if (key == m_todayData.id)
+        return m_todayData;
+    if (const DailyActivityData* d = historyRecord(key))
+        return *d;
+    return std::nullopt;
+}
+
+QList<DailyActivityData> UnifiedDataManager::getYearData(int year) const {
+    const int currentYear = m_platform.clock->now().date().year();
+    QList<DailyActivityData> out;
+    for (const DailyActivityData& d : m_historyData) {
+        const auto day = parseDayKey(d.id);
+        if ((day ? day->year() : currentYear) == year)
+            out.append(d);
+    }
+    return out;
+}
+
+void UnifiedDataManager::flush() {
+    if (!m_needsSave)
+        return;
+    if (saveData())
+        m_needsSave = false;
+}
+
+} // namespace kelpling

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "data/ActivityRecords.h"
+#include "platform/Platform.h"
+#include "platform/Timers.h"
+
+#include <QHash>
+#include <QObject>
+
+#include <optional>
+
+namespace kelpling {
+
+// The one activity store: today's record and hourly breakdown, the history of past days
+// and the three live counters the pet shows. Counts input, rolls over to a new day, keeps
+// the history and hourly files with their backups, and merges older storage once.
+//
+// Every published value has a change signal; a view that reads the store redraws on it.
+// All members run on the main thread.
+class UnifiedDataManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(qint64 todayKeystrokes READ todayKeystrokes NOTIFY todayKeystrokesChanged)
+    Q_PROPERTY(double todayMouseDistance READ todayMouseDistance NOTIFY todayMouseDistanceChanged)
+    Q_PROPERTY(qint64 todayScrollLaps READ todayScrollLaps NOTIFY todayScrollLapsChanged)
+
+public:
+    static constexpr double pixelsPerLap = 1000.0;
+    static inline const QString dataFileName = QStringLiteral("activity_history.json");
+    static inline const QString hourlyDataFileName = QStringLiteral("hourly_activity.json");
+    static inline const QString backupFolderName = QStringLiteral("Backups");
+    static inline const QString folderName = QStringLiteral("Kelpling");
+    static constexpr int maxBackups = 30;
+
+    // Runs the start-up sequence: migration or history load, hourly load, timers.
+    explicit UnifiedDataManager(const Platform& platform, QObject* parent = nullptr);
+    ~UnifiedDataManager() override;
+
+    // The process-wide store on the installed platform, created on first use.
+    static UnifiedDataManager& shared();
+
+    // ---- published ----
+    qint64 todayKeystrokes() const { return m_todayKeystrokes; }
+    double todayMouseDistance() const { return m_todayMouseDistance; }
+    qint64 todayScrollLaps() const { return m_todayScrollLaps; }
+    const DailyActivityData& todayData() const { return m_todayData; }
+    const HourlyActivityData& todayHourlyData() const { return m_todayHourlyData; }
+    const QList<DailyActivityData>& historyData() const { return m_historyData; }
+
+    // ---- counting ----
+    void recordKeystroke();
+    void recordMouseMovement(double distance);
+    void recordScroll(double delta);
+
+    // ---- queries ----
+    // The live record for today's key, else the history's record of that day.
+    std::optional<DailyActivityData> getData(const QDateTime& date) const;
+    // The history records whose day lies in that year, in history order.
+    QList<DailyActivityData> getYearData(int year) const;
+    // The history record of a day key (first one), or null. O(1).
+    const DailyActivityData* historyRecord(const QString& dayKey) const;
+
+    // Folds and writes today's record now if anything was counted since the last save.
+    // Called when the program quits, so quitting loses no counts.
+    void flush();
+
+    bool needsSave() const { return m_needsSave; }
+    double scrollAccumulator() const { return m_scrollAccumulator; }
+
+    // ---- locations (each call creates the store's folder if it is missing) ----
+    QString dataFileURL() const;
+    QString hourlyDataFileURL() const;
+    QString backupFolderURL() const;
+
+    // ---- operations driven by timers, rollover and start-up ----
+    bool migrateFromLegacyStorage();
+    void loadHistoryData();
+    void loadHourlyData();
+    // True when the history file was written.
+    bool saveData();
+    // True when the history file was written.
+    bool saveHistoryData();
+    void saveHourlyData();
+    void checkDayChange();
+    void createBackupFolderIfNeeded();
+    void createBackup();
+    void cleanOldBackups();
+    bool restoreFromLatestBackup();
+    // The 5-second save tick.
+    void saveTick();
+
+Q_SIGNALS:
+    void todayKeystrokesChanged(qint64 value);
+    void todayMouseDistanceChanged(double value);
+    void todayScrollLapsChanged(qint64 value);
+    void todayDataChanged();
+    void todayHourlyDataChanged();
+    void historyDataChanged();
+
+private:
+    void setupDayChangeMonitoring();
+    void updateHourlyData(qint64 keystrokes, qint64 laps, double distance, qint64 nowMSecs);
+    // Rolls over first when `nowMSecs` lies outside today's local day.
+    void noticeDayChange(qint64 nowMSecs);
+    void startNewDay(const QString& key);
+    void updateDayBounds();
+    void setTodayData(const DailyActivityData& data);
+    void continueTodayFromHistory(const char* logPrefix);
+    void setHistoryData(QList<DailyActivityData> history);
+    void publishCounters();
+    QString storeFolder() const;
+    QString timestamp() const;
+    void moveCorruptHistoryAside(const QString& path);
+
+    Platform m_platform;
+
+    qint64 m_todayKeystrokes = 0;
+    double m_todayMouseDistance = 0;
+    qint64 m_todayScrollLaps = 0;
+    DailyActivityData m_todayData;
+    HourlyActivityData m_todayHourlyData;
+    QList<DailyActivityData> m_historyData;
+    QHash<QString, qsizetype> m_historyIndex; // day key -> first position in m_historyData
+
+    double m_scrollAccumulator = 0;
+    bool m_needsSave = false;
+
+    // Today's local day as [start, end) in ms since the epoch, for the per-event check.
+    qint64 m_dayStartMSecs = 0;
+    qint64 m_dayEndMSecs = 0;
+
+    RepeatingTimerPtr m_saveTimer;
+    RepeatingTimerPtr m_dayCheckTimer;
+    RepeatingTimerPtr m_backupTimer;
+};
+
+} // namespace kelpling

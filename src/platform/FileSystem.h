@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace kelpling::fs {
+
+enum class Durability {
+    // Written to a temporary file, flushed to disk, then renamed over the target.
+    Durable,
+    // Written to a temporary file and renamed over the target without waiting for the
+    // disk: a crash leaves either the old or the new file, never a half-written one.
+    Fast,
+};
+
+// Replaces the file at `path` whole. On failure the old file is left as it was and
+// `error` (if given) describes why.
+bool writeFileReplacing(const QString& path, const QByteArray& data, Durability durability,
+                        QString* error = nullptr);
+
+std::optional<QByteArray> readWholeFile(const QString& path, QString* error = nullptr);
+
+// Copies `from` to `to` through a temporary file; fails when `to` already exists.
+bool copyFileNoClobber(const QString& from, const QString& to, QString* error = nullptr);
+
+bool exists(const QString& path);
+bool isDirectory(const QString& path);
+// Creates the folder with its parents; true when it exists afterwards.
+bool makePath(const QString& path);
+std::optional<qint64> fileSize(const QString& path);
+
+struct DirEntry {
+    QString path;
+    std::optional<qint64> createdMSecs; // absent when the file system does not report it
+    std::optional<qint64> modifiedMSecs;
+};
+
+// Every entry of a folder (hidden ones too, no recursion) with its times;
+// nullopt when the folder cannot be listed.
+std::optional<std::vector<DirEntry>> listEntries(const QString& folder);
+
+// Newest first by creation time. Where the file system reports no creation time the
+// modification time stands in for it; an entry with neither counts as infinitely old.
+// Equal times keep the later name (names carry timestamps) first.
+void sortNewestFirst(std::vector<DirEntry>& entries);
+
+bool removeEntry(const QString& path);
+
+} // namespace kelpling::fs

@@ -1,0 +1,63 @@
+#include "support/TestPlatform.h"
+
+#include "platform/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace kelpling::test {
+
+TestPlatform::TestPlatform(const QDateTime& start) : time(start) {
+    EXPECT_TRUE(m_dir.isValid());
+    QDir().mkpath(supportDir());
+    QDir().mkpath(documentsDir());
+    defaults = std::make_unique<UserDefaults>(m_dir.path() + QStringLiteral("/defaults.ini"));
+}
+
+Platform TestPlatform::platform() {
+    return Platform{&time, &time, defaults.get(), AppPaths{supportDir(), documentsDir()},
+                    &notifications, &workspace};
+}
+
+LogCapture::LogCapture() {
+    setLogSink([this](const QString& line) { m_lines.append(line); });
+}
+
+LogCapture::~LogCapture() {
+    setLogSink({});
+}
+
+QStringList LogCapture::startingWith(const QString& prefix) const {
+    QStringList out;
+    for (const QString& l : m_lines)
+        if (l.startsWith(prefix))
+            out.append(l);
+    return out;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+}
+
+QString artifactsDir() {
+    QString dir = qEnvironmentVariable("KELPLING_TEST_ARTIFACTS");
+    if (dir.isEmpty())
+        dir = QDir::tempPath() + QStringLiteral("/kelpling-test-artifacts");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+} // namespace kelpling::test

@@ -1,0 +1,172 @@
+#include "data/UnifiedDataManager.h"
+#include "platform/FileSystem.h"
+#include "support/TestPlatform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace kelpling;
+using namespace kelpling::test;
+using namespace std::chrono_literals;
+
+namespace {
+QByteArray historyJson(const QString& id, qint64 keys) {
+    DailyActivityData d(id);
+    d.keystrokes = keys;
+    d.updateActivityScore();
+    return encodeHistory({d});
+}
+
+QStringList backupNames(const TestPlatform& tp) {
+    return QDir(tp.backupDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+} // namespace
+
+TEST(Backups, SortNewestFirstFallsBackToModificationTime) {
+    using fs::DirEntry;
+    std::vector<DirEntry> entries = {
+        {QStringLiteral("a"), 100, 900},          // created at 100
+        {QStringLiteral("b"), std::nullopt, 300}, // no creation time: its modification time
+        {QStringLiteral("c"), std::nullopt, std::nullopt}, // nothing: infinitely old
+        {QStringLiteral("d"), 200, 200},
+        {QStringLiteral("e"), 200, 100}, // tie with d: the later name first
+    };
+    fs::sortNewestFirst(entries);
+    QStringList order;
+    for (const auto& e : entries)
+        order.append(e.path);
+    EXPECT_EQ(order, (QStringList{"b", "e", "d", "a", "c"}));
+}
+
+TEST(Backups, KeepsTheThirtyNewestByCreationTime) {
+    TestPlatform tp(QDateTime(QDate(2024, 5, 1), QTime(12, 0)));
+    UnifiedDataManager store(tp.platform());
+    // 30 older backups, created in a known order ("old_00" first).
+    for (int i = 0; i < 30; ++i) {
+        writeFile(tp.backupDir() + QStringLiteral("/old_%1.json").arg(i, 2, 10, QLatin1Char('0')),
+                  "[]");
+        QThread::msleep(3);
+    }
+    store.recordKeystroke();
+    tp.time.advance(5s);
+    store.createBackup();
+    const QStringList names = backupNames(tp);
+    EXPECT_EQ(names.size(), 30);
+    EXPECT_FALSE(names.contains(QStringLiteral("old_00.json")));
+    EXPECT_TRUE(names.contains(QStringLiteral("old_01.json")));
+    EXPECT_TRUE(names.contains(QStringLiteral("backup_2024-05-01_120005.json")));
+}
+
+TEST(Backups, ASecondBackupInTheSameSecondFailsAndPrunesNothing) {
+    TestPlatform tp;
+    UnifiedDataManager store(tp.platform());
+    store.recordKeystroke();
+    tp.time.advance(5s);
+    for (int i = 0; i < 30; ++i)
+        writeFile(tp.backupDir() + QStringLiteral("/z_%1.json").arg(i), "[]");
+    // 30 entries: the first backup makes 31 and prunes one; the second one fails.
+    store.createBackup();
+    EXPECT_EQ(backupNames(tp).size(), 30);
+    const QByteArray first = readFile(tp.backupDir() + QStringLiteral("/backup_2024-05-01_120005.json"));
+    writeFile(tp.backupDir() + QStringLiteral("/zz_extra.json"), "[]");
+    store.recordKeystroke();
+    store.saveData();
+    store.createBackup();
+    EXPECT_EQ(backupNames(tp).size(), 31); // no pruning after the failed copy
+    EXPECT_EQ(readFile(tp.backupDir() + QStringLiteral("/backup_2024-05-01_120005.json")), first);
+}
+
+TEST(Backups, TheDailyTimerCopiesTheHistoryEvery24Hours) {
+    TestPlatform tp;
+    UnifiedDataManager store(tp.platform());
+    store.recordKeystroke();
+    tp.time.advance(86399s);
+    EXPECT_EQ(backupNames(tp).size(), 1); // the rollover at midnight made one
+    tp.time.advance(1s);
+    EXPECT_EQ(backupNames(tp).size(), 2);
+}
+
+TEST(Recovery, ACorruptHistoryIsSetAsideAndTheNewestBackupRestored) {
+    TestPlatform tp(QDateTime(QDate(2024, 5, 3), QTime(9, 0)));
+    const QByteArray corrupt = R"([{"id":"2024-05-01","keystrokes":)";
+    writeFile(tp.historyFile(), corrupt);
+    writeFile(tp.backupDir() + QStringLiteral("/backup_older.json"), historyJson("2024-05-01", 10));
+    QThread::msleep(5);
+    QByteArray newer = historyJson("2024-05-02", 20);
+    newer = encodeHistory({decodeHistory(historyJson("2024-05-02", 20))->at(0),
+                           decodeHistory(historyJson("2024-05-03", 30))->at(0)});
+    writeFile(tp.backupDir() + QStringLiteral("/backup_newer.json"), newer);
+
+    LogCapture log;
+    UnifiedDataManager store(tp.platform());
+    EXPECT_EQ(log.startingWith(QStringLiteral("🔴 [Load] 加载失败: ")).size(), 1);
+    ASSERT_EQ(store.historyData().size(), 2);
+    EXPECT_EQ(store.historyData().at(0).id, QStringLiteral("2024-05-02"));
+    EXPECT_EQ(decodeHistory(readFile(tp.historyFile()))->size(), 2); // written over at once
+    // Today continues from the restored history.
+    EXPECT_EQ(store.todayKeystrokes(), 30);
+    // The unreadable file is kept beside it, byte for byte.
+    const QStringList aside =
+        QDir(tp.storeDir()).entryList({QStringLiteral("activity_history.json.corrupt-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(aside.at(0), QStringLiteral("activity_history.json.corrupt-2024-05-03_090000"));
+    EXPECT_EQ(readFile(tp.storeDir() + u'/' + aside.at(0)), corrupt);
+}
+
+TEST(Recovery, BadHistoryFilesNeverLoseTheFileEvenWithoutBackups) {
+    const QByteArray cases[] = {
+        "{\"id\":\"2024-05-01\"}", // an object, not an array
+        "[{\"activityScore\":1,\"id\":\"2024-05-01\",\"keystrokes\":\"x\",\"mouseDistance\":0,\"scrollLaps\":0}]",
+        "[1, 2",
+        "\xff\xfe garbage",
+    };
+    for (const QByteArray& bad : cases) {
+        TestPlatform tp;
+        writeFile(tp.historyFile(), bad);
+        LogCapture log;
+        UnifiedDataManager store(tp.platform());
+        EXPECT_TRUE(store.historyData().isEmpty());
+        EXPECT_EQ(log.startingWith(QStringLiteral("🔴 [Load] 加载失败: ")).size(), 1) << bad.constData();
+        const QStringList aside = QDir(tp.storeDir()).entryList({QStringLiteral("*.corrupt-*")});
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readFile(tp.storeDir() + u'/' + aside.at(0)), bad);
+        store.recordKeystroke();
+        tp.time.advance(5s);
+        EXPECT_EQ(decodeHistory(readFile(tp.historyFile()))->size(), 1);
+    }
+}
+
+TEST(Recovery, HourlyFileOfAnotherDayOrUnreadableIsIgnored) {
+    for (const QByteArray& content :
+         {encodeHourly([] {
+              HourlyActivityData h(QStringLiteral("2024-04-30"));
+              h.hourlyMetrics[23] = {50, 0, 0};
+              return h;
+          }()),
+          QByteArray(R"({"date":"2024-05-01","hourlyMetrics":{"x":{}}})")}) {
+        TestPlatform tp;
+        writeFile(tp.hourlyFile(), content);
+        UnifiedDataManager store(tp.platform());
+        EXPECT_TRUE(store.todayHourlyData().hourlyMetrics.isEmpty());
+        EXPECT_EQ(readFile(tp.hourlyFile()), content); // untouched until the first event
+        store.recordKeystroke();
+        const auto h = decodeHourly(readFile(tp.hourlyFile()));
+        ASSERT_TRUE(h);
+        EXPECT_EQ(h->date, QStringLiteral("2024-05-01"));
+        EXPECT_EQ(h->metrics(12).keystrokes, 1);
+    }
+}
+
+TEST(Recovery, TodaysHourlyFileIsTakenOver) {
+    TestPlatform tp;
+    HourlyActivityData h(QStringLiteral("2024-05-01"));
+    h.hourlyMetrics[8] = {4, 10, 0};
+    writeFile(tp.hourlyFile(), encodeHourly(h));
+    UnifiedDataManager store(tp.platform());
+    store.recordKeystroke();
+    EXPECT_EQ(store.todayHourlyData().metrics(8).keystrokes, 4);
+    EXPECT_EQ(store.todayHourlyData().metrics(12).keystrokes, 1);
+}

@@ -1,0 +1,125 @@
+#include "data/ActivityRecords.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace kelpling;
+
+TEST(ActivityScore, TruncatesDistanceTermTowardZero) {
+    struct Case {
+        qint64 keys;
+        double distance;
+        qint64 laps;
+        qint64 score;
+    };
+    for (const Case& c : {Case{0, 799.9, 0, 0}, Case{0, 800, 0, 1}, Case{5, 812.5, 2, 8},
+                          Case{10, 1700, 1, 13}, Case{0, 1599.999, 0, 1}, Case{3, 0, 0, 3}}) {
+        DailyActivityData d(QStringLiteral("2024-05-01"));
+        d.keystrokes = c.keys;
+        d.mouseDistance = c.distance;
+        d.scrollLaps = c.laps;
+        d.updateActivityScore();
+        EXPECT_EQ(d.activityScore, c.score) << c.keys << " " << c.distance << " " << c.laps;
+    }
+}
+
+TEST(DayKey, FormatsAndParsesStrictly) {
+    EXPECT_EQ(dayKey(QDate(2024, 2, 9)), QStringLiteral("2024-02-09"));
+    EXPECT_EQ(dayKey(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59))), QStringLiteral("2024-12-31"));
+    EXPECT_EQ(parseDayKey(QStringLiteral("2024-02-29")), QDate(2024, 2, 29));
+    for (const char* bad : {"2023-02-29", "2024-2-09", "2024/02/09", "20240209", "", "2024-02-09 ",
+                            "abcd-ef-gh", "2024-13-01"})
+        EXPECT_FALSE(parseDayKey(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(DailyActivityData, DateIsLocalMidnightOrNowForABadId) {
+    const QDateTime now(QDate(2025, 3, 4), QTime(10, 30));
+    EXPECT_EQ(DailyActivityData(QStringLiteral("2024-05-01")).date(now),
+              QDateTime(QDate(2024, 5, 1), QTime(0, 0)));
+    EXPECT_EQ(DailyActivityData(QStringLiteral("yesterday")).date(now), now);
+}
+
+TEST(HistoryCoding, RoundTripsExactlyWithSortedMembers) {
+    DailyActivityData a(QStringLiteral("2024-05-01"));
+    a.keystrokes = 9007199254740993LL; // beyond double precision
+    a.mouseDistance = 0.1 + 0.2;
+    a.scrollLaps = 3;
+    a.activityScore = 42;
+    DailyActivityData b(QStringLiteral("2024-05-02"));
+    b.mouseDistance = 1234.5678901234567;
+    const QByteArray json = encodeHistory({a, b});
+    EXPECT_LT(json.indexOf("\"activityScore\""), json.indexOf("\"id\""));
+    EXPECT_LT(json.indexOf("\"keystrokes\""), json.indexOf("\"mouseDistance\""));
+    EXPECT_TRUE(json.contains('\n')); // pretty-printed
+    const auto back = decodeHistory(json);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->size(), 2);
+    EXPECT_EQ(back->at(0), a);
+    EXPECT_EQ(back->at(1), b);
+    EXPECT_EQ(encodeHistory({}).trimmed(), QByteArray("[\n]"));
+}
+
+TEST(HistoryCoding, ExtraMembersAreIgnored) {
+    const auto h = decodeHistory(R"([{"activityScore":1,"id":"2024-05-01","keystrokes":1,
+        "mouseDistance":0,"scrollLaps":0,"mood":"happy"}])");
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->at(0).keystrokes, 1);
+    EXPECT_FALSE(encodeHistory(*h).contains("mood"));
+}
+
+TEST(HistoryCoding, RejectsTheWholeFileOnAnyBadElement) {
+    const char* good = R"({"activityScore":1,"id":"2024-05-01","keystrokes":1,"mouseDistance":2.5,"scrollLaps":0})";
+    const struct {
+        const char* name;
+        QByteArray json;
+    } cases[] = {
+        {"missing score in one element",
+         QByteArray("[") + good + R"(,{"id":"2024-05-02","keystrokes":1,"mouseDistance":0,"scrollLaps":0}])"},
+        {"fraction in an integer", R"([{"activityScore":1.5,"id":"x","keystrokes":1,"mouseDistance":0,"scrollLaps":0}])"},
+        {"string for a number", R"([{"activityScore":1,"id":"x","keystrokes":"1","mouseDistance":0,"scrollLaps":0}])"},
+        {"number for the id", R"([{"activityScore":1,"id":7,"keystrokes":1,"mouseDistance":0,"scrollLaps":0}])"},
+        {"null distance", R"([{"activityScore":1,"id":"x","keystrokes":1,"mouseDistance":null,"scrollLaps":0}])"},
+        {"integer too large", R"([{"activityScore":1e30,"id":"x","keystrokes":1,"mouseDistance":0,"scrollLaps":0}])"},
+        {"object instead of array", good},
+        {"element not an object", "[1]"},
+        {"truncated", QByteArray("[") + QByteArray(good).left(30)},
+        {"empty file", ""},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(decodeHistory(c.json, &error)) << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+    }
+}
+
+TEST(HourlyCoding, WritesOnlyHoursWithActivityAndReadsStrictly) {
+    HourlyActivityData h(QStringLiteral("2024-05-01"));
+    h.hourlyMetrics[7] = {3, 12.25, 1};
+    const QByteArray json = encodeHourly(h);
+    const QJsonObject metrics = QJsonDocument::fromJson(json).object().value("hourlyMetrics").toObject();
+    EXPECT_EQ(metrics.keys(), QStringList{QStringLiteral("7")});
+    EXPECT_EQ(decodeHourly(json), h);
+
+    for (const char* bad :
+         {R"({"date":"2024-05-01","hourlyMetrics":{"seven":{"keystrokes":1,"mouseDistance":0,"scrollLaps":0}}})",
+          R"({"date":"2024-05-01","hourlyMetrics":{"24":{"keystrokes":1,"mouseDistance":0,"scrollLaps":0}}})",
+          R"({"date":"2024-05-01","hourlyMetrics":{"7":{"keystrokes":1,"scrollLaps":0}}})",
+          R"({"date":"2024-05-01","hourlyMetrics":[]})", R"({"hourlyMetrics":{}})",
+          R"([{"date":"2024-05-01","hourlyMetrics":{}}])"})
+        EXPECT_FALSE(decodeHourly(QByteArray(bad))) << bad;
+}
+
+TEST(LegacyCoding, ReadsDailyStatsStrictly) {
+    const auto s = decodeLegacyStats(
+        R"([{"date":"2024-05-02","keystrokes":10,"mouseDistance":1700,"scrollLaps":1,"extra":true}])");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->at(0).date, QStringLiteral("2024-05-02"));
+    EXPECT_EQ(s->at(0).mouseDistance, 1700);
+    EXPECT_FALSE(decodeLegacyStats(R"([{"date":"2024-05-02","keystrokes":10,"scrollLaps":1}])"));
+    EXPECT_FALSE(decodeLegacyStats("not json"));
+}
