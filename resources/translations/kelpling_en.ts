@@ -1,0 +1,233 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>Kelpling</name>
+    <message>
+        <source>today_data</source>
+        <translation>Today</translation>
+    </message>
+    <message>
+        <source>keyboard_strokes</source>
+        <translation>Keystrokes</translation>
+    </message>
+    <message>
+        <source>mouse_movement</source>
+        <translation>Mouse Travel</translation>
+    </message>
+    <message>
+        <source>scroll_laps</source>
+        <translation>Scroll Laps</translation>
+    </message>
+    <message>
+        <source>profile_center</source>
+        <translation>Profile Center</translation>
+    </message>
+    <message>
+        <source>tab_stats</source>
+        <translation>Statistics</translation>
+    </message>
+    <message>
+        <source>tab_skins</source>
+        <translation>Skins</translation>
+    </message>
+    <message>
+        <source>launch_at_login</source>
+        <translation>Launch at Login</translation>
+    </message>
+    <message>
+        <source>quit</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>sunshine_yellow</source>
+        <translation>Sunshine Yellow</translation>
+    </message>
+    <message>
+        <source>sunset_orange</source>
+        <translation>Sunset Orange</translation>
+    </message>
+    <message>
+        <source>cherry_pink</source>
+        <translation>Cherry Pink</translation>
+    </message>
+    <message>
+        <source>dream_purple</source>
+        <translation>Dream Purple</translation>
+    </message>
+    <message>
+        <source>fresh_green</source>
+        <translation>Fresh Green</translation>
+    </message>
+    <message>
+        <source>ocean_blue</source>
+        <translation>Ocean Blue</translation>
+    </message>
+    <message>
+        <source>skin_7</source>
+        <translation>Mint</translation>
+    </message>
+    <message>
+        <source>skin_8</source>
+        <translation>Coral Red</translation>
+    </message>
+    <message>
+        <source>skin_9</source>
+        <translation>Lavender</translation>
+    </message>
+    <message>
+        <source>skin_10</source>
+        <translation>Midnight Navy</translation>
+    </message>
+    <message>
+        <source>skin_11</source>
+        <translation>Snow White</translation>
+    </message>
+    <message>
+        <source>skin_12</source>
+        <translation>Charcoal</translation>
+    </message>
+    <message>
+        <source>unit_meters</source>
+        <translation>m</translation>
+    </message>
+    <message>
+        <source>unit_kilometers</source>
+        <translation>km</translation>
+    </message>
+    <message>
+        <source>unit_days</source>
+        <translation>days</translation>
+    </message>
+    <message>
+        <source>yearly_overview</source>
+        <translation>Year Overview</translation>
+    </message>
+    <message>
+        <source>yearly_active_days</source>
+        <translation>Active Days</translation>
+    </message>
+    <message>
+        <source>longest_streak_days</source>
+        <translation>Longest Streak</translation>
+    </message>
+    <message>
+        <source>busiest_day</source>
+        <translation>Busiest Day</translation>
+    </message>
+    <message>
+        <source>weekday_mon</source>
+        <translation>Mon</translation>
+    </message>
+    <message>
+        <source>weekday_wed</source>
+        <translation>Wed</translation>
+    </message>
+    <message>
+        <source>weekday_fri</source>
+        <translation>Fri</translation>
+    </message>
+    <message>
+        <source>no_data</source>
+        <translation>No activity</translation>
+    </message>
+    <message>
+        <source>keystrokes_count</source>
+        <translation>Keystrokes</translation>
+    </message>
+    <message>
+        <source>movement_distance</source>
+        <translation>Distance</translation>
+    </message>
+    <message>
+        <source>scroll_count</source>
+        <translation>Scroll Laps</translation>
+    </message>
+    <message>
+        <source>app_name_with_version</source>
+        <translation>Kelpling %1</translation>
+    </message>
+    <message>
+        <source>feedback_prefix</source>
+        <translation>Feedback: </translation>
+    </message>
+    <message>
+        <source>accessibility_permission_title</source>
+        <translation>Key Presses Can't Be Counted Here</translation>
+    </message>
+    <message>
+        <source>accessibility_permission_message</source>
+        <translation>%1 counts how many keys you press, never which ones. On this desktop it cannot observe key presses: that needs an X11 session with the XInput2 extension (a Wayland session does not allow it).
+
+Pointer travel and scroll laps are still counted. Log in to an X11 session and %2 starts counting key presses within a second.</translation>
+    </message>
+    <message>
+        <source>open_system_settings</source>
+        <translation>Learn More</translation>
+    </message>
+    <message>
+        <source>setup_later</source>
+        <translation>Later</translation>
+    </message>
+    <message>
+        <source>update_available_title</source>
+        <translation>A New Version Is Available</translation>
+    </message>
+    <message>
+        <source>update_available_message</source>
+        <translation>%1 %2 is available. You have %3. Would you like to download it now?</translation>
+    </message>
+    <message>
+        <source>update_download_now</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>update_remind_later</source>
+        <translation>Remind Me Later</translation>
+    </message>
+    <message>
+        <source>check_for_updates</source>
+        <translation>Check for Updates</translation>
+    </message>
+    <message>
+        <source>checking_for_updates</source>
+        <translation>Checking…</translation>
+    </message>
+    <message>
+        <source>update_already_latest_title</source>
+        <translation>You're Up to Date</translation>
+    </message>
+    <message>
+        <source>update_already_latest_message</source>
+        <translation>Version %1 is the latest version.</translation>
+    </message>
+    <message>
+        <source>update_check_failed_title</source>
+        <translation>Update Check Failed</translation>
+    </message>
+    <message>
+        <source>update_check_failed_message</source>
+        <translation>The update check could not be completed: %1</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Less</source>
+        <translation>Less</translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation>More</translation>
+    </message>
+    <message>
+        <source>:</source>
+        <translation>:</translation>
+    </message>
+</context>
+</TS>

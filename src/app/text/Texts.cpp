@@ -1,0 +1,128 @@
+#include "app/text/Texts.h"
+
+#include "platform/BundleInfo.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QTranslator>
+
+#include <array>
+#include <optional>
+
+namespace kelpling::text {
+namespace {
+
+constexpr const char* kContext = "Kelpling";
+
+constexpr std::array<const char*, size_t(Key::Count)> kNames = {
+    "today_data",
+    "keyboard_strokes",
+    "mouse_movement",
+    "scroll_laps",
+    "profile_center",
+    "tab_stats",
+    "tab_skins",
+    "launch_at_login",
+    "quit",
+    "cancel",
+    "sunshine_yellow",
+    "sunset_orange",
+    "cherry_pink",
+    "dream_purple",
+    "fresh_green",
+    "ocean_blue",
+    "skin_7",
+    "skin_8",
+    "skin_9",
+    "skin_10",
+    "skin_11",
+    "skin_12",
+    "unit_meters",
+    "unit_kilometers",
+    "unit_days",
+    "yearly_overview",
+    "yearly_active_days",
+    "longest_streak_days",
+    "busiest_day",
+    "weekday_mon",
+    "weekday_wed",
+    "weekday_fri",
+    "no_data",
+    "keystrokes_count",
+    "movement_distance",
+    "scroll_count",
+    "app_name_with_version",
+    "feedback_prefix",
+    "accessibility_permission_title",
+    "accessibility_permission_message",
+    "open_system_settings",
+    "setup_later",
+    "update_available_title",
+    "update_available_message",
+    "update_download_now",
+    "update_remind_later",
+    "check_for_updates",
+    "checking_for_updates",
+    "update_already_latest_title",
+    "update_already_latest_message",
+    "update_check_failed_title",
+    "update_check_failed_message",
+    "ok",
+};
+
+QString lookUp(const char* key) {
+    return QCoreApplication::translate(kContext, key);
+}
+
+} // namespace
+
+const char* keyName(Key key) {
+    return kNames[size_t(key)];
+}
+
+const QString& get(Key key) {
+    static std::array<std::optional<QString>, size_t(Key::Count)> cache;
+    auto& slot = cache[size_t(key)];
+    if (!slot)
+        slot = lookUp(keyName(key));
+    return *slot;
+}
+
+QString format(Key key, const QStringList& arguments) {
+    QString out = get(key);
+    for (const QString& a : arguments)
+        out = out.arg(a);
+    return out;
+}
+
+QString drawTime(const char* key) {
+    return lookUp(key);
+}
+
+QString appDisplayName() {
+    const BundleInfo& info = BundleInfo::current();
+    for (const QString& key : {bundlekeys::kDisplayName, bundlekeys::kName}) {
+        const QVariant v = info.value(key);
+        if (v.typeId() == QMetaType::QString)
+            return v.toString();
+    }
+    return QStringLiteral("Kelpling");
+}
+
+void installTranslations(QCoreApplication& app) {
+    bool chinese = false;
+    for (const QString& lang : QLocale::system().uiLanguages())
+        if (lang.startsWith(QLatin1String("zh"))) {
+            chinese = true;
+            break;
+        }
+    auto* translator = new QTranslator(&app);
+    const QString file = chinese ? QStringLiteral(":/i18n/kelpling_zh_CN.qm")
+                                 : QStringLiteral(":/i18n/kelpling_en.qm");
+    if (translator->load(file))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+} // namespace kelpling::text

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QCoreApplication;
+
+namespace kelpling::text {
+
+// Every user-visible text built in code is reached through one of these keys. A key's text
+// is looked up the first time it is read and kept for the rest of the process; a key
+// without an entry in the string table reads as the key itself.
+enum class Key {
+    today_data,
+    keyboard_strokes,
+    mouse_movement,
+    scroll_laps,
+    profile_center,
+    tab_stats,
+    tab_skins,
+    launch_at_login,
+    quit,
+    cancel,
+    sunshine_yellow,
+    sunset_orange,
+    cherry_pink,
+    dream_purple,
+    fresh_green,
+    ocean_blue,
+    skin_7,
+    skin_8,
+    skin_9,
+    skin_10,
+    skin_11,
+    skin_12,
+    unit_meters,
+    unit_kilometers,
+    unit_days,
+    yearly_overview,
+    yearly_active_days,
+    longest_streak_days,
+    busiest_day,
+    weekday_mon,
+    weekday_wed,
+    weekday_fri,
+    no_data,
+    keystrokes_count,
+    movement_distance,
+    scroll_count,
+    app_name_with_version,
+    feedback_prefix,
+    accessibility_permission_title,
+    accessibility_permission_message,
+    open_system_settings,
+    setup_later,
+    update_available_title,
+    update_available_message,
+    update_download_now,
+    update_remind_later,
+    check_for_updates,
+    checking_for_updates,
+    update_already_latest_title,
+    update_already_latest_message,
+    update_check_failed_title,
+    update_check_failed_message,
+    ok,
+    Count
+};
+
+// The key's source string, e.g. "today_data".
+const char* keyName(Key key);
+
+// The text of a key (looked up once per process).
+const QString& get(Key key);
+
+// A format key's text with its placeholders (%1, %2, ...) filled in, in order.
+QString format(Key key, const QStringList& arguments);
+
+// Texts looked up each time a view draws them ("Less", "More", ":"); not cached.
+QString drawTime(const char* key);
+
+// The program's display name: the bundle's display name, else its name, else "Kelpling".
+// Read afresh at each use.
+QString appDisplayName();
+
+// Loads the string table for the user's language (Simplified Chinese or English).
+void installTranslations(QCoreApplication& app);
+
+} // namespace kelpling::text
