@@ -10,6 +10,10 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // Tests draw offscreen unless told otherwise (test discovery runs without CTest's
+    // environment, too).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app;
 #ifdef KELPLING_TEST_WIDGETS
     app = std::make_unique<QApplication>(argc, argv);

@@ -10,6 +10,13 @@
 
 #include <memory>
 
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace kelpling::test {
 
 // A whole platform in a temporary folder: manual time, INI user defaults, its own

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+namespace kelpling {
+
+// Keys of the program's own information (what a macOS bundle keeps in its Info.plist).
+namespace bundlekeys {
+inline const QString kShortVersion = QStringLiteral("CFBundleShortVersionString");
+inline const QString kDisplayName = QStringLiteral("CFBundleDisplayName");
+inline const QString kName = QStringLiteral("CFBundleName");
+} // namespace bundlekeys
+
+// Reads the program's own information by key. A value may be absent (an invalid QVariant)
+// or of an unexpected type; callers decide what stands in for it.
+class BundleInfo {
+public:
+    virtual ~BundleInfo() = default;
+    virtual QVariant value(const QString& key) const = 0;
+
+    // The installed reader; the build's own information unless another one was installed.
+    static const BundleInfo& current();
+    // Installs `info` (kept by pointer, it must outlive its use); nullptr restores the build's.
+    static void install(const BundleInfo* info);
+};
+
+// A fixed table of values: the build's information, or whatever a test needs.
+class FixedBundleInfo final : public BundleInfo {
+public:
+    explicit FixedBundleInfo(QVariantMap values = {}) : m_values(std::move(values)) {}
+    // Version and names from the build (BuildInfo.h).
+    static FixedBundleInfo fromBuild();
+
+    QVariant value(const QString& key) const override { return m_values.value(key); }
+
+private:
+    QVariantMap m_values;
+};
+
+} // namespace kelpling

@@ -1,0 +1,138 @@
+#include "services/HttpSession.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+
+namespace kelpling {
+namespace {
+
+const QString kTimedOut = QStringLiteral("Request timed out");
+const QString kTooLarge = QStringLiteral("Response too large");
+
+// Errors that Qt raises for an HTTP status it received: the exchange itself worked and the
+// status is the answer.
+bool isStatusError(QNetworkReply::NetworkError e, int status) {
+    using E = QNetworkReply;
+    if ((e >= E::ContentAccessDenied && e <= E::UnknownContentError) ||
+        e == E::ProtocolInvalidOperationError ||
+        (e >= E::InternalServerError && e <= E::UnknownServerError))
+        return true;
+    // A redirect that cannot be followed (no Location, another scheme, https to http):
+    // its 3xx status is the final answer.
+    return status >= 300 && status <= 399 &&
+           (e == E::ProtocolUnknownError || e == E::InsecureRedirectError);
+}
+
+bool carriesNoBody(int status) {
+    return (status >= 100 && status < 200) || status == 204 || status == 205 || status == 304;
+}
+
+// One request in flight. Owns its reply and a share of the network manager; deletes
+// itself after calling its completion.
+class PendingRequest final : public QObject {
+public:
+    PendingRequest(std::shared_ptr<QNetworkAccessManager> manager, QNetworkReply* reply,
+                   NetworkTimeouts timeouts, std::function<void(const HttpResult&)> done)
+        : m_manager(std::move(manager)), m_reply(reply), m_done(std::move(done)) {
+        connect(reply, &QNetworkReply::finished, this, &PendingRequest::finish);
+        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 got, qint64 total) {
+            if (got > HttpSession::maxBodyBytes || total > HttpSession::maxBodyBytes)
+                cutOff(m_tooLarge);
+        });
+        if (timeouts.overall.count() > 0)
+            QTimer::singleShot(timeouts.overall, this, [this] { cutOff(m_timedOut); });
+        if (reply->isFinished()) // finished before we were listening
+            QMetaObject::invokeMethod(this, &PendingRequest::finish, Qt::QueuedConnection);
+    }
+
+private:
+    void cutOff(bool& reason) {
+        if (!m_done)
+            return;
+        reason = true;
+        m_reply->abort(); // finishes the reply at once
+    }
+
+    void finish() {
+        if (!m_done)
+            return;
+        const HttpResult result = classify();
+        const auto done = std::move(m_done);
+        m_done = nullptr;
+        m_reply->deleteLater();
+        deleteLater();
+        done(result);
+    }
+
+    HttpResult classify() const {
+        HttpResult r;
+        if (m_timedOut || m_tooLarge) {
+            r.errorDescription = m_timedOut ? kTimedOut : kTooLarge;
+            return r;
+        }
+        const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const QNetworkReply::NetworkError error = m_reply->error();
+        if (error != QNetworkReply::NoError &&
+            !(status.isValid() && isStatusError(error, status.toInt()))) {
+            // The request timeout aborts the reply; nothing else here cancels one.
+            const bool timeout = error == QNetworkReply::TimeoutError ||
+                                 error == QNetworkReply::OperationCanceledError;
+            r.errorDescription = timeout ? kTimedOut : m_reply->errorString();
+            return r;
+        }
+        if (!status.isValid()) {
+            r.kind = HttpResult::Kind::NotHttp;
+            return r;
+        }
+        r.kind = HttpResult::Kind::Http;
+        r.status = status.toInt();
+        if (!carriesNoBody(r.status))
+            r.body = m_reply->readAll();
+        return r;
+    }
+
+    std::shared_ptr<QNetworkAccessManager> m_manager;
+    QPointer<QNetworkReply> m_reply;
+    std::function<void(const HttpResult&)> m_done;
+    bool m_timedOut = false;
+    bool m_tooLarge = false;
+};
+
+} // namespace
+
+HttpSession::HttpSession() : m_manager(std::make_shared<QNetworkAccessManager>()) {
+    m_manager->setProxy(QNetworkProxy::NoProxy);
+    m_manager->setCache(nullptr);
+    // Redirects are followed unless they lower security (never from https to http).
+    m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+HttpSession::~HttpSession() = default;
+
+void HttpSession::send(QNetworkRequest request, const QByteArray& verb, const QByteArray& body,
+                       NetworkTimeouts timeouts, std::function<void(const HttpResult&)> done) {
+    request.setTransferTimeout(int(timeouts.request.count()));
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    // Qt would otherwise send the system's UI languages.
+    request.setRawHeader("Accept-Language", "*");
+    // Uncompressed: the size limit then counts the bytes that arrive, and no small
+    // compressed answer can unpack into a huge one.
+    request.setRawHeader("Accept-Encoding", "identity");
+    QNetworkReply* reply = verb == "GET" && body.isEmpty()
+                               ? m_manager->get(request)
+                               : m_manager->sendCustomRequest(request, verb, body);
+    new PendingRequest(m_manager, reply, timeouts, std::move(done));
+}
+
+void callOnMainThread(std::function<void()> fn) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
+} // namespace kelpling
