@@ -2,7 +2,7 @@
 // ten years of history, and loading ten and a hundred years.
 #include "data/UnifiedDataManager.h"
 #include "platform/Log.h"
-#include "support/TestPlatform.h"
+#include "support/StoreFixtures.h"
 
 #include <QCoreApplication>
 
@@ -12,27 +12,8 @@ using namespace kelpling;
 using namespace kelpling::test;
 
 namespace {
-QByteArray yearsOfHistory(int years) {
-    QList<DailyActivityData> days;
-    const QDate start(2000, 1, 1);
-    for (QDate d = start; d < start.addYears(years); d = d.addDays(1)) {
-        DailyActivityData r(dayKey(d));
-        r.keystrokes = 1000 + d.dayOfYear();
-        r.mouseDistance = 12345.678 + d.day();
-        r.scrollLaps = d.month();
-        r.updateActivityScore();
-        days.append(r);
-    }
-    return encodeHistory(days);
-}
-
-struct Quiet {
-    Quiet() { setLogSink([](const QString&) {}); }
-    ~Quiet() { setLogSink({}); }
-};
-
 void BM_RecordKeystroke(benchmark::State& state) {
-    Quiet q;
+    QuietLog q;
     TestPlatform tp;
     UnifiedDataManager store(tp.platform());
     for (auto _ : state)
@@ -41,7 +22,7 @@ void BM_RecordKeystroke(benchmark::State& state) {
 BENCHMARK(BM_RecordKeystroke);
 
 void BM_RecordMouseMovement(benchmark::State& state) {
-    Quiet q;
+    QuietLog q;
     TestPlatform tp;
     UnifiedDataManager store(tp.platform());
     for (auto _ : state)
@@ -50,9 +31,10 @@ void BM_RecordMouseMovement(benchmark::State& state) {
 BENCHMARK(BM_RecordMouseMovement);
 
 void BM_SaveData10Years(benchmark::State& state) {
-    Quiet q;
+    QuietLog q;
     TestPlatform tp(QDateTime(QDate(2010, 1, 2), QTime(12, 0)));
-    writeFile(tp.historyFile(), yearsOfHistory(10));
+    writeFile(tp.historyFile(),
+              encodeHistory(generatedHistory(QDate(2000, 1, 1), QDate(2010, 1, 1))));
     UnifiedDataManager store(tp.platform());
     state.counters["days"] = double(store.historyData().size());
     for (auto _ : state) {
@@ -63,9 +45,10 @@ void BM_SaveData10Years(benchmark::State& state) {
 BENCHMARK(BM_SaveData10Years)->Unit(benchmark::kMillisecond);
 
 void BM_LoadHistory(benchmark::State& state) {
-    Quiet q;
+    QuietLog q;
     TestPlatform tp(QDateTime(QDate(2200, 1, 1), QTime(12, 0)));
-    writeFile(tp.historyFile(), yearsOfHistory(int(state.range(0))));
+    writeFile(tp.historyFile(), encodeHistory(generatedHistory(
+                                    QDate(2000, 1, 1), QDate(2000 + int(state.range(0)), 1, 1))));
     UnifiedDataManager store(tp.platform());
     for (auto _ : state)
         store.loadHistoryData();

@@ -71,8 +71,7 @@ void DailyActivityData::updateActivityScore() {
 
 namespace {
 
-constexpr auto kFormatError =
-    "The data couldn't be read because it isn't in the correct format.";
+constexpr auto kFormatError = "The data couldn't be read because it isn't in the correct format.";
 
 struct Reader {
     QString* error;
@@ -81,8 +80,8 @@ struct Reader {
     bool fail(const QString& detail) const {
         if (error)
             *error = QStringLiteral("%1 (%2%3)")
-                         .arg(QLatin1String(kFormatError), where.isEmpty() ? QString() : where + QStringLiteral(": "),
-                              detail);
+                         .arg(QLatin1String(kFormatError),
+                              where.isEmpty() ? QString() : where + QStringLiteral(": "), detail);
         return false;
     }
 

@@ -21,9 +21,9 @@ std::optional<QDate> parseDayKey(const QString& key);
 
 // One day's totals.
 struct DailyActivityData {
-    QString id;                 // the day key
+    QString id; // the day key
     qint64 keystrokes = 0;
-    double mouseDistance = 0;   // screen points
+    double mouseDistance = 0; // screen points
     qint64 scrollLaps = 0;
     qint64 activityScore = 0;
 

@@ -110,10 +110,9 @@ bool UnifiedDataManager::migrateFromLegacyStorage() {
         info(QStringLiteral("没有数据需要迁移"));
     } else {
         info(QStringLiteral("发现 %1 天数据需要保存").arg(merged.size()));
-        std::stable_sort(merged.begin(), merged.end(),
-                         [](const DailyActivityData& a, const DailyActivityData& b) {
-                             return a.id < b.id;
-                         });
+        std::stable_sort(
+            merged.begin(), merged.end(),
+            [](const DailyActivityData& a, const DailyActivityData& b) { return a.id < b.id; });
         setHistoryData(merged);
         info(QStringLiteral("已赋值给 historyData"));
 
@@ -133,8 +132,7 @@ bool UnifiedDataManager::migrateFromLegacyStorage() {
                                timestamp() + QStringLiteral(".json");
         info(QStringLiteral("准备创建备份: ") + backup);
         QString error;
-        if (fs::writeFileReplacing(backup, encodeHistory(merged), fs::Durability::Durable,
-                                   &error))
+        if (fs::writeFileReplacing(backup, encodeHistory(merged), fs::Durability::Durable, &error))
             logLine(QStringLiteral("🟢 [Migration] 迁移备份创建成功"));
         else
             failure(QStringLiteral("创建迁移备份失败: ") + error);

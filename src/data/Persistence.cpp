@@ -43,7 +43,9 @@ void UnifiedDataManager::saveTick() {
 }
 
 bool UnifiedDataManager::saveData() {
-    const auto log = [](const QString& s) { logLine(QStringLiteral("💾 [SaveData] ") + s); };
+    const auto log = [](const QString& s) {
+        logLine(QStringLiteral("💾 [SaveData] ") + s);
+    };
     log(QStringLiteral("saveData() 被调用"));
     log(QStringLiteral("todayData.id = %1, keystrokes = %2")
             .arg(m_todayData.id)
@@ -68,7 +70,9 @@ bool UnifiedDataManager::saveData() {
 }
 
 bool UnifiedDataManager::saveHistoryData() {
-    const auto log = [](const QString& s) { logLine(QStringLiteral("📝 [Save] ") + s); };
+    const auto log = [](const QString& s) {
+        logLine(QStringLiteral("📝 [Save] ") + s);
+    };
     log(QStringLiteral("saveHistoryData 开始..."));
     log(QStringLiteral("要保存 %1 天数据").arg(m_historyData.size()));
     const QString path = dataFileURL();
@@ -113,7 +117,9 @@ void UnifiedDataManager::continueTodayFromHistory(const char* logPrefix) {
 }
 
 void UnifiedDataManager::loadHistoryData() {
-    const auto log = [](const QString& s) { logLine(QStringLiteral("📖 [Load] ") + s); };
+    const auto log = [](const QString& s) {
+        logLine(QStringLiteral("📖 [Load] ") + s);
+    };
     log(QStringLiteral("loadHistoryData 开始..."));
     const QString path = dataFileURL();
     log(QStringLiteral("文件路径: ") + path);

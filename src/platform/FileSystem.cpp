@@ -157,9 +157,8 @@ std::optional<std::vector<DirEntry>> listEntries(const QString& folder) {
     QDir dir(folder);
     if (!dir.exists() || !dir.isReadable())
         return std::nullopt;
-    const QFileInfoList infos =
-        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                          QDir::NoSort);
+    const QFileInfoList infos = dir.entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     std::vector<DirEntry> entries;
     entries.reserve(static_cast<size_t>(infos.size()));
     for (const QFileInfo& info : infos) {
@@ -174,7 +173,9 @@ std::optional<std::vector<DirEntry>> listEntries(const QString& folder) {
 }
 
 void sortNewestFirst(std::vector<DirEntry>& entries) {
-    auto key = [](const DirEntry& e) { return e.createdMSecs ? e.createdMSecs : e.modifiedMSecs; };
+    auto key = [](const DirEntry& e) {
+        return e.createdMSecs ? e.createdMSecs : e.modifiedMSecs;
+    };
     std::stable_sort(entries.begin(), entries.end(), [&](const DirEntry& a, const DirEntry& b) {
         const auto ka = key(a), kb = key(b);
         if (ka != kb) {

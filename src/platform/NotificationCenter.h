@@ -11,7 +11,7 @@ inline const QString kDayDidChange = QStringLiteral("dayDidChange");
 inline const QString kSkinDidChange = QStringLiteral("skinDidChange");
 // Posted on the workspace centre when the machine wakes from sleep.
 inline const QString kDidWake = QStringLiteral("didWake");
-// Posted on the workspace centre when the calendar day changes.
+// Posted on the default centre when the local calendar day changes.
 inline const QString kCalendarDayChanged = QStringLiteral("calendarDayChanged");
 } // namespace notifications
 

@@ -3,7 +3,8 @@
 namespace kelpling {
 
 UserDefaults::UserDefaults()
-    : m_settings(std::make_unique<QSettings>(QStringLiteral("Kelpling"), QStringLiteral("Kelpling"))) {}
+    : m_settings(
+          std::make_unique<QSettings>(QStringLiteral("Kelpling"), QStringLiteral("Kelpling"))) {}
 
 UserDefaults::UserDefaults(const QString& iniFilePath)
     : m_settings(std::make_unique<QSettings>(iniFilePath, QSettings::IniFormat)) {}

@@ -6,7 +6,8 @@ namespace kelpling::test {
 namespace {
 class Handle final : public RepeatingTimer {
 public:
-    explicit Handle(std::weak_ptr<void> entry, bool* cancelled) : m_entry(std::move(entry)), m_cancelled(cancelled) {}
+    explicit Handle(std::weak_ptr<void> entry, bool* cancelled)
+        : m_entry(std::move(entry)), m_cancelled(cancelled) {}
     ~Handle() override {
         if (!m_entry.expired())
             *m_cancelled = true;

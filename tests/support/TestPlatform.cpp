@@ -18,8 +18,17 @@ TestPlatform::TestPlatform(const QDateTime& start) : time(start) {
 }
 
 Platform TestPlatform::platform() {
-    return Platform{&time, &time, defaults.get(), AppPaths{supportDir(), documentsDir()},
+    return Platform{&time,          &time,
+                    defaults.get(), AppPaths{supportDir(), documentsDir()},
                     &notifications, &workspace};
+}
+
+QuietLog::QuietLog() {
+    setLogSink([](const QString&) {});
+}
+
+QuietLog::~QuietLog() {
+    setLogSink({});
 }
 
 LogCapture::LogCapture() {

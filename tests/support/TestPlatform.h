@@ -43,6 +43,13 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Discards every log line while alive (benchmarks that log on every iteration).
+class QuietLog {
+public:
+    QuietLog();
+    ~QuietLog();
+};
+
 // Captures every log line while alive.
 class LogCapture {
 public:

@@ -110,12 +110,9 @@ QString appDisplayName() {
 }
 
 void installTranslations(QCoreApplication& app) {
-    bool chinese = false;
-    for (const QString& lang : QLocale::system().uiLanguages())
-        if (lang.startsWith(QLatin1String("zh"))) {
-            chinese = true;
-            break;
-        }
+    // The first preferred language decides, as it does for the dates and month names.
+    const QStringList languages = QLocale::system().uiLanguages();
+    const bool chinese = !languages.isEmpty() && languages.first().startsWith(QLatin1String("zh"));
     auto* translator = new QTranslator(&app);
     const QString file = chinese ? QStringLiteral(":/i18n/kelpling_zh_CN.qm")
                                  : QStringLiteral(":/i18n/kelpling_en.qm");

@@ -83,7 +83,8 @@ QString drawTime(const char* key);
 // Read afresh at each use.
 QString appDisplayName();
 
-// Loads the string table for the user's language (Simplified Chinese or English).
+// Loads the string table for the user's first preferred language: Simplified Chinese for
+// any Chinese, English otherwise.
 void installTranslations(QCoreApplication& app);
 
 } // namespace kelpling::text

@@ -29,7 +29,8 @@ TEST(Migration, FirstStartWithNothingSetsTheFlagAndLoadsNormally) {
     EXPECT_EQ(lines.first(), QStringLiteral("🟡 [Migration] 检查迁移标记..."));
     EXPECT_TRUE(log.contains(QStringLiteral("🟡 [Migration] UserDefaults 中没有数据")));
     EXPECT_TRUE(log.contains(QStringLiteral("🟡 [Migration] Documents 中没有旧文件")));
-    EXPECT_TRUE(log.contains(QStringLiteral("🟡 [Migration] Application Support 中没有文件")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("🟡 [Migration] Application Support 中没有文件")));
     EXPECT_TRUE(log.contains(QStringLiteral("🟡 [Migration] 没有数据需要迁移")));
     EXPECT_TRUE(log.contains(QStringLiteral("🟢 [Migration] 迁移流程完成！")));
     EXPECT_TRUE(log.contains(QStringLiteral("📖 [Load] 文件不存在，跳过加载")));
@@ -65,9 +66,11 @@ TEST(Migration, MergesThreeSourcesLastWinsSortedWithScoresAndABackup) {
     EXPECT_EQ(h[2].id, QStringLiteral("2024-05-03"));
     EXPECT_EQ(h[2].activityScore, 7);
     EXPECT_EQ(store.todayKeystrokes(), 7); // today continues from the merged totals
-    EXPECT_TRUE(log.contains(QStringLiteral("🟡 [Migration] 从 UserDefaults 找到 3 天数据")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("🟡 [Migration] 从 UserDefaults 找到 3 天数据")));
     EXPECT_TRUE(log.contains(QStringLiteral("🟡 [Migration] 合并后共 3 天数据")));
-    EXPECT_TRUE(log.contains(QStringLiteral("🟡 [Migration] 找到今天的数据: 7 keystrokes")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("🟡 [Migration] 找到今天的数据: 7 keystrokes")));
     EXPECT_TRUE(log.contains(QStringLiteral("🟢 [Migration] 迁移备份创建成功")));
     EXPECT_TRUE(log.contains(
         QStringLiteral("🔵 [UnifiedDataManager] 已完成迁移，跳过重复加载，historyData.count = 3")));
@@ -82,8 +85,10 @@ TEST(Migration, MergesThreeSourcesLastWinsSortedWithScoresAndABackup) {
 
 TEST(Migration, UserDefaultsScoresAreComputed) {
     TestPlatform tp;
-    tp.defaults->setValue(QStringLiteral("historyStats"), QByteArray(
-        R"([{"date":"2024-05-02","keystrokes":10,"mouseDistance":1700,"scrollLaps":1}])"));
+    tp.defaults->setValue(
+        QStringLiteral("historyStats"),
+        QByteArray(
+            R"([{"date":"2024-05-02","keystrokes":10,"mouseDistance":1700,"scrollLaps":1}])"));
     UnifiedDataManager store(tp.platform());
     ASSERT_EQ(store.historyData().size(), 1);
     EXPECT_EQ(store.historyData()[0].activityScore, 13);
@@ -97,7 +102,8 @@ TEST(Migration, AnUnreadableSourceIsLoggedSkippedAndTheFlagStillSet) {
     LogCapture log;
     UnifiedDataManager store(tp.platform());
     EXPECT_EQ(log.startingWith(QStringLiteral("🔴 [Migration] UserDefaults 解码失败: ")).size(), 1);
-    EXPECT_EQ(log.startingWith(QStringLiteral("🔴 [Migration] 读取 Documents 文件失败: ")).size(), 1);
+    EXPECT_EQ(log.startingWith(QStringLiteral("🔴 [Migration] 读取 Documents 文件失败: ")).size(),
+              1);
     ASSERT_EQ(store.historyData().size(), 1);
     EXPECT_EQ(store.historyData()[0].id, QStringLiteral("2024-04-01"));
     EXPECT_TRUE(tp.defaults->boolValue(kFlag));

@@ -70,7 +70,8 @@ TEST(Backups, ASecondBackupInTheSameSecondFailsAndPrunesNothing) {
     // 30 entries: the first backup makes 31 and prunes one; the second one fails.
     store.createBackup();
     EXPECT_EQ(backupNames(tp).size(), 30);
-    const QByteArray first = readFile(tp.backupDir() + QStringLiteral("/backup_2024-05-01_120005.json"));
+    const QByteArray first =
+        readFile(tp.backupDir() + QStringLiteral("/backup_2024-05-01_120005.json"));
     writeFile(tp.backupDir() + QStringLiteral("/zz_extra.json"), "[]");
     store.recordKeystroke();
     store.saveData();
@@ -93,12 +94,14 @@ TEST(Recovery, ACorruptHistoryIsSetAsideAndTheNewestBackupRestored) {
     TestPlatform tp(QDateTime(QDate(2024, 5, 3), QTime(9, 0)));
     const QByteArray corrupt = R"([{"id":"2024-05-01","keystrokes":)";
     writeFile(tp.historyFile(), corrupt);
-    writeFile(tp.backupDir() + QStringLiteral("/backup_older.json"), historyJson("2024-05-01", 10));
-    QThread::msleep(5);
-    QByteArray newer = historyJson("2024-05-02", 20);
-    newer = encodeHistory({decodeHistory(historyJson("2024-05-02", 20))->at(0),
-                           decodeHistory(historyJson("2024-05-03", 30))->at(0)});
-    writeFile(tp.backupDir() + QStringLiteral("/backup_newer.json"), newer);
+    // Creation times come from a coarse clock (a few ms): names that sort the same way keep
+    // the order certain when two files share a timestamp.
+    writeFile(tp.backupDir() + QStringLiteral("/backup_2024-05-01_000000.json"),
+              historyJson("2024-05-01", 10));
+    QThread::msleep(20);
+    const QByteArray newer = encodeHistory({decodeHistory(historyJson("2024-05-02", 20))->at(0),
+                                            decodeHistory(historyJson("2024-05-03", 30))->at(0)});
+    writeFile(tp.backupDir() + QStringLiteral("/backup_2024-05-02_000000.json"), newer);
 
     LogCapture log;
     UnifiedDataManager store(tp.platform());
@@ -119,7 +122,8 @@ TEST(Recovery, ACorruptHistoryIsSetAsideAndTheNewestBackupRestored) {
 TEST(Recovery, BadHistoryFilesNeverLoseTheFileEvenWithoutBackups) {
     const QByteArray cases[] = {
         "{\"id\":\"2024-05-01\"}", // an object, not an array
-        "[{\"activityScore\":1,\"id\":\"2024-05-01\",\"keystrokes\":\"x\",\"mouseDistance\":0,\"scrollLaps\":0}]",
+        "[{\"activityScore\":1,\"id\":\"2024-05-01\",\"keystrokes\":\"x\",\"mouseDistance\":0,"
+        "\"scrollLaps\":0}]",
         "[1, 2",
         "\xff\xfe garbage",
     };
@@ -129,7 +133,8 @@ TEST(Recovery, BadHistoryFilesNeverLoseTheFileEvenWithoutBackups) {
         LogCapture log;
         UnifiedDataManager store(tp.platform());
         EXPECT_TRUE(store.historyData().isEmpty());
-        EXPECT_EQ(log.startingWith(QStringLiteral("🔴 [Load] 加载失败: ")).size(), 1) << bad.constData();
+        EXPECT_EQ(log.startingWith(QStringLiteral("🔴 [Load] 加载失败: ")).size(), 1)
+            << bad.constData();
         const QStringList aside = QDir(tp.storeDir()).entryList({QStringLiteral("*.corrupt-*")});
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(readFile(tp.storeDir() + u'/' + aside.at(0)), bad);

@@ -30,7 +30,8 @@ TEST(ActivityScore, TruncatesDistanceTermTowardZero) {
 
 TEST(DayKey, FormatsAndParsesStrictly) {
     EXPECT_EQ(dayKey(QDate(2024, 2, 9)), QStringLiteral("2024-02-09"));
-    EXPECT_EQ(dayKey(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59))), QStringLiteral("2024-12-31"));
+    EXPECT_EQ(dayKey(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59))),
+              QStringLiteral("2024-12-31"));
     EXPECT_EQ(parseDayKey(QStringLiteral("2024-02-29")), QDate(2024, 2, 29));
     for (const char* bad : {"2023-02-29", "2024-2-09", "2024/02/09", "20240209", "", "2024-02-09 ",
                             "abcd-ef-gh", "2024-13-01"})
@@ -73,18 +74,25 @@ TEST(HistoryCoding, ExtraMembersAreIgnored) {
 }
 
 TEST(HistoryCoding, RejectsTheWholeFileOnAnyBadElement) {
-    const char* good = R"({"activityScore":1,"id":"2024-05-01","keystrokes":1,"mouseDistance":2.5,"scrollLaps":0})";
+    const char* good =
+        R"({"activityScore":1,"id":"2024-05-01","keystrokes":1,"mouseDistance":2.5,"scrollLaps":0})";
     const struct {
         const char* name;
         QByteArray json;
     } cases[] = {
         {"missing score in one element",
-         QByteArray("[") + good + R"(,{"id":"2024-05-02","keystrokes":1,"mouseDistance":0,"scrollLaps":0}])"},
-        {"fraction in an integer", R"([{"activityScore":1.5,"id":"x","keystrokes":1,"mouseDistance":0,"scrollLaps":0}])"},
-        {"string for a number", R"([{"activityScore":1,"id":"x","keystrokes":"1","mouseDistance":0,"scrollLaps":0}])"},
-        {"number for the id", R"([{"activityScore":1,"id":7,"keystrokes":1,"mouseDistance":0,"scrollLaps":0}])"},
-        {"null distance", R"([{"activityScore":1,"id":"x","keystrokes":1,"mouseDistance":null,"scrollLaps":0}])"},
-        {"integer too large", R"([{"activityScore":1e30,"id":"x","keystrokes":1,"mouseDistance":0,"scrollLaps":0}])"},
+         QByteArray("[") + good +
+             R"(,{"id":"2024-05-02","keystrokes":1,"mouseDistance":0,"scrollLaps":0}])"},
+        {"fraction in an integer",
+         R"([{"activityScore":1.5,"id":"x","keystrokes":1,"mouseDistance":0,"scrollLaps":0}])"},
+        {"string for a number",
+         R"([{"activityScore":1,"id":"x","keystrokes":"1","mouseDistance":0,"scrollLaps":0}])"},
+        {"number for the id",
+         R"([{"activityScore":1,"id":7,"keystrokes":1,"mouseDistance":0,"scrollLaps":0}])"},
+        {"null distance",
+         R"([{"activityScore":1,"id":"x","keystrokes":1,"mouseDistance":null,"scrollLaps":0}])"},
+        {"integer too large",
+         R"([{"activityScore":1e30,"id":"x","keystrokes":1,"mouseDistance":0,"scrollLaps":0}])"},
         {"object instead of array", good},
         {"element not an object", "[1]"},
         {"truncated", QByteArray("[") + QByteArray(good).left(30)},
@@ -101,16 +109,18 @@ TEST(HourlyCoding, WritesOnlyHoursWithActivityAndReadsStrictly) {
     HourlyActivityData h(QStringLiteral("2024-05-01"));
     h.hourlyMetrics[7] = {3, 12.25, 1};
     const QByteArray json = encodeHourly(h);
-    const QJsonObject metrics = QJsonDocument::fromJson(json).object().value("hourlyMetrics").toObject();
+    const QJsonObject metrics =
+        QJsonDocument::fromJson(json).object().value("hourlyMetrics").toObject();
     EXPECT_EQ(metrics.keys(), QStringList{QStringLiteral("7")});
     EXPECT_EQ(decodeHourly(json), h);
 
-    for (const char* bad :
-         {R"({"date":"2024-05-01","hourlyMetrics":{"seven":{"keystrokes":1,"mouseDistance":0,"scrollLaps":0}}})",
-          R"({"date":"2024-05-01","hourlyMetrics":{"24":{"keystrokes":1,"mouseDistance":0,"scrollLaps":0}}})",
-          R"({"date":"2024-05-01","hourlyMetrics":{"7":{"keystrokes":1,"scrollLaps":0}}})",
-          R"({"date":"2024-05-01","hourlyMetrics":[]})", R"({"hourlyMetrics":{}})",
-          R"([{"date":"2024-05-01","hourlyMetrics":{}}])"})
+    for (
+        const char* bad :
+        {R"({"date":"2024-05-01","hourlyMetrics":{"seven":{"keystrokes":1,"mouseDistance":0,"scrollLaps":0}}})",
+         R"({"date":"2024-05-01","hourlyMetrics":{"24":{"keystrokes":1,"mouseDistance":0,"scrollLaps":0}}})",
+         R"({"date":"2024-05-01","hourlyMetrics":{"7":{"keystrokes":1,"scrollLaps":0}}})",
+         R"({"date":"2024-05-01","hourlyMetrics":[]})", R"({"hourlyMetrics":{}})",
+         R"([{"date":"2024-05-01","hourlyMetrics":{}}])"})
         EXPECT_FALSE(decodeHourly(QByteArray(bad))) << bad;
 }
 

@@ -1,0 +1,122 @@
+#include "app/AppDelegate.h"
+
+#include "app/text/Texts.h"
+#include "input/GlobalEventMonitor.h"
+#include "platform/Desktop.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QVBoxLayout>
+
+using namespace std::chrono_literals;
+
+namespace kelpling {
+
+#ifndef KELPLING_PERMISSION_HELP_ADDRESS
+#define KELPLING_PERMISSION_HELP_ADDRESS "https://kelpling.app/help/counting-key-presses"
+#endif
+
+AppDelegate::AppDelegate(Dependencies deps, QObject* parent)
+    : QObject(parent), m_deps(std::move(deps)) {}
+
+AppDelegate::~AppDelegate() {
+    delete m_floatingWindow.data();
+}
+
+void AppDelegate::setServiceHooks(std::function<void()> launch, std::function<void()> terminate) {
+    m_launchHook = std::move(launch);
+    m_terminateHook = std::move(terminate);
+}
+
+QRect AppDelegate::floatingWindowRect(const QRect& available) {
+    return QRect(available.x() + available.width() - kWindowSize - kWindowMargin,
+                 available.y() + kWindowMargin, kWindowSize, kWindowSize);
+}
+
+QString AppDelegate::permissionHelpAddress() const {
+    const QString configured = m_deps.defaults->value(kPermissionHelpKey).toString();
+    return configured.isEmpty() ? QStringLiteral(KELPLING_PERMISSION_HELP_ADDRESS) : configured;
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    m_deps.monitor->startMonitoring();
+    if (m_launchHook)
+        m_launchHook();
+    // There is no system prompt to ask for on this desktop: the query is the request.
+    if (m_deps.monitor->isTrusted()) {
+        createFloatingWindow();
+        return;
+    }
+    m_deps.timers->after(1s, this, [this] { showAccessibilityPermissionAlert(); });
+    createFloatingWindow();
+    m_permissionCheckTimer =
+        m_deps.timers->every(1s, this, [this] { checkAccessibilityPermission(); });
+}
+
+void AppDelegate::createFloatingWindow() {
+    QWidget* content = m_deps.makePetView ? m_deps.makePetView() : nullptr;
+    const auto available = m_deps.desktop->mainScreenAvailableGeometry();
+    if (!available) {
+        delete content;
+        return;
+    }
+    auto* window =
+        new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                 Qt::WindowDoesNotAcceptFocus);
+    window->setObjectName(QStringLiteral("KelplingFloatingWindow"));
+    window->setWindowTitle(text::appDisplayName());
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->setAttribute(Qt::WA_NoSystemBackground);
+    window->setGeometry(floatingWindowRect(*available));
+    window->setFixedSize(kWindowSize, kWindowSize);
+    if (content) {
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content);
+    }
+    if (m_deps.decorateFloatingWindow)
+        m_deps.decorateFloatingWindow(window);
+    window->installEventFilter(this);
+    window->show();
+    m_floatingWindow = window;
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_floatingWindow && event->type() == QEvent::Close) {
+        event->ignore(); // the window stays until the orderly quit has run
+        QCoreApplication::quit();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::checkAccessibilityPermission() {
+    if (!m_deps.monitor->isTrusted())
+        return;
+    m_permissionCheckTimer.reset();
+    m_deps.timers->after(500ms, this, [this] { m_deps.monitor->restartMonitoring(); });
+}
+
+void AppDelegate::showAccessibilityPermissionAlert() {
+    const QString name = text::appDisplayName();
+    AlertSpec alert;
+    alert.style = AlertSpec::Style::Warning;
+    alert.title = text::get(text::Key::accessibility_permission_title);
+    alert.text = text::format(text::Key::accessibility_permission_message, {name, name});
+    alert.buttons = {text::get(text::Key::open_system_settings), text::get(text::Key::setup_later)};
+    if (m_deps.desktop->runModalAlert(alert) != 0)
+        return;
+    const QUrl url(permissionHelpAddress(), QUrl::StrictMode);
+    if (url.isValid() && !url.isRelative())
+        m_deps.desktop->openUrl(url);
+}
+
+void AppDelegate::applicationWillTerminate() {
+    m_permissionCheckTimer.reset();
+    if (m_terminateHook)
+        m_terminateHook();
+}
+
+} // namespace kelpling

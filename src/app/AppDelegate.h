@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/Timers.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace kelpling {
+
+class Desktop;
+class GlobalEventMonitor;
+class UserDefaults;
+
+// The application delegate: starts input capture, checks that key presses can be observed
+// (explaining why not, and polling once a second until they can), and creates the floating
+// pet window. Launch and termination hooks carry the online-service triggers.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kWindowSize = 80;
+    static constexpr int kWindowMargin = 20;
+    static inline const QString kPermissionHelpKey = QStringLiteral("permissionHelpAddress");
+
+    struct Dependencies {
+        GlobalEventMonitor* monitor = nullptr;
+        Desktop* desktop = nullptr;
+        Timers* timers = nullptr;
+        UserDefaults* defaults = nullptr;
+        // Builds the floating window's content (the pet view).
+        std::function<QWidget*()> makePetView;
+        // Window-system touches on the new floating window (all desktops, above others).
+        std::function<void(QWidget*)> decorateFloatingWindow;
+    };
+
+    explicit AppDelegate(Dependencies deps, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
+
+    // Steps run at launch and termination by the online-service triggers.
+    void setServiceHooks(std::function<void()> launch, std::function<void()> terminate);
+
+    // The window's rectangle: 20 points inside the top-right corner of the usable area.
+    static QRect floatingWindowRect(const QRect& availableGeometry);
+
+    QWidget* floatingWindow() const { return m_floatingWindow; }
+    bool isPollingPermission() const { return m_permissionCheckTimer != nullptr; }
+    QString permissionHelpAddress() const;
+
+    void createFloatingWindow();
+    void checkAccessibilityPermission();
+    void showAccessibilityPermissionAlert();
+
+protected:
+    // Closing the floating window (the window manager's close) quits the program.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Dependencies m_deps;
+    QPointer<QWidget> m_floatingWindow;
+    RepeatingTimerPtr m_permissionCheckTimer;
+    std::function<void()> m_launchHook;
+    std::function<void()> m_terminateHook;
+};
+
+} // namespace kelpling

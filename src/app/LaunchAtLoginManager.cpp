@@ -1,0 +1,38 @@
+#include "app/LaunchAtLoginManager.h"
+
+#include "platform/LoginItem.h"
+#include "platform/Platform.h"
+#include "platform/UserDefaults.h"
+
+namespace kelpling {
+
+LaunchAtLoginManager::LaunchAtLoginManager(UserDefaults& defaults, LoginItem& loginItem,
+                                           QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_loginItem(loginItem) {
+    if (m_defaults.contains(launchAtLoginKey)) {
+        m_isEnabled = m_defaults.boolValue(launchAtLoginKey);
+    } else {
+        m_isEnabled = false;
+        m_defaults.setValue(launchAtLoginKey, false);
+    }
+}
+
+LaunchAtLoginManager& LaunchAtLoginManager::shared() {
+    // main() installs the desktop's login items with the platform.
+    static auto* manager =
+        new LaunchAtLoginManager(*Platform::current().defaults, *Platform::current().loginItem);
+    return *manager;
+}
+
+void LaunchAtLoginManager::setIsEnabled(bool enabled) {
+    m_isEnabled = enabled;
+    Q_EMIT isEnabledChanged(enabled);
+}
+
+void LaunchAtLoginManager::setLaunchAtLogin(bool enabled) {
+    const bool done = enabled ? m_loginItem.registerItem() : m_loginItem.unregisterItem();
+    if (done)
+        m_defaults.setValue(launchAtLoginKey, enabled);
+}
+
+} // namespace kelpling

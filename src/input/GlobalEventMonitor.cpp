@@ -1,0 +1,139 @@
+#include "input/GlobalEventMonitor.h"
+
+#include "data/UnifiedDataManager.h"
+#include "platform/AppWindows.h"
+#include "platform/Platform.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+#include <cmath>
+
+namespace kelpling {
+
+GlobalEventMonitor::GlobalEventMonitor(const InputPlatform& input, Timers& timers,
+                                       ActivityRecorder& recorder, QObject* parent)
+    : QObject(parent), m_input(input), m_timers(timers), m_recorder(recorder) {}
+
+GlobalEventMonitor::GlobalEventMonitor(const InputPlatform& input, Timers& timers,
+                                       UnifiedDataManager& store, QObject* parent)
+    : QObject(parent), m_input(input), m_timers(timers),
+      m_ownRecorder(std::make_unique<StoreRecorder>(store)), m_recorder(*m_ownRecorder) {}
+
+GlobalEventMonitor::~GlobalEventMonitor() = default;
+
+GlobalEventMonitor& GlobalEventMonitor::shared() {
+    // Lives to the end of the process, like the store it records into.
+    static auto* monitor = new GlobalEventMonitor(
+        InputPlatform::current(), *Platform::current().timers, UnifiedDataManager::shared());
+    return *monitor;
+}
+
+bool GlobalEventMonitor::isTrusted() const {
+    return m_input.source->isTrusted();
+}
+
+void GlobalEventMonitor::startMonitoring() {
+    const QPointer<GlobalEventMonitor> self(this);
+
+    // 1. Pointer movement only refreshes the published position; the sampling tick counts.
+    if (!m_mouseMonitor) {
+        m_mouseMonitor =
+            m_input.source->addMonitor(InputEventKind::PointerMoved, [self](const InputEvent&) {
+                if (self)
+                    self->setMousePosition(self->m_input.pointer->currentLocation());
+            });
+    }
+
+    // 2. Key presses, only when they can be observed at all. The handler needs nothing of
+    // the monitor, only the store.
+    if (!m_keyMonitor && isTrusted()) {
+        ActivityRecorder* recorder = &m_recorder;
+        m_keyMonitor =
+            m_input.source->addMonitor(InputEventKind::KeyDown, [recorder](const InputEvent& e) {
+                if (!e.isRepeat)
+                    recorder->recordKeystroke();
+            });
+    }
+
+    // 3. Scrolling.
+    if (!m_scrollMonitor) {
+        m_scrollMonitor =
+            m_input.source->addMonitor(InputEventKind::Scroll, [self](const InputEvent& e) {
+                if (self)
+                    self->handleScroll(e);
+            });
+    }
+
+    // 4. The sampling tick.
+    m_mouseTrackingTimer = m_timers.every(samplingInterval, this, [this] { samplePointer(); });
+
+    // 5.
+    updateWindowPosition();
+}
+
+void GlobalEventMonitor::restartMonitoring() {
+    stopMonitoring();
+    m_timers.after(restartDelay, this, [this] { startMonitoring(); });
+}
+
+void GlobalEventMonitor::stopMonitoring() {
+    m_mouseMonitor.reset();
+    m_keyMonitor.reset();
+    m_scrollMonitor.reset();
+    m_mouseTrackingTimer.reset();
+}
+
+void GlobalEventMonitor::updateWindowPosition() {
+    const QList<AppWindowInfo> windows = m_input.windows->windows();
+    const auto floating = std::find_if(windows.begin(), windows.end(), [](const AppWindowInfo& w) {
+        return w.visible && w.level == floatingWindowLevel;
+    });
+    if (floating == windows.end())
+        return;
+    const std::optional<QRectF> screen = m_input.windows->mainScreenFrame();
+    if (!screen)
+        return;
+    const QRectF& frame = floating->frame;
+    setWindowPosition({frame.x(), screen->height() - frame.y() - frame.height()});
+}
+
+void GlobalEventMonitor::samplePointer() {
+    const QPointF sample = m_input.pointer->currentLocation();
+    const double distance =
+        std::hypot(sample.x() - m_lastMousePosition.x(), sample.y() - m_lastMousePosition.y());
+    // Slower movement accumulates until a later sample lies far enough from the last
+    // counted one.
+    if (distance > minimumStep) {
+        setMousePosition(sample);
+        m_recorder.recordMouseMovement(distance);
+        m_lastMousePosition = sample;
+    }
+    updateWindowPosition();
+}
+
+void GlobalEventMonitor::handleScroll(const InputEvent& event) {
+    const double delta = std::abs(event.scrollingDeltaY) + std::abs(event.scrollingDeltaX);
+    if (!(delta > 0))
+        return;
+    m_scrollRotation += degreesPerScrollUnit * delta;
+    Q_EMIT scrollRotationChanged(m_scrollRotation);
+    m_recorder.recordScroll(delta);
+}
+
+void GlobalEventMonitor::setMousePosition(const QPointF& position) {
+    if (position == m_mousePosition)
+        return;
+    m_mousePosition = position;
+    Q_EMIT mousePositionChanged(position);
+}
+
+void GlobalEventMonitor::setWindowPosition(const QPointF& position) {
+    if (position == m_windowPosition)
+        return;
+    m_windowPosition = position;
+    Q_EMIT windowPositionChanged(position);
+}
+
+} // namespace kelpling

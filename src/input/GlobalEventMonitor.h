@@ -1,0 +1,110 @@
+#pragma once
+
+#include "input/ActivityRecorder.h"
+#include "platform/InputPlatform.h"
+#include "platform/InputSource.h"
+#include "platform/Timers.h"
+
+#include <QObject>
+#include <QPointF>
+
+#include <chrono>
+#include <memory>
+
+namespace kelpling {
+
+class UnifiedDataManager;
+
+// Watches key presses, pointer movement and scrolling across the whole desktop. Counts
+// them into the activity store and publishes the pointer position, the position of the
+// pet's floating window and an ever-growing scroll rotation.
+//
+// One desktop-wide source stands in for separate monitors of other applications' events
+// and of this application's own: it delivers each event once whichever window has the
+// focus, so there are no "local" monitors here.
+//
+// All members run on the main thread.
+class GlobalEventMonitor : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QPointF mousePosition READ mousePosition NOTIFY mousePositionChanged)
+    Q_PROPERTY(QPointF windowPosition READ windowPosition NOTIFY windowPositionChanged)
+    Q_PROPERTY(double scrollRotation READ scrollRotation NOTIFY scrollRotationChanged)
+
+public:
+    static constexpr std::chrono::milliseconds samplingInterval{100};
+    static constexpr std::chrono::milliseconds restartDelay{200};
+    // A pointer sample is counted only when it lies further than this from the last
+    // counted one.
+    static constexpr double minimumStep = 1.0;
+    // Degrees of `scrollRotation` per unit of scroll travel.
+    static constexpr double degreesPerScrollUnit = 2.0;
+
+    // `recorder` must outlive the monitor.
+    GlobalEventMonitor(const InputPlatform& input, Timers& timers, ActivityRecorder& recorder,
+                       QObject* parent = nullptr);
+    // Records into `store`.
+    GlobalEventMonitor(const InputPlatform& input, Timers& timers, UnifiedDataManager& store,
+                       QObject* parent = nullptr);
+    ~GlobalEventMonitor() override;
+
+    // The process-wide monitor on the installed input platform and timers, recording into
+    // the shared store; created on first use, never destroyed.
+    static GlobalEventMonitor& shared();
+
+    // ---- published ----
+    // Global screen coordinates (origin at the bottom-left of the main screen, y upwards).
+    QPointF mousePosition() const { return m_mousePosition; }
+    // Top-left corner of the pet's window, y measured downwards from the top of the main
+    // screen.
+    QPointF windowPosition() const { return m_windowPosition; }
+    // Degrees, never wrapped.
+    double scrollRotation() const { return m_scrollRotation; }
+
+    // Installs the monitors (the key monitor only when trusted) and the sampling timer,
+    // then updates the window position. Installs nothing twice: a second start without a
+    // stop in between only restarts the sampling timer.
+    void startMonitoring();
+    // stopMonitoring now, startMonitoring `restartDelay` later.
+    void restartMonitoring();
+    // Removes every monitor and stops the sampling timer.
+    void stopMonitoring();
+    // Finds the first visible window at the floating level and publishes its position.
+    void updateWindowPosition();
+
+    // Whether key presses can be observed now (asked without prompting).
+    bool isTrusted() const;
+
+    // ---- state, for tests ----
+    bool hasMouseMonitor() const { return m_mouseMonitor != nullptr; }
+    bool hasKeyMonitor() const { return m_keyMonitor != nullptr; }
+    bool hasScrollMonitor() const { return m_scrollMonitor != nullptr; }
+    bool isSampling() const { return m_mouseTrackingTimer != nullptr; }
+    QPointF lastMousePosition() const { return m_lastMousePosition; }
+
+Q_SIGNALS:
+    void mousePositionChanged(QPointF position);
+    void windowPositionChanged(QPointF position);
+    void scrollRotationChanged(double rotation);
+
+private:
+    void samplePointer();
+    void handleScroll(const InputEvent& event);
+    void setMousePosition(const QPointF& position);
+    void setWindowPosition(const QPointF& position);
+
+    InputPlatform m_input;
+    Timers& m_timers;
+    std::unique_ptr<ActivityRecorder> m_ownRecorder;
+    ActivityRecorder& m_recorder;
+
+    QPointF m_mousePosition{0, 0};
+    QPointF m_windowPosition{100, 100};
+    double m_scrollRotation = 0;
+    InputMonitor m_mouseMonitor;
+    InputMonitor m_keyMonitor;
+    InputMonitor m_scrollMonitor;
+    RepeatingTimerPtr m_mouseTrackingTimer;
+    QPointF m_lastMousePosition{0, 0};
+};
+
+} // namespace kelpling

@@ -1,0 +1,71 @@
+#include "pet/FloatingPetView.h"
+
+#include "pet/PetViewModel.h"
+#include "pet/PetVisualView.h"
+
+#include <QMouseEvent>
+#include <QWindow>
+
+namespace kelpling {
+
+FloatingPetView::FloatingPetView(PetViewModel* viewModel, PetVisualView* visual, QWidget* parent)
+    : QWidget(parent), m_viewModel(viewModel), m_visual(visual) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(kSize, kSize);
+    m_viewModel->setParent(this);
+    m_visual->setParent(this);
+    m_visual->setGeometry(0, 0, kSize, kSize);
+    // The visual does not take the mouse: hover and drags belong to this view.
+    m_visual->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(m_viewModel, &PetViewModel::changed, this, &FloatingPetView::refresh);
+    refresh();
+}
+
+FloatingPetView::FloatingPetView(QWidget* parent)
+    : FloatingPetView(new PetViewModel(), new PetVisualView(), parent) {}
+
+void FloatingPetView::refresh() {
+    m_visual->setInputs(m_viewModel->mousePosition(), m_viewModel->windowPosition(),
+                        m_viewModel->timeBasedGradient(), m_viewModel->wheelRotation());
+}
+
+void FloatingPetView::setHoverHandler(std::function<void(bool)> handler) {
+    m_hoverHandler = std::move(handler);
+}
+
+void FloatingPetView::handleHover(bool hovering) {
+    Q_EMIT hoverChanged(hovering);
+    if (m_hoverHandler)
+        m_hoverHandler(hovering);
+}
+
+void FloatingPetView::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    handleHover(true);
+}
+
+void FloatingPetView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    handleHover(false);
+}
+
+void FloatingPetView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    // The window manager moves the window when it can; otherwise we move it ourselves.
+    if (QWindow* w = window()->windowHandle(); w && w->startSystemMove())
+        return;
+    m_dragging = true;
+    m_dragOffset = event->globalPosition().toPoint() - window()->frameGeometry().topLeft();
+}
+
+void FloatingPetView::mouseMoveEvent(QMouseEvent* event) {
+    if (m_dragging)
+        window()->move(event->globalPosition().toPoint() - m_dragOffset);
+}
+
+void FloatingPetView::mouseReleaseEvent(QMouseEvent*) {
+    m_dragging = false;
+}
+
+} // namespace kelpling

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+
+#include <functional>
+
+namespace kelpling {
+
+class PetViewModel;
+class PetVisualView;
+
+// The whole content of the floating 80 x 80 window: owns the pet's view model and shows the
+// pet visual, redrawn on every change of the model. Reports hover over the pet's frame to
+// the hover handler (the statistics popover uses it). Dragging the background moves the
+// window.
+class FloatingPetView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSize = 80;
+
+    // Takes ownership of the view model and the visual (both are reparented).
+    FloatingPetView(PetViewModel* viewModel, PetVisualView* visual, QWidget* parent = nullptr);
+    // On the shared sources.
+    explicit FloatingPetView(QWidget* parent = nullptr);
+
+    PetViewModel& viewModel() const { return *m_viewModel; }
+    PetVisualView& visual() const { return *m_visual; }
+
+    void setHoverHandler(std::function<void(bool hovering)> handler);
+
+Q_SIGNALS:
+    void hoverChanged(bool hovering);
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void refresh();
+    void handleHover(bool hovering);
+
+    PetViewModel* m_viewModel;
+    PetVisualView* m_visual;
+    std::function<void(bool)> m_hoverHandler;
+    bool m_dragging = false;
+    QPoint m_dragOffset;
+};
+
+} // namespace kelpling

@@ -1,0 +1,97 @@
+#include "pet/PetViewModel.h"
+
+#include "data/UnifiedDataManager.h"
+#include "input/GlobalEventMonitor.h"
+#include "pet/Theme.h"
+#include "platform/Clock.h"
+#include "platform/Platform.h"
+
+#include <cmath>
+
+using namespace std::chrono_literals;
+
+namespace kelpling {
+
+LinearGradient gradientForHour(int hour) {
+    const QPointF top(0.5, 0), bottom(0.5, 1);
+    if (hour >= 6 && hour <= 10)
+        return {
+            {namedColor(NamedColor::Pink, false, 0.8), namedColor(NamedColor::Orange, false, 0.8)},
+            QPointF(0, 0),
+            QPointF(1, 1)};
+    if (hour >= 11 && hour <= 17)
+        return {
+            {namedColor(NamedColor::Blue, false, 0.7), namedColor(NamedColor::Cyan, false, 0.7)},
+            top,
+            bottom};
+    return {{QColor::fromRgbF(0.1f, 0.1f, 0.3f, 1.0f), namedColor(NamedColor::Purple, false, 0.8)},
+            top,
+            bottom};
+}
+
+double wheelRotationFor(double scrollRotation) {
+    return std::fmod(scrollRotation, 360.0);
+}
+
+PetViewModel::PetViewModel(GlobalEventMonitor& eventMonitor, UnifiedDataManager& dataManager,
+                           const Clock& clock, Timers& timers, QObject* parent)
+    : QObject(parent), m_eventMonitor(eventMonitor), m_dataManager(dataManager),
+      m_clock(clock), m_timeBasedGradient{{namedColor(NamedColor::Blue, false),
+                                           namedColor(NamedColor::Cyan, false)},
+                                          QPointF(0, 0),
+                                          QPointF(1, 1)} {
+    setupBindings();
+    updateGradient();
+    m_gradientTimer = timers.every(60s, this, [this] { updateGradient(); });
+}
+
+PetViewModel::PetViewModel(QObject* parent)
+    : PetViewModel(GlobalEventMonitor::shared(), UnifiedDataManager::shared(),
+                   *Platform::current().clock, *Platform::current().timers, parent) {}
+
+PetViewModel::~PetViewModel() = default;
+
+void PetViewModel::setupBindings() {
+    // Each binding copies the current value now and every new value synchronously; the
+    // connections end with this object.
+    m_mousePosition = m_eventMonitor.mousePosition();
+    connect(&m_eventMonitor, &GlobalEventMonitor::mousePositionChanged, this, [this](QPointF p) {
+        m_mousePosition = p;
+        Q_EMIT changed();
+    });
+    m_windowPosition = m_eventMonitor.windowPosition();
+    connect(&m_eventMonitor, &GlobalEventMonitor::windowPositionChanged, this, [this](QPointF p) {
+        m_windowPosition = p;
+        Q_EMIT changed();
+    });
+    m_wheelRotation = wheelRotationFor(m_eventMonitor.scrollRotation());
+    connect(&m_eventMonitor, &GlobalEventMonitor::scrollRotationChanged, this, [this](double r) {
+        m_wheelRotation = wheelRotationFor(r);
+        Q_EMIT changed();
+    });
+    m_keystrokes = m_dataManager.todayKeystrokes();
+    connect(&m_dataManager, &UnifiedDataManager::todayKeystrokesChanged, this, [this](qint64 v) {
+        m_keystrokes = v;
+        Q_EMIT countersChanged();
+        Q_EMIT changed();
+    });
+    m_mouseDistance = m_dataManager.todayMouseDistance();
+    connect(&m_dataManager, &UnifiedDataManager::todayMouseDistanceChanged, this, [this](double v) {
+        m_mouseDistance = v;
+        Q_EMIT countersChanged();
+        Q_EMIT changed();
+    });
+    m_scrollLaps = m_dataManager.todayScrollLaps();
+    connect(&m_dataManager, &UnifiedDataManager::todayScrollLapsChanged, this, [this](qint64 v) {
+        m_scrollLaps = v;
+        Q_EMIT countersChanged();
+        Q_EMIT changed();
+    });
+}
+
+void PetViewModel::updateGradient() {
+    m_timeBasedGradient = gradientForHour(m_clock.now().time().hour());
+    Q_EMIT changed();
+}
+
+} // namespace kelpling

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/Timers.h"
+
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+
+namespace kelpling {
+
+class Clock;
+class GlobalEventMonitor;
+class UnifiedDataManager;
+
+// A linear gradient in unit coordinates of the painted area: (0,0) top-leading,
+// (1,1) bottom-trailing; colours spread evenly from start to end.
+struct LinearGradient {
+    QList<QColor> colors;
+    QPointF start;
+    QPointF end;
+    bool operator==(const LinearGradient&) const = default;
+};
+
+// The time-of-day gradient for a local hour (0 to 23).
+LinearGradient gradientForHour(int hour);
+
+// `scrollRotation` reduced modulo 360 with fmod: keeps the sign, strictly within ±360.
+double wheelRotationFor(double scrollRotation);
+
+// Everything the floating pet shows, gathered into one observable object: the pointer and
+// window positions and the wheel angle (from the event monitor), today's three counters
+// (from the store) and a time-of-day gradient refreshed every 60 s.
+class PetViewModel : public QObject {
+    Q_OBJECT
+public:
+    PetViewModel(GlobalEventMonitor& eventMonitor, UnifiedDataManager& dataManager,
+                 const Clock& clock, Timers& timers, QObject* parent = nullptr);
+    // On the shared monitor and store and the installed platform.
+    explicit PetViewModel(QObject* parent = nullptr);
+    ~PetViewModel() override;
+
+    QPointF mousePosition() const { return m_mousePosition; }
+    QPointF windowPosition() const { return m_windowPosition; }
+    const LinearGradient& timeBasedGradient() const { return m_timeBasedGradient; }
+    double wheelRotation() const { return m_wheelRotation; }
+    qint64 keystrokes() const { return m_keystrokes; }
+    double mouseDistance() const { return m_mouseDistance; }
+    qint64 scrollLaps() const { return m_scrollLaps; }
+
+    void updateGradient();
+
+Q_SIGNALS:
+    // Any published value changed; the owning view redraws.
+    void changed();
+    void countersChanged();
+
+private:
+    void setupBindings();
+
+    GlobalEventMonitor& m_eventMonitor;
+    UnifiedDataManager& m_dataManager;
+    const Clock& m_clock;
+
+    QPointF m_mousePosition;
+    QPointF m_windowPosition;
+    LinearGradient m_timeBasedGradient;
+    double m_wheelRotation = 0;
+    qint64 m_keystrokes = 0;
+    double m_mouseDistance = 0;
+    qint64 m_scrollLaps = 0;
+    RepeatingTimerPtr m_gradientTimer;
+};
+
+} // namespace kelpling

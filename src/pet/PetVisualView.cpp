@@ -1,0 +1,306 @@
+#include "pet/PetVisualView.h"
+
+#include "pet/SkinManager.h"
+#include "pet/Theme.h"
+#include "platform/NotificationCenter.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QSvgRenderer>
+
+#include <cmath>
+#include <vector>
+
+namespace kelpling {
+namespace {
+
+constexpr double kTrackingCentre = 45;
+constexpr double kDeadZone = 45;
+constexpr double kShift = 1.5;
+constexpr double kShadowBlur = 4;
+constexpr double kShadowOffsetY = 2;
+constexpr double kShadowOpacity = 0.15;
+constexpr double kRingDiameter = 8;
+constexpr double kPanelOffsetY = 80;
+constexpr double kEyeStep = 0.5;
+
+// Three box-blur passes over the alpha channel approximate a Gaussian blur.
+void blurAlpha(QImage& image, int radius) {
+    if (radius <= 0)
+        return;
+    const int w = image.width(), h = image.height();
+    std::vector<int> alpha(size_t(w) * size_t(h)), tmp(alpha.size());
+    for (int y = 0; y < h; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            alpha[size_t(y) * w + x] = qAlpha(line[x]);
+    }
+    auto pass = [&](std::vector<int>& src, std::vector<int>& dst, bool horizontal) {
+        const int outer = horizontal ? h : w, inner = horizontal ? w : h;
+        for (int o = 0; o < outer; ++o) {
+            auto at = [&](int i) -> int& {
+                return horizontal ? src[size_t(o) * w + i] : src[size_t(i) * w + o];
+            };
+            auto out = [&](int i) -> int& {
+                return horizontal ? dst[size_t(o) * w + i] : dst[size_t(i) * w + o];
+            };
+            int sum = 0;
+            for (int i = -radius; i <= radius; ++i)
+                sum += (i >= 0 && i < inner) ? at(i) : 0;
+            for (int i = 0; i < inner; ++i) {
+                out(i) = sum / (2 * radius + 1);
+                const int add = i + radius + 1, sub = i - radius;
+                sum += (add < inner ? at(add) : 0) - (sub >= 0 ? at(sub) : 0);
+            }
+        }
+    };
+    for (int i = 0; i < 3; ++i) {
+        pass(alpha, tmp, true);
+        pass(tmp, alpha, false);
+    }
+    for (int y = 0; y < h; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgba(0, 0, 0, alpha[size_t(y) * w + x]);
+    }
+}
+
+QString number(double v) {
+    return QString::asprintf("%.1f", v);
+}
+
+} // namespace
+
+QPointF eyeOffset(QPointF mouse, QPointF window, std::optional<double> screenHeight) {
+    if (!screenHeight)
+        return {0, 0};
+    const QPointF p(mouse.x(), *screenHeight - mouse.y());
+    const QPointF c(window.x() + kTrackingCentre, window.y() + kTrackingCentre);
+    const QPointF d = p - c;
+    const double distance = std::sqrt(d.x() * d.x() + d.y() * d.y());
+    if (distance < kDeadZone)
+        return {0, 0};
+    return {d.x() / distance * kShift, d.y() / distance * kShift};
+}
+
+PetVisualView::PetVisualView(SkinManager& skins, NotificationCenter& notifications, QWidget* parent)
+    : QWidget(parent), m_skins(skins), m_notifications(notifications) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_screenHeight = []() -> std::optional<double> {
+        if (const QScreen* s = QGuiApplication::primaryScreen())
+            return s->geometry().height();
+        return std::nullopt;
+    };
+}
+
+PetVisualView::PetVisualView(QWidget* parent)
+    : PetVisualView(SkinManager::shared(), *Platform::current().notifications, parent) {}
+
+void PetVisualView::setInputs(QPointF mousePosition, QPointF windowPosition,
+                              const LinearGradient& backgroundColor, double rotationAngle) {
+    // The gradient and the angle are inputs only: the pet is neither tinted nor rotated.
+    m_mousePosition = mousePosition;
+    m_windowPosition = windowPosition;
+    m_backgroundColor = backgroundColor;
+    m_rotationAngle = rotationAngle;
+    update();
+}
+
+void PetVisualView::setScreenHeightProvider(std::function<std::optional<double>()> provider) {
+    m_screenHeight = std::move(provider);
+}
+
+QPointF PetVisualView::eyeOffset() const {
+    return kelpling::eyeOffset(m_mousePosition, m_windowPosition, m_screenHeight());
+}
+
+void PetVisualView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_currentSkinImage = m_skins.currentSkinImageName();
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    m_notifications.observe(notifications::kSkinDidChange, this, [this](const QVariant& object) {
+        if (!object.canConvert<PetSkin>())
+            return;
+        m_currentSkinImage = object.value<PetSkin>().imageName;
+        update();
+    });
+    // Key presses sent to this program's own windows drive the eye debug mode.
+    qApp->installEventFilter(this);
+}
+
+bool PetVisualView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWindowType())
+        handleKeyDown(static_cast<QKeyEvent*>(event)->key());
+    return QWidget::eventFilter(watched, event);
+}
+
+void PetVisualView::handleKeyDown(int key) {
+    if (key == Qt::Key_D)
+        m_debugMode = !m_debugMode;
+    if (key == Qt::Key_Tab)
+        m_selectedEye = m_selectedEye == QLatin1String("left") ? QStringLiteral("right")
+                                                               : QStringLiteral("left");
+    if (m_debugMode) {
+        const bool left = m_selectedEye == QLatin1String("left");
+        double& x = left ? m_leftEyeX : m_rightEyeX;
+        double& y = left ? m_leftEyeY : m_rightEyeY;
+        switch (key) {
+        case Qt::Key_Left:
+            x -= kEyeStep;
+            break;
+        case Qt::Key_Right:
+            x += kEyeStep;
+            break;
+        case Qt::Key_Down:
+            y += kEyeStep;
+            break;
+        case Qt::Key_Up:
+            y -= kEyeStep;
+            break;
+        default:
+            break;
+        }
+    }
+    update();
+}
+
+const QImage& PetVisualView::skinImage(qreal dpr) {
+    if (m_cachedName == m_currentSkinImage && qFuzzyCompare(m_cachedDpr, dpr))
+        return m_cachedImage;
+    m_cachedName = m_currentSkinImage;
+    m_cachedDpr = dpr;
+
+    // Room for the shadow's blur and offset around the 40 x 40 frame.
+    const double pad = kShadowBlur * 2 + kShadowOffsetY;
+    const double side = kImageSize + 2 * pad;
+    const QSize px(qCeil(side * dpr), qCeil(side * dpr));
+
+    QImage skin(px, QImage::Format_ARGB32_Premultiplied);
+    skin.fill(Qt::transparent);
+    skin.setDevicePixelRatio(dpr);
+    QSvgRenderer renderer(imageResourcePath(m_currentSkinImage));
+    if (renderer.isValid()) {
+        QSizeF size = renderer.defaultSize();
+        size.scale(kImageSize, kImageSize, Qt::KeepAspectRatio);
+        QPainter p(&skin);
+        p.setRenderHint(QPainter::Antialiasing);
+        renderer.render(
+            &p, QRectF(QPointF(side / 2 - size.width() / 2, side / 2 - size.height() / 2), size));
+    }
+
+    QImage shadow = skin.copy();
+    blurAlpha(shadow, qRound(kShadowBlur * dpr / 2));
+    shadow.setDevicePixelRatio(dpr);
+
+    m_cachedImage = QImage(px, QImage::Format_ARGB32_Premultiplied);
+    m_cachedImage.fill(Qt::transparent);
+    m_cachedImage.setDevicePixelRatio(dpr);
+    QPainter p(&m_cachedImage);
+    p.setOpacity(kShadowOpacity);
+    p.drawImage(QPointF(0, kShadowOffsetY), shadow);
+    p.setOpacity(1);
+    p.drawImage(QPointF(0, 0), skin);
+    return m_cachedImage;
+}
+
+void PetVisualView::paintPet(QPainter& painter, QPointF centre) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+
+    const QImage& image = skinImage(painter.device()->devicePixelRatioF());
+    const QSizeF logical = image.deviceIndependentSize();
+    painter.drawImage(QPointF(centre.x() - logical.width() / 2, centre.y() - logical.height() / 2),
+                      image);
+
+    const QPointF o = m_debugMode ? QPointF(0, 0) : eyeOffset();
+    auto eye = [&](double x, double y, bool selected) {
+        const QPointF at = centre + QPointF(x, y) + o;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(at, kPupilDiameter / 2, kPupilDiameter / 2);
+        if (m_debugMode && selected) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(namedColor(NamedColor::Red, false), 2));
+            painter.drawEllipse(at, kRingDiameter / 2, kRingDiameter / 2);
+        }
+    };
+    eye(m_leftEyeX, m_leftEyeY, m_selectedEye == QLatin1String("left"));
+    eye(m_rightEyeX, m_rightEyeY, m_selectedEye == QLatin1String("right"));
+
+    if (m_debugMode)
+        paintDebugPanel(painter, centre + QPointF(0, kPanelOffsetY));
+    painter.restore();
+}
+
+QStringList PetVisualView::debugPanelRows() const {
+    const QPointF o = eyeOffset();
+    return {QStringLiteral("🔧 调试模式"),
+            QStringLiteral("按 D 切换调试模式"),
+            QStringLiteral("按 Tab 切换眼球"),
+            QStringLiteral("方向键调整位置"),
+            QStringLiteral("左眼: x:%1, y:%2").arg(number(m_leftEyeX), number(m_leftEyeY)),
+            QStringLiteral("右眼: x:%1, y:%2").arg(number(m_rightEyeX), number(m_rightEyeY)),
+            QStringLiteral("eyeOffset: x:%1, y:%2").arg(number(o.x()), number(o.y()))};
+}
+
+void PetVisualView::paintDebugPanel(QPainter& painter, QPointF centre) {
+    const QStringList rows = debugPanelRows();
+    const bool left = m_selectedEye == QLatin1String("left");
+    const QColor white = Qt::white;
+    const QColor dim = QColor(255, 255, 255, int(255 * 0.8));
+    const QColor yellow = namedColor(NamedColor::Yellow, false);
+    struct Row {
+        QString text;
+        QFont font;
+        QColor color;
+    };
+    const QList<Row> texts = {
+        {rows[0], uiFont(10, QFont::Bold), white},
+        {rows[1], uiFont(8), dim},
+        {rows[2], uiFont(8), dim},
+        {rows[3], uiFont(8), dim},
+        {rows[4], uiFont(9, left ? QFont::Bold : QFont::Normal), left ? yellow : white},
+        {rows[5], uiFont(9, left ? QFont::Normal : QFont::Bold), left ? white : yellow},
+        {rows[6], uiFont(8), namedColor(NamedColor::Cyan, false)},
+    };
+    constexpr double spacing = 4, padding = 8, dividerHeight = 1;
+    double width = 0, height = 0;
+    for (const Row& r : texts) {
+        const QFontMetricsF fm(r.font);
+        width = std::max(width, fm.horizontalAdvance(r.text));
+        height += fm.height();
+    }
+    height += dividerHeight + spacing * texts.size(); // 8 rows with the divider
+    const QRectF panel(centre.x() - width / 2 - padding, centre.y() - height / 2 - padding,
+                       width + 2 * padding, height + 2 * padding);
+    QPainterPath clip;
+    clip.addRoundedRect(panel, 8, 8);
+    painter.fillPath(clip, QColor(0, 0, 0, int(255 * 0.8)));
+
+    double y = panel.top() + padding;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i == 4) { // the divider before the eye rows
+            painter.fillRect(QRectF(panel.left() + padding, y, width, dividerHeight),
+                             QColor(255, 255, 255, int(255 * 0.3)));
+            y += dividerHeight + spacing;
+        }
+        const QFontMetricsF fm(texts[i].font);
+        painter.setFont(texts[i].font);
+        painter.setPen(texts[i].color);
+        painter.drawText(QPointF(panel.left() + padding, y + fm.ascent()), texts[i].text);
+        y += fm.height() + spacing;
+    }
+}
+
+void PetVisualView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintPet(painter, QPointF(width() / 2.0, height() / 2.0));
+}
+
+} // namespace kelpling

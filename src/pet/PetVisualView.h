@@ -1,0 +1,89 @@
+#pragma once
+
+#include "pet/PetViewModel.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace kelpling {
+
+class SkinManager;
+class NotificationCenter;
+
+// The pet's tracking offset: a fixed 1.5-point shift of the pupils towards the pointer once
+// it is 45 points or more from the tracking centre (45, 45 inside the window), else none.
+// `mousePosition` is global with y upwards; `windowPosition` top-down; no screen, no shift.
+QPointF eyeOffset(QPointF mousePosition, QPointF windowPosition,
+                  std::optional<double> mainScreenHeight);
+
+// Draws the pet: the chosen skin with a soft shadow and two pupils that look towards the
+// pointer, plus the eye debug mode (D toggles, Tab picks an eye, arrows move it by 0.5).
+class PetVisualView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kAreaSize = 90;
+    static constexpr double kImageSize = 40;
+    static constexpr double kPupilDiameter = 4.5;
+
+    PetVisualView(SkinManager& skins, NotificationCenter& notifications, QWidget* parent = nullptr);
+    explicit PetVisualView(QWidget* parent = nullptr);
+
+    // Inputs, set by the owner on every change of the view model.
+    void setInputs(QPointF mousePosition, QPointF windowPosition,
+                   const LinearGradient& backgroundColor, double rotationAngle);
+
+    // The main screen's height; the default asks the primary screen.
+    void setScreenHeightProvider(std::function<std::optional<double>()> provider);
+
+    QPointF eyeOffset() const;
+
+    // Debug keys: Qt::Key_D, Qt::Key_Tab and the arrow keys.
+    void handleKeyDown(int qtKey);
+
+    bool debugMode() const { return m_debugMode; }
+    QString selectedEye() const { return m_selectedEye; }
+    QPointF leftEye() const { return {m_leftEyeX, m_leftEyeY}; }
+    QPointF rightEye() const { return {m_rightEyeX, m_rightEyeY}; }
+    QString currentSkinImage() const { return m_currentSkinImage; }
+    // The debug panel's rows as drawn (tests read them).
+    QStringList debugPanelRows() const;
+
+    // Draws the 90 x 90 area (and the panel) centred at `centre`.
+    void paintPet(QPainter& painter, QPointF centre);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    const QImage& skinImage(qreal dpr);
+    void paintDebugPanel(QPainter& painter, QPointF centre);
+
+    SkinManager& m_skins;
+    NotificationCenter& m_notifications;
+    std::function<std::optional<double>()> m_screenHeight;
+
+    QPointF m_mousePosition;
+    QPointF m_windowPosition;
+    LinearGradient m_backgroundColor;
+    double m_rotationAngle = 0;
+
+    bool m_debugMode = false;
+    double m_leftEyeX = -4.5, m_leftEyeY = 4.0;
+    double m_rightEyeX = 4.5, m_rightEyeY = 4.0;
+    QString m_selectedEye = QStringLiteral("left");
+    QString m_currentSkinImage = QStringLiteral("pet_base");
+    bool m_appeared = false;
+
+    // The skin and its blurred shadow, rendered once per image and pixel ratio.
+    QString m_cachedName;
+    qreal m_cachedDpr = 0;
+    QImage m_cachedImage;
+};
+
+} // namespace kelpling

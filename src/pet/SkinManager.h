@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace kelpling {
+
+class UserDefaults;
+class NotificationCenter;
+
+// One of the twelve skins the pet can wear.
+struct PetSkin {
+    QString id;               // "skin_1" ... "skin_12"
+    QString name;             // localized display name
+    QString imageName;        // "pet_skin_N": the pet wearing it
+    QString previewImageName; // "skin_N_preview": its card in the skins tab
+
+    bool operator==(const PetSkin& other) const { return id == other.id; }
+
+    QJsonObject toJson() const;
+    static std::optional<PetSkin> fromJson(const QJsonObject& object);
+};
+
+// The catalogue, in display order; built on first use.
+const QList<PetSkin>& allSkins();
+const PetSkin* findSkin(const QString& id);
+
+// Path of a named image resource ("pet_skin_3" -> ":/images/pet_skin_3.svg").
+QString imageResourcePath(const QString& imageName);
+
+// Remembers the chosen skin across launches ("currentSkinId"), publishes it and posts
+// "skinDidChange" with the chosen skin on every choice.
+class SkinManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString currentSkinId READ currentSkinId NOTIFY currentSkinIdChanged)
+    Q_PROPERTY(
+        QString currentSkinImageName READ currentSkinImageName NOTIFY currentSkinImageNameChanged)
+
+public:
+    static inline const QString currentSkinKey = QStringLiteral("currentSkinId");
+    static inline const QString defaultSkinId = QStringLiteral("skin_6");
+    static inline const QString defaultImageName = QStringLiteral("pet_skin_6");
+
+    SkinManager(UserDefaults& defaults, NotificationCenter& notifications,
+                QObject* parent = nullptr);
+    static SkinManager& shared();
+
+    QString currentSkinId() const { return m_currentSkinId; }
+    QString currentSkinImageName() const { return m_currentSkinImageName; }
+
+    // Chooses the skin with that id; an id the catalogue does not know is ignored.
+    void selectSkin(const QString& id);
+
+Q_SIGNALS:
+    void currentSkinIdChanged(const QString& id);
+    void currentSkinImageNameChanged(const QString& imageName);
+
+private:
+    UserDefaults& m_defaults;
+    NotificationCenter& m_notifications;
+    QString m_currentSkinId;
+    QString m_currentSkinImageName;
+};
+
+} // namespace kelpling
+
+Q_DECLARE_METATYPE(kelpling::PetSkin)

@@ -1,0 +1,42 @@
+#include "platform/CalendarDayWatcher.h"
+
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Timers.h"
+
+namespace kelpling {
+
+CalendarDayWatcher::CalendarDayWatcher(const Clock& clock, Timers& timers,
+                                       NotificationCenter& target, NotificationCenter& workspace,
+                                       QObject* parent)
+    : QObject(parent), m_clock(clock), m_timers(timers), m_target(target),
+      m_day(clock.now().date().toString(Qt::ISODate)) {
+    workspace.observe(notifications::kDidWake, this, [this](const QVariant&) {
+        const QString today = m_clock.now().date().toString(Qt::ISODate);
+        if (today != m_day) {
+            m_day = today;
+            m_target.post(notifications::kCalendarDayChanged);
+        }
+        arm();
+    });
+    arm();
+}
+
+void CalendarDayWatcher::arm() {
+    const QDateTime now = m_clock.now();
+    const qint64 untilMidnight = now.msecsTo(now.date().addDays(1).startOfDay());
+    const quint64 generation = ++m_generation; // an earlier arming is now stale
+    m_timers.after(std::chrono::milliseconds(qMax<qint64>(untilMidnight, 0) + 500), this,
+                   [this, generation] {
+                       if (generation != m_generation)
+                           return;
+                       const QString today = m_clock.now().date().toString(Qt::ISODate);
+                       if (today != m_day) {
+                           m_day = today;
+                           m_target.post(notifications::kCalendarDayChanged);
+                       }
+                       arm();
+                   });
+}
+
+} // namespace kelpling

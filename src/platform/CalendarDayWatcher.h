@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+
+namespace kelpling {
+
+class Clock;
+class Timers;
+class NotificationCenter;
+
+// Posts "calendarDayChanged" on a centre at every local midnight: a one-shot timer armed
+// for the next midnight and re-armed after each firing. A wake from sleep re-arms it too,
+// since timers do not run while the machine sleeps.
+class CalendarDayWatcher : public QObject {
+    Q_OBJECT
+public:
+    CalendarDayWatcher(const Clock& clock, Timers& timers, NotificationCenter& target,
+                       NotificationCenter& workspace, QObject* parent = nullptr);
+
+private:
+    void arm();
+
+    const Clock& m_clock;
+    Timers& m_timers;
+    NotificationCenter& m_target;
+    quint64 m_generation = 0;
+    QString m_day;
+};
+
+} // namespace kelpling

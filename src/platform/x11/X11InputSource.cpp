@@ -1,0 +1,401 @@
+#include "platform/x11/X11InputSource.h"
+
+#include "platform/ScreenCoordinates.h"
+#include "platform/x11/ScrollValuators.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <vector>
+
+// Xlib's macros (None, Bool, Status, ...) clash with Qt's names: X11 headers come last.
+#include <X11/extensions/XInput2.h>
+#include <X11/Xlib.h>
+
+namespace kelpling {
+namespace {
+
+struct MonitorEntry {
+    InputEventMask mask;
+    InputHandler handler;
+    bool removed = false;
+};
+
+// The installed monitors. Handles hold it weakly, so a handle that outlives its source
+// does nothing.
+struct Registry {
+    std::vector<std::shared_ptr<MonitorEntry>> entries;
+    std::function<void()> changed;
+
+    InputEventMask kinds() const {
+        InputEventMask all;
+        for (const auto& e : entries)
+            all |= e->mask;
+        return all;
+    }
+};
+
+class MonitorHandle final : public InputMonitorHandle {
+public:
+    MonitorHandle(std::weak_ptr<Registry> registry, std::shared_ptr<MonitorEntry> entry)
+        : m_registry(std::move(registry)), m_entry(std::move(entry)) {}
+    ~MonitorHandle() override {
+        m_entry->removed = true;
+        if (const auto registry = m_registry.lock()) {
+            std::erase(registry->entries, m_entry);
+            if (registry->changed)
+                registry->changed();
+        }
+    }
+
+private:
+    std::weak_ptr<Registry> m_registry;
+    std::shared_ptr<MonitorEntry> m_entry;
+};
+
+// Requests that name a device may race with its removal: their errors are swallowed
+// instead of reaching the process-wide handler (whose default ends the process).
+int g_trappedErrors = 0;
+int trapError(Display*, XErrorEvent*) {
+    ++g_trappedErrors;
+    return 0;
+}
+
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Display* display) : m_display(display) {
+        XSync(m_display, False);
+        m_previous = XSetErrorHandler(trapError);
+    }
+    ~ErrorTrap() {
+        XSync(m_display, False);
+        XSetErrorHandler(m_previous);
+    }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+private:
+    Display* m_display;
+    XErrorHandler m_previous = nullptr;
+};
+
+using EventMaskBits = std::vector<unsigned char>;
+
+EventMaskBits maskOf(std::initializer_list<int> types) {
+    EventMaskBits bits(XIMaskLen(XI_LASTEVENT), 0);
+    for (int type : types)
+        XISetMask(bits.data(), type);
+    return bits;
+}
+
+} // namespace
+
+struct X11InputSource::Private {
+    Display* display = nullptr;
+    Window root = 0;
+    int opcode = 0;
+    int version = 0; // major * 10 + minor
+    MainScreen mainScreen;
+    QSocketNotifier* notifier = nullptr;
+    std::shared_ptr<Registry> registry = std::make_shared<Registry>();
+
+    QSet<int> slavePointers;                   // every slave pointer device
+    QHash<int, ScrollValuators> scrollDevices; // slave pointers that have scroll axes
+    QSet<int> rawMotionDevices;                // slaves whose raw motion is selected
+    bool devicesKnown = false;
+
+    bool reading = false;
+    bool readPending = false;
+    bool motionPaused = false;
+};
+
+std::unique_ptr<X11InputSource> X11InputSource::open(MainScreen mainScreen,
+                                                     const QByteArray& displayName) {
+    Display* display = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
+    if (!display)
+        return nullptr;
+    auto d = std::make_unique<Private>();
+    d->display = display;
+    d->root = DefaultRootWindow(display);
+    d->mainScreen = std::move(mainScreen);
+    int event = 0;
+    int error = 0;
+    if (XQueryExtension(display, "XInputExtension", &d->opcode, &event, &error)) {
+        // Announce 2.2; the server answers with what both sides speak.
+        int major = 2;
+        int minor = 2;
+        if (XIQueryVersion(display, &major, &minor) == Success && major >= 2)
+            d->version = major == 2 ? 20 + std::min(minor, 9) : 99;
+    }
+    return std::unique_ptr<X11InputSource>(new X11InputSource(std::move(d)));
+}
+
+X11InputSource::X11InputSource(std::unique_ptr<Private> priv) : d(std::move(priv)) {
+    d->notifier = new QSocketNotifier(ConnectionNumber(d->display), QSocketNotifier::Read, this);
+    connect(d->notifier, &QSocketNotifier::activated, this, [this] { readEvents(); });
+    d->registry->changed = [this] {
+        updateSelection();
+    };
+}
+
+X11InputSource::~X11InputSource() {
+    d->registry->changed = nullptr;
+    delete d->notifier;
+    XCloseDisplay(d->display);
+}
+
+int X11InputSource::xinputVersion() const {
+    return d->version;
+}
+
+bool X11InputSource::isTrusted() const {
+    return d->version >= 22;
+}
+
+InputMonitor X11InputSource::addMonitor(InputEventMask mask, InputHandler handler) {
+    // Pointer motion is not offered: see the class comment.
+    if (d->version < 20 || !mask || mask.testFlag(InputEventKind::PointerMoved))
+        return nullptr;
+    if (mask.testFlag(InputEventKind::KeyDown) && !isTrusted())
+        return nullptr;
+    auto entry = std::make_shared<MonitorEntry>(MonitorEntry{mask, std::move(handler)});
+    d->registry->entries.push_back(entry);
+    updateSelection();
+    return std::make_unique<MonitorHandle>(d->registry, entry);
+}
+
+QPointF X11InputSource::currentLocation() const {
+    Window rootReturn = 0;
+    Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    int winX = 0;
+    int winY = 0;
+    unsigned int buttons = 0;
+    XQueryPointer(d->display, d->root, &rootReturn, &child, &rootX, &rootY, &winX, &winY, &buttons);
+    // The round trip may have queued events that the socket no longer announces.
+    const_cast<X11InputSource*>(this)->readQueuedLater();
+
+    std::optional<QRectF> screen = d->mainScreen ? d->mainScreen() : std::nullopt;
+    if (!screen) {
+        const int number = DefaultScreen(d->display);
+        screen = QRectF(0, 0, DisplayWidth(d->display, number), DisplayHeight(d->display, number));
+    }
+    return toBottomLeft(QPointF(rootX, rootY), *screen);
+}
+
+void X11InputSource::updateSelection() {
+    const InputEventMask kinds = d->registry->kinds();
+    std::vector<int> masterTypes;
+    if (kinds.testFlag(InputEventKind::KeyDown) && isTrusted())
+        masterTypes.push_back(XI_RawKeyPress);
+    if (kinds.testFlag(InputEventKind::Scroll))
+        masterTypes.push_back(XI_RawButtonPress);
+    // Scroll classes exist from XInput 2.1 on.
+    const bool smooth = kinds.testFlag(InputEventKind::Scroll) && d->version >= 21;
+    // Without the hierarchy events selected the device list goes stale: read it afresh.
+    if (!smooth)
+        d->devicesKnown = false;
+    else if (!d->devicesKnown)
+        refreshDevices();
+
+    EventMaskBits master(XIMaskLen(XI_LASTEVENT), 0);
+    for (int type : masterTypes)
+        XISetMask(master.data(), type);
+    const EventMaskBits all = smooth ? maskOf({XI_HierarchyChanged, XI_DeviceChanged}) : maskOf({});
+    const EventMaskBits motion = maskOf({XI_RawMotion});
+    const EventMaskBits nothing = maskOf({});
+
+    QSet<int> wanted;
+    if (smooth) {
+        for (auto it = d->scrollDevices.cbegin(); it != d->scrollDevices.cend(); ++it)
+            wanted.insert(it.key());
+    }
+    // Every event type of a device in one request: a second selection for the same
+    // window and device replaces the first.
+    std::vector<XIEventMask> masks;
+    auto add = [&masks](int device, const EventMaskBits& bits) {
+        masks.push_back({device, int(bits.size()), const_cast<unsigned char*>(bits.data())});
+    };
+    add(XIAllMasterDevices, master);
+    add(XIAllDevices, all);
+    for (int device : wanted)
+        add(device, motion);
+    for (int device : std::as_const(d->rawMotionDevices)) {
+        if (!wanted.contains(device) && d->slavePointers.contains(device))
+            add(device, nothing);
+    }
+    {
+        ErrorTrap trap(d->display);
+        XISelectEvents(d->display, d->root, masks.data(), int(masks.size()));
+    }
+    d->rawMotionDevices = wanted;
+    readQueuedLater();
+}
+
+void X11InputSource::refreshDevices() {
+    d->slavePointers.clear();
+    d->scrollDevices.clear();
+    int count = 0;
+    XIDeviceInfo* devices = nullptr;
+    {
+        ErrorTrap trap(d->display);
+        devices = XIQueryDevice(d->display, XIAllDevices, &count);
+    }
+    for (int i = 0; devices && i < count; ++i) {
+        const XIDeviceInfo& device = devices[i];
+        if (device.use != XISlavePointer)
+            continue;
+        d->slavePointers.insert(device.deviceid);
+        QHash<int, const XIValuatorClassInfo*> valuators;
+        QList<const XIScrollClassInfo*> scrolls;
+        for (int c = 0; c < device.num_classes; ++c) {
+            const XIAnyClassInfo* any = device.classes[c];
+            if (any->type == XIValuatorClass) {
+                const auto* v = reinterpret_cast<const XIValuatorClassInfo*>(any);
+                valuators.insert(v->number, v);
+            } else if (any->type == XIScrollClass) {
+                scrolls.append(reinterpret_cast<const XIScrollClassInfo*>(any));
+            }
+        }
+        QList<ScrollAxis> axes;
+        for (const XIScrollClassInfo* s : scrolls) {
+            const XIValuatorClassInfo* v = valuators.value(s->number);
+            if (!v)
+                continue;
+            axes.append({s->number, s->scroll_type == XIScrollTypeHorizontal, s->increment,
+                         v->mode == XIModeRelative, v->value});
+        }
+        ScrollValuators scroll(axes);
+        if (!scroll.isEmpty())
+            d->scrollDevices.insert(device.deviceid, scroll);
+    }
+    if (devices)
+        XIFreeDeviceInfo(devices);
+    d->devicesKnown = true;
+}
+
+void X11InputSource::readQueuedLater() {
+    if (d->readPending || XEventsQueued(d->display, QueuedAlready) == 0)
+        return;
+    d->readPending = true;
+    QTimer::singleShot(0, this, [this] {
+        d->readPending = false;
+        readEvents();
+    });
+}
+
+void X11InputSource::deliver(const InputEvent& event) {
+    // A handler may remove monitors: go through a copy.
+    const auto entries = d->registry->entries;
+    for (const auto& entry : entries) {
+        if (!entry->removed && entry->mask.testFlag(event.kind))
+            entry->handler(event);
+    }
+}
+
+void X11InputSource::readEvents() {
+    if (d->reading || d->motionPaused)
+        return;
+    d->reading = true;
+    bool sawMotion = false;
+    bool devicesChanged = false;
+    // A bounded batch, so a flood of events cannot keep the event loop from other work.
+    int budget = 10000;
+    while (budget > 0 && XPending(d->display) > 0) {
+        --budget;
+        XEvent event;
+        XNextEvent(d->display, &event);
+        XGenericEventCookie* cookie = &event.xcookie;
+        if (cookie->type != GenericEvent || cookie->extension != d->opcode ||
+            !XGetEventData(d->display, cookie))
+            continue;
+        switch (cookie->evtype) {
+        case XI_RawKeyPress: {
+            // Only the flags are read: never which key it was.
+            const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
+            InputEvent e;
+            e.kind = InputEventKind::KeyDown;
+            e.isRepeat = (raw->flags & XIKeyRepeat) != 0;
+            deliver(e);
+            break;
+        }
+        case XI_RawButtonPress: {
+            const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
+            const QPointF travel = wheelButtonTravel(raw->detail);
+            if (travel.isNull())
+                break;
+            // A click the server made up from scroll valuators that are read directly.
+            if ((raw->flags & XIPointerEmulated) && d->rawMotionDevices.contains(raw->sourceid))
+                break;
+            deliverScroll(travel);
+            break;
+        }
+        case XI_RawMotion: {
+            sawMotion = true;
+            const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
+            // Selected only for devices with scroll axes. Valuator motion that the server
+            // made up from a wheel button press is counted as that press.
+            auto device = d->scrollDevices.find(raw->sourceid);
+            if (device == d->scrollDevices.end() || (raw->flags & XIPointerEmulated))
+                break;
+            QList<std::pair<int, double>> values;
+            const double* value = raw->valuators.values;
+            for (int bit = 0; bit < raw->valuators.mask_len * 8; ++bit) {
+                if (XIMaskIsSet(raw->valuators.mask, bit))
+                    values.append({bit, *value++});
+            }
+            const QPointF travel = device->travel(values);
+            if (!travel.isNull())
+                deliverScroll(travel);
+            break;
+        }
+        case XI_HierarchyChanged:
+            devicesChanged = true;
+            break;
+        case XI_DeviceChanged: {
+            const auto* changed = static_cast<const XIDeviceChangedEvent*>(cookie->data);
+            if (changed->reason == XIDeviceChange)
+                devicesChanged = true;
+            break;
+        }
+        default:
+            break;
+        }
+        XFreeEventData(d->display, cookie);
+    }
+    d->reading = false;
+
+    if (devicesChanged) {
+        refreshDevices();
+        updateSelection();
+    }
+    if (sawMotion) {
+        // A scrolling device reports its pointer motion too: leave the rest of a motion
+        // stream in the socket for a while, so the connection is read at most once per
+        // interval however fast the device reports.
+        d->motionPaused = true;
+        d->notifier->setEnabled(false);
+        QTimer::singleShot(motionReadInterval, this, [this] {
+            d->motionPaused = false;
+            d->notifier->setEnabled(true);
+            readEvents();
+        });
+        return;
+    }
+    readQueuedLater();
+}
+
+void X11InputSource::deliverScroll(const QPointF& travel) {
+    InputEvent e;
+    e.kind = InputEventKind::Scroll;
+    e.scrollingDeltaX = travel.x();
+    e.scrollingDeltaY = travel.y();
+    deliver(e);
+}
+
+} // namespace kelpling

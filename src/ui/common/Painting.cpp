@@ -1,0 +1,50 @@
+#include "ui/common/Painting.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace kelpling {
+
+void paintShadow(QPainter& painter, const QRectF& rect, qreal radius, qreal blur,
+                 const QPointF& offset, const QColor& color) {
+    if (blur <= 0 || color.alpha() == 0)
+        return;
+    // Stacked rings of equal opacity: the sum reaches `color` under the shape and falls off
+    // step by step towards the outer edge.
+    constexpr int steps = 4;
+    QColor layer = color;
+    layer.setAlphaF(color.alphaF() / steps);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(layer);
+    const QRectF base = rect.translated(offset);
+    for (int i = 1; i <= steps; ++i) {
+        const qreal grow = blur * i / steps;
+        painter.drawRoundedRect(base.adjusted(-grow, -grow, grow, grow), radius + grow,
+                                radius + grow);
+    }
+    painter.restore();
+}
+
+qreal textWidth(const QFont& font, const QString& text) {
+    return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+qreal textHeight(const QFont& font) {
+    const QFontMetricsF m(font);
+    return m.ascent() + m.descent();
+}
+
+qreal textAscent(const QFont& font) {
+    return QFontMetricsF(font).ascent();
+}
+
+void drawText(QPainter& painter, const QPointF& baselineLeft, const QFont& font,
+              const QColor& color, const QString& text) {
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(baselineLeft, text);
+}
+
+} // namespace kelpling

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace kelpling {
+
+// A soft drop shadow for a rounded rectangle: the shape moved by `offset` and faded out
+// over `blur` pixels around it. Paint it before the shape itself.
+void paintShadow(QPainter& painter, const QRectF& rect, qreal radius, qreal blur,
+                 const QPointF& offset, const QColor& color);
+
+// One line of text: its advance width and its height (ascent + descent) in a font.
+qreal textWidth(const QFont& font, const QString& text);
+qreal textHeight(const QFont& font);
+qreal textAscent(const QFont& font);
+
+// Draws `text` with its baseline starting at `baselineLeft`.
+void drawText(QPainter& painter, const QPointF& baselineLeft, const QFont& font,
+              const QColor& color, const QString& text);
+
+} // namespace kelpling

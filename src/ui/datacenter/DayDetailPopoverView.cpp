@@ -1,0 +1,192 @@
+#include "ui/datacenter/DayDetailPopoverView.h"
+
+#include "app/text/Texts.h"
+#include "pet/Theme.h"
+#include "ui/common/Painting.h"
+#include "ui/common/Symbol.h"
+
+#include <QEvent>
+#include <QLocale>
+#include <QPainter>
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+namespace kelpling {
+
+namespace daydetail {
+
+QString distanceText(double points) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.0f", points / 1000.0);
+    return QString::fromLatin1(buffer);
+}
+
+QList<DataRow> dataRows(const DailyActivityData& r) {
+    return {
+        {QStringLiteral("keyboard"), text::get(text::Key::keystrokes_count),
+         QString::number(r.keystrokes), QString()},
+        {QStringLiteral("arrow.up.and.down.and.arrow.left.and.right"),
+         text::get(text::Key::movement_distance), distanceText(r.mouseDistance),
+         text::get(text::Key::unit_meters)},
+        {QStringLiteral("circle.grid.cross"), text::get(text::Key::scroll_count),
+         QString::number(r.scrollLaps), QString()},
+    };
+}
+
+QString headerText(const QDateTime& date) {
+    return QLocale::system().toString(date.toLocalTime().date(), QStringLiteral("M/d"));
+}
+
+} // namespace daydetail
+
+namespace {
+// Fixed points, whatever the data center's scale.
+constexpr qreal kSectionSpacing = 8;
+constexpr qreal kHeaderIcon = 12;
+constexpr qreal kHeaderGap = 4;
+constexpr qreal kRowSpacing = 6;
+constexpr qreal kRowIcon = 11;
+constexpr qreal kRowIconBox = 14;
+constexpr qreal kRowGap = 6;
+constexpr qreal kDivider = 1;
+
+struct Fonts {
+    QFont date = uiFont(13, QFont::DemiBold);
+    QFont label = uiFont(12);
+    QFont value = uiFont(12, QFont::Medium);
+    QFont unit = uiFont(11);
+    QFont noData = uiFont(12);
+};
+} // namespace
+
+struct DayDetailPopoverView::Layout {
+    Fonts fonts;
+    QString header;
+    QString colon;
+    std::optional<QList<DataRow>> rows; // nothing: the no-data text
+    qreal headerHeight = 0;
+    qreal rowHeight = 0;
+    qreal bodyHeight = 0;
+    qreal contentWidth = 0;
+    QSizeF size;
+};
+
+DayDetailPopoverView::DayDetailPopoverView(const QDateTime& date, const DataCenterContext& context,
+                                           QWidget* parent)
+    : QWidget(parent), m_date(date), m_context(context) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    connect(m_context.store, &UnifiedDataManager::todayDataChanged, this,
+            &DayDetailPopoverView::storeChanged);
+    connect(m_context.store, &UnifiedDataManager::historyDataChanged, this,
+            &DayDetailPopoverView::storeChanged);
+}
+
+void DayDetailPopoverView::storeChanged() {
+    updateGeometry(); // the rows may have grown, or the record gone
+    update();
+}
+
+DayDetailPopoverView::Layout DayDetailPopoverView::layout() const {
+    Layout l;
+    l.header = daydetail::headerText(m_date);
+    l.colon = text::drawTime(":");
+    if (const auto record = m_context.store->getData(m_date))
+        l.rows = daydetail::dataRows(*record);
+
+    l.headerHeight = std::max(kHeaderIcon, textHeight(l.fonts.date));
+    const qreal headerWidth = kHeaderIcon + kHeaderGap + textWidth(l.fonts.date, l.header);
+    qreal bodyWidth = 0;
+    if (l.rows) {
+        l.rowHeight = std::max({kRowIcon, textHeight(l.fonts.label), textHeight(l.fonts.value),
+                                textHeight(l.fonts.unit)});
+        for (const DataRow& row : *l.rows) {
+            qreal w = kRowIconBox + kRowGap + textWidth(l.fonts.label, row.label) + kRowGap +
+                      textWidth(l.fonts.label, l.colon) + kRowGap +
+                      textWidth(l.fonts.value, row.value);
+            if (!row.unit.isEmpty())
+                w += kRowGap + textWidth(l.fonts.unit, row.unit);
+            bodyWidth = std::max(bodyWidth, w);
+        }
+        l.bodyHeight =
+            l.rowHeight * qreal(l.rows->size()) + kRowSpacing * qreal(l.rows->size() - 1);
+    } else {
+        bodyWidth = textWidth(l.fonts.noData, text::get(text::Key::no_data));
+        l.bodyHeight = textHeight(l.fonts.noData);
+    }
+    l.contentWidth = std::max(headerWidth, bodyWidth);
+    l.size = QSizeF(std::max(minimumWidth, l.contentWidth + 2 * margin),
+                    2 * margin + l.headerHeight + kSectionSpacing + kDivider + kSectionSpacing +
+                        l.bodyHeight);
+    return l;
+}
+
+QSize DayDetailPopoverView::sizeHint() const {
+    const QSizeF s = layout().size;
+    return {int(std::ceil(s.width())), int(std::ceil(s.height()))};
+}
+
+void DayDetailPopoverView::paintEvent(QPaintEvent*) {
+    const bool dark = isDarkAppearance(this);
+    const QColor primary = namedColor(NamedColor::Primary, dark);
+    const QColor secondary = namedColor(NamedColor::Secondary, dark);
+    const Layout l = layout();
+
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    // The content block is centred in any width beyond its own.
+    const qreal left = (qreal(width()) - l.contentWidth) / 2;
+    qreal y = margin;
+
+    auto centredBaseline = [](qreal top, qreal lineHeight, const QFont& font) {
+        return top + (lineHeight - textHeight(font)) / 2 + textAscent(font);
+    };
+
+    // Header: calendar icon and the day.
+    drawSymbol(p, QRectF(left, y + (l.headerHeight - kHeaderIcon) / 2, kHeaderIcon, kHeaderIcon),
+               QStringLiteral("calendar"), secondary);
+    drawText(
+        p,
+        QPointF(left + kHeaderIcon + kHeaderGap, centredBaseline(y, l.headerHeight, l.fonts.date)),
+        l.fonts.date, primary, l.header);
+    y += l.headerHeight + kSectionSpacing;
+
+    // Divider.
+    p.fillRect(QRectF(left, y, l.contentWidth, kDivider),
+               dark ? QColor(255, 255, 255, 38) : QColor(0, 0, 0, 26));
+    y += kDivider + kSectionSpacing;
+
+    if (!l.rows) {
+        drawText(p, QPointF(left, y + textAscent(l.fonts.noData)), l.fonts.noData, secondary,
+                 text::get(text::Key::no_data));
+        return;
+    }
+    for (const DataRow& row : *l.rows) {
+        qreal x = left;
+        drawSymbol(p,
+                   QRectF(x + (kRowIconBox - kRowIcon) / 2, y + (l.rowHeight - kRowIcon) / 2,
+                          kRowIcon, kRowIcon),
+                   row.icon, secondary);
+        x += kRowIconBox + kRowGap;
+        auto put = [&](const QFont& font, const QColor& color, const QString& text) {
+            drawText(p, QPointF(x, centredBaseline(y, l.rowHeight, font)), font, color, text);
+            x += textWidth(font, text) + kRowGap;
+        };
+        put(l.fonts.label, secondary, row.label);
+        put(l.fonts.label, secondary, l.colon);
+        put(l.fonts.value, primary, row.value);
+        if (!row.unit.isEmpty())
+            put(l.fonts.unit, secondary, row.unit);
+        y += l.rowHeight + kRowSpacing;
+    }
+}
+
+void DayDetailPopoverView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange)
+        update();
+    QWidget::changeEvent(event);
+}
+
+} // namespace kelpling

@@ -1,0 +1,257 @@
+#include "ui/datacenter/TodayInsightView.h"
+
+#include "pet/Theme.h"
+#include "ui/common/Painting.h"
+#include "ui/common/Symbol.h"
+#include "ui/datacenter/YearHeatmapModel.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPaintEvent>
+
+#include <cmath>
+
+namespace kelpling {
+
+namespace {
+QRect roundedRect(qreal x, qreal y, qreal w, qreal h) {
+    return QRect(qRound(x), qRound(y), qRound(w), qRound(h));
+}
+
+QColor withOpacity(QColor c, qreal opacity) {
+    c.setAlphaF(c.alphaF() * opacity);
+    return c;
+}
+} // namespace
+
+// ---- chart -------------------------------------------------------------------------------
+
+SimpleBarChartView::SimpleBarChartView(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void SimpleBarChartView::setDataSource(std::function<QList<HourlyChartData>()> source) {
+    m_source = std::move(source);
+    update();
+}
+
+void SimpleBarChartView::setColor(const QColor& color) {
+    m_color = color;
+    update();
+}
+
+QList<HourlyChartData> SimpleBarChartView::data() const {
+    return m_source ? m_source() : QList<HourlyChartData>{};
+}
+
+void SimpleBarChartView::paintBars(QPainter& p, const QRectF& area,
+                                   const QList<HourlyChartData>& data, const QColor& color) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    for (const insight::Bar& bar : insight::barLayout(data, area.size())) {
+        p.setBrush(withOpacity(color, bar.opacity));
+        p.drawRoundedRect(bar.rect.translated(area.topLeft()), insight::barRadius,
+                          insight::barRadius);
+    }
+    p.restore();
+}
+
+void SimpleBarChartView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintBars(p, QRectF(rect()), data(), m_color);
+}
+
+// ---- card --------------------------------------------------------------------------------
+
+MetricCardView::MetricCardView(insight::Metric metric, const DataCenterContext& context,
+                               qreal scale, QWidget* parent)
+    : QWidget(parent), m_metric(metric), m_context(context), m_scale(scale),
+      m_chart(new SimpleBarChartView(this)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_chart->setColor(iconColor());
+    m_chart->setDataSource([this] { return hourlyData(); });
+    resize(sizeHint());
+}
+
+void MetricCardView::setScale(qreal scale) {
+    m_scale = scale;
+    updateGeometry();
+    resize(sizeHint());
+    update();
+}
+
+QString MetricCardView::icon() const {
+    return insight::metricStyle(m_metric).icon;
+}
+
+QColor MetricCardView::iconColor() const {
+    return hexColor(insight::metricStyle(m_metric).iconColor);
+}
+
+QString MetricCardView::title() const {
+    return text::get(insight::metricStyle(m_metric).title);
+}
+
+qint64 MetricCardView::totalValue() const {
+    return insight::totalValue(m_metric, m_context.store->todayData());
+}
+
+QString MetricCardView::unit() const {
+    return insight::metricStyle(m_metric).hasUnit ? text::get(text::Key::unit_meters) : QString();
+}
+
+QList<HourlyChartData> MetricCardView::hourlyData() const {
+    return insight::hourlyChartData(m_metric, m_context.store->todayHourlyData(),
+                                    m_context.now().time().hour());
+}
+
+QColor MetricCardView::strokeColor() const {
+    const insight::MetricStyle style = insight::metricStyle(m_metric);
+    return withOpacity(hexColor(style.strokeColor), style.strokeOpacity);
+}
+
+QSize MetricCardView::sizeHint() const {
+    return {qRound(cardWidth * m_scale), qRound(cardHeight * m_scale)};
+}
+
+void MetricCardView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const qreal m = margin * m_scale;
+    const qreal h = chartHeight * m_scale;
+    // The chart sits at the bottom of the content, as wide as it.
+    m_chart->setGeometry(roundedRect(m, height() - m - h, width() - 2 * m, h));
+}
+
+void MetricCardView::paintEvent(QPaintEvent*) {
+    const bool dark = isDarkAppearance(this);
+    const qreal s = m_scale;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    // Card: fill and a 1-pixel border along the same rounded rectangle.
+    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(strokeColor(), 1));
+    p.setBrush(dark ? hexColor(QStringLiteral("161A22")) : QColor(Qt::white));
+    p.drawRoundedRect(card, cornerRadius * s, cornerRadius * s);
+
+    const qreal m = margin * s;
+    const QColor primary = namedColor(NamedColor::Primary, dark);
+    const QColor secondary = namedColor(NamedColor::Secondary, dark);
+
+    // Header row: icon, 8, title; vertically centred.
+    const qreal iconSize = 13 * s;
+    const QFont titleFont = uiFont(12 * s, QFont::Medium);
+    const qreal headerHeight = std::max(iconSize, textHeight(titleFont));
+    drawSymbol(p, QRectF(m, m + (headerHeight - iconSize) / 2, iconSize, iconSize), icon(),
+               iconColor());
+    drawText(p,
+             QPointF(m + iconSize + 8 * s,
+                     m + (headerHeight - textHeight(titleFont)) / 2 + textAscent(titleFont)),
+             titleFont, secondary, title());
+
+    // Total row on one baseline: the total, 4, then " unit".
+    const QFont totalFont = uiFont(26 * s, QFont::Bold);
+    const QFont unitFont = uiFont(13 * s, QFont::Medium);
+    const qreal baseline = m + headerHeight + rowSpacing * s + textAscent(totalFont);
+    const QString total = insight::totalText(totalValue());
+    drawText(p, QPointF(m, baseline), totalFont, primary, total);
+    const QString unitText = unit();
+    if (!unitText.isEmpty())
+        drawText(p, QPointF(m + textWidth(totalFont, total) + 4 * s, baseline), unitFont, secondary,
+                 QLatin1Char(' ') + unitText);
+}
+
+void MetricCardView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange)
+        update();
+    QWidget::changeEvent(event);
+}
+
+// ---- section -----------------------------------------------------------------------------
+
+TodayInsightView::TodayInsightView(const DataCenterContext& context, qreal scale, QWidget* parent)
+    : QWidget(parent), m_context(context), m_scale(scale) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    for (insight::Metric metric : insight::metrics)
+        m_cards.append(new MetricCardView(metric, context, scale, this));
+    placeCards();
+    // Totals, bars, the highlighted hour and the date are taken afresh at every paint.
+    auto repaint = [this] {
+        update();
+    };
+    connect(m_context.store, &UnifiedDataManager::todayDataChanged, this, repaint);
+    connect(m_context.store, &UnifiedDataManager::todayHourlyDataChanged, this, repaint);
+}
+
+void TodayInsightView::setScale(qreal scale) {
+    m_scale = scale;
+    for (MetricCardView* card : m_cards)
+        card->setScale(scale);
+    placeCards();
+    updateGeometry();
+    update();
+}
+
+QString TodayInsightView::dateText() const {
+    return insight::todayDateText(m_context.now(), heatmap::prefersChinese());
+}
+
+qreal TodayInsightView::headerHeight() const {
+    // Title and date share a baseline.
+    const QFontMetricsF title(uiFont(20 * m_scale, QFont::DemiBold));
+    const QFontMetricsF date(uiFont(10 * m_scale));
+    return std::max(title.ascent(), date.ascent()) + std::max(title.descent(), date.descent());
+}
+
+void TodayInsightView::placeCards() {
+    const qreal top = headerHeight() + headerSpacing * m_scale;
+    const qreal step = (MetricCardView::cardWidth + cardSpacing) * m_scale;
+    for (qsizetype i = 0; i < m_cards.size(); ++i)
+        m_cards[i]->setGeometry(
+            QRect(QPoint(qRound(qreal(i) * step), qRound(top)), m_cards[i]->sizeHint()));
+}
+
+QSize TodayInsightView::sizeHint() const {
+    const qreal w = (3 * MetricCardView::cardWidth + 2 * cardSpacing) * m_scale;
+    const qreal h = headerHeight() + (headerSpacing + MetricCardView::cardHeight) * m_scale;
+    return {int(std::ceil(w)), int(std::ceil(h))};
+}
+
+QSize TodayInsightView::minimumSizeHint() const {
+    return sizeHint();
+}
+
+void TodayInsightView::paintEvent(QPaintEvent*) {
+    const bool dark = isDarkAppearance(this);
+    const qreal s = m_scale;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    const QFont titleFont = uiFont(20 * s, QFont::DemiBold);
+    const QFont dateFont = uiFont(10 * s);
+    const qreal baseline = std::max(textAscent(titleFont), textAscent(dateFont));
+    const QString title = text::get(text::Key::today_data);
+    drawText(p, QPointF(0, baseline), titleFont, namedColor(NamedColor::Primary, dark), title);
+    drawText(p, QPointF(textWidth(titleFont, title) + 4 * s, baseline), dateFont,
+             hexColor(dark ? QStringLiteral("AAB7CA") : QStringLiteral("94A3B8")), dateText());
+
+    // The cards' shadows fall outside them, so they are painted here, behind the cards.
+    const QColor shadow(0, 0, 0, qRound(255 * (dark ? 0.18 : 0.05)));
+    for (const MetricCardView* card : m_cards)
+        paintShadow(p, QRectF(card->geometry()), MetricCardView::cornerRadius * s, 2 * s,
+                    QPointF(0, 1 * s), shadow);
+}
+
+void TodayInsightView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange)
+        update();
+    QWidget::changeEvent(event);
+}
+
+} // namespace kelpling

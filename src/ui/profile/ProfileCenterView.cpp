@@ -1,0 +1,218 @@
+#include "ui/profile/ProfileCenterView.h"
+
+#include "app/text/Texts.h"
+#include "pet/Theme.h"
+#include "ui/common/Painting.h"
+#include "ui/common/Symbol.h"
+#include "ui/datacenter/DataCenterView.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace kelpling {
+
+double profileCenterScale(const QSizeF& area) {
+    return std::min(area.height() / 631.0, area.width() / 805.0);
+}
+
+// ---- TabButton ---------------------------------------------------------------------------
+
+TabButton::TabButton(const QString& title, const QString& icon, QWidget* parent)
+    : QAbstractButton(parent), m_icon(icon) {
+    setText(title);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TabButton::setSelected(bool selected) {
+    m_selected = selected;
+    update();
+}
+
+void TabButton::setScale(double scale) {
+    m_scale = scale;
+    setFixedSize(qRound(102 * scale), qRound(36 * scale));
+    update();
+}
+
+QSize TabButton::sizeHint() const {
+    return QSize(qRound(102 * m_scale), qRound(36 * m_scale));
+}
+
+void TabButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = isDarkAppearance(this);
+    const QRectF r = rect();
+    if (m_selected) {
+        QPainterPath capsule;
+        capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
+        p.fillPath(capsule, hexColor(dark ? QStringLiteral("3A404E") : QStringLiteral("3D3D3D")));
+    }
+    const QColor label = m_selected
+                             ? QColor(Qt::white)
+                             : hexColor(dark ? QStringLiteral("CBD5E1") : QStringLiteral("475569"));
+    const QFont font = uiFont(11 * m_scale, QFont::DemiBold);
+    const QFontMetricsF fm(font);
+    const qreal icon = fm.height() * 0.85;
+    const qreal gap = 8; // not scaled
+    const qreal width = icon + gap + fm.horizontalAdvance(text());
+    const qreal x = (r.width() - width) / 2;
+    drawSymbol(p, QRectF(x, (r.height() - icon) / 2, icon, icon), m_icon, label);
+    p.setFont(font);
+    p.setPen(label);
+    p.drawText(QPointF(x + icon + gap, (r.height() - fm.height()) / 2 + fm.ascent()), text());
+}
+
+// ---- ProfileCenterView -------------------------------------------------------------------
+
+ProfileCenterView::ProfileCenterView(TabFactory factory, QWidget* parent)
+    : QWidget(parent), m_factory(std::move(factory)),
+      m_statsTab(
+          new TabButton(text::get(text::Key::tab_stats), QStringLiteral("chart.bar.fill"), this)),
+      m_skinsTab(
+          new TabButton(text::get(text::Key::tab_skins), QStringLiteral("paintbrush.fill"), this)) {
+    connect(m_statsTab, &QAbstractButton::clicked, this, [this] { selectTab(Tab::dataCenter); });
+    connect(m_skinsTab, &QAbstractButton::clicked, this, [this] { selectTab(Tab::skins); });
+    m_statsTab->setSelected(true);
+    relayout();
+    rebuildContent();
+}
+
+void ProfileCenterView::selectTab(Tab tab) {
+    if (tab == m_selectedTab)
+        return;
+    m_selectedTab = tab;
+    m_statsTab->setSelected(tab == Tab::dataCenter);
+    m_skinsTab->setSelected(tab == Tab::skins);
+    rebuildContent();
+}
+
+void ProfileCenterView::rebuildContent() {
+    // The other tab's view and its state are discarded.
+    delete m_content.data();
+    m_content = m_factory ? m_factory(m_selectedTab, m_scale, this) : nullptr;
+    if (m_content) {
+        relayout();
+        m_content->show();
+    }
+}
+
+QRectF ProfileCenterView::pillRect() const {
+    const double s = m_scale;
+    return QRectF(24 * s, 16 * s, 216 * s, 44 * s);
+}
+
+void ProfileCenterView::relayout() {
+    const double s = std::max(0.1, profileCenterScale(size()));
+    const bool changed = !qFuzzyCompare(s, m_scale);
+    m_scale = s;
+    const QRectF pill = pillRect();
+    m_statsTab->setScale(s);
+    m_skinsTab->setScale(s);
+    m_statsTab->move(qRound(pill.x() + 4 * s), qRound(pill.y() + 4 * s));
+    m_skinsTab->move(qRound(pill.x() + 4 * s + 102 * s + 4 * s), qRound(pill.y() + 4 * s));
+    if (m_content) {
+        const int top = qRound((16 + 44 + 12) * s);
+        QRect area(0, top, width(), height() - top);
+        if (m_selectedTab == Tab::skins)
+            area.adjust(qRound(24 * s), qRound(24 * s), -qRound(24 * s), -qRound(24 * s));
+        m_content->setGeometry(area);
+        if (changed)
+            if (auto* dataCenter = qobject_cast<DataCenterView*>(m_content.data()))
+                dataCenter->setScale(s);
+    }
+    update();
+}
+
+void ProfileCenterView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void ProfileCenterView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        update();
+}
+
+void ProfileCenterView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = isDarkAppearance(this);
+    QColor background = hexColor(dark ? QStringLiteral("0F1117") : QStringLiteral("FFFFFF"));
+    background.setAlphaF(dark ? 0.96f : 0.9f);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(rect(), background);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+
+    const double s = m_scale;
+    const QRectF pill = pillRect();
+    QColor shadow(0, 0, 0);
+    shadow.setAlphaF(dark ? 0.35f : 0.25f);
+    paintShadow(p, pill, pill.height() / 2, 4 * s, QPointF(0, 4 * s), shadow);
+    QPainterPath capsule;
+    capsule.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    p.fillPath(capsule, dark ? hexColor(QStringLiteral("1E232D")) : QColor(Qt::white));
+}
+
+// ---- ProfileCenterWindowManager ----------------------------------------------------------
+
+ProfileCenterWindowManager::ProfileCenterWindowManager(ProfileCenterView::TabFactory factory)
+    : m_factory(std::move(factory)) {}
+
+ProfileCenterWindowManager::~ProfileCenterWindowManager() {
+    delete m_window.data();
+}
+
+void ProfileCenterWindowManager::showProfileCenter() {
+    if (!m_window) {
+        auto* window = new ProfileCenterView(m_factory);
+        window->setWindowTitle(text::get(text::Key::profile_center));
+        window->setAttribute(Qt::WA_DeleteOnClose, false); // closing only hides it
+        window->setMinimumSize(kWidth, kHeight);
+        window->resize(kWidth, kHeight);
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), QSize(kWidth, kHeight));
+            frame.moveCenter(screen->availableGeometry().center());
+            window->move(frame.topLeft());
+        }
+        m_window = window;
+    }
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+} // namespace kelpling
+
+// ---- the shared window with the real tabs --------------------------------------------------
+
+#include "pet/SkinManager.h"
+#include "platform/BundleInfo.h"
+#include "platform/Platform.h"
+#include "services/UpdateService.h"
+#include "ui/profile/SkinsView.h"
+
+namespace kelpling {
+
+ProfileCenterWindowManager& ProfileCenterWindowManager::shared() {
+    using Tab = ProfileCenterView::Tab;
+    static auto* manager = new ProfileCenterWindowManager([](Tab tab, double scale,
+                                                             QWidget* parent) -> QWidget* {
+        if (tab == Tab::dataCenter)
+            return new DataCenterView(scale, 24 * scale, parent);
+        const Platform& platform = Platform::current();
+        return new SkinsView(SkinManager::shared(), std::make_shared<UpdateService>(platform),
+                             *platform.desktop, *platform.defaults, BundleInfo::current(), parent);
+    });
+    return *manager;
+}
+
+} // namespace kelpling

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QSizeF>
+#include <QWidget>
+
+#include <functional>
+
+namespace kelpling {
+
+// The profile center's scale: its layout is designed for 805 x 631 and grows with the
+// smaller of the two ratios.
+double profileCenterScale(const QSizeF& contentArea);
+
+// One pill-shaped tab of the tab bar: symbol and title, white on dark grey when selected.
+class TabButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    TabButton(const QString& title, const QString& icon, QWidget* parent = nullptr);
+    void setSelected(bool selected);
+    bool isSelected() const { return m_selected; }
+    void setScale(double scale);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_icon;
+    bool m_selected = false;
+    double m_scale = 1;
+};
+
+// The profile center's whole content: the tab bar and the selected tab (the data center or
+// the skins tab), every length scaled with the window; light and dark colours.
+class ProfileCenterView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Tab { dataCenter, skins };
+
+    // Builds a tab's content for the given scale; null builds nothing (tests).
+    using TabFactory = std::function<QWidget*(Tab tab, double scale, QWidget* parent)>;
+
+    explicit ProfileCenterView(TabFactory factory = {}, QWidget* parent = nullptr);
+
+    Tab selectedTab() const { return m_selectedTab; }
+    void selectTab(Tab tab);
+    double scale() const { return m_scale; }
+    QWidget* tabContent() const { return m_content; }
+    TabButton* tabButton(Tab tab) const { return tab == Tab::dataCenter ? m_statsTab : m_skinsTab; }
+    // The pill's rectangle (tests).
+    QRectF pillRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void relayout();
+    void rebuildContent();
+
+    TabFactory m_factory;
+    Tab m_selectedTab = Tab::dataCenter;
+    double m_scale = 1;
+    TabButton* m_statsTab;
+    TabButton* m_skinsTab;
+    QPointer<QWidget> m_content;
+};
+
+// Opens the profile center window: one window, created on the first request, hidden (not
+// destroyed) when closed, shown again with its tab kept.
+class ProfileCenterWindowManager {
+public:
+    static constexpr int kWidth = 805;
+    static constexpr int kHeight = 631;
+
+    explicit ProfileCenterWindowManager(ProfileCenterView::TabFactory factory = {});
+    ~ProfileCenterWindowManager();
+    static ProfileCenterWindowManager& shared();
+
+    void showProfileCenter();
+    QWidget* window() const { return m_window; }
+
+private:
+    ProfileCenterView::TabFactory m_factory;
+    QPointer<QWidget> m_window;
+};
+
+} // namespace kelpling

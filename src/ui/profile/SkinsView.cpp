@@ -1,0 +1,255 @@
+#include "ui/profile/SkinsView.h"
+
+#include "app/text/Texts.h"
+#include "pet/Theme.h"
+#include "platform/BundleInfo.h"
+#include "platform/Desktop.h"
+#include "services/ServiceSettings.h"
+#include "services/UpdateService.h"
+#include "ui/common/Painting.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSvgRenderer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelpling {
+
+GridColumns adaptiveColumns(double width, double minimum, double maximum, double spacing) {
+    const int count = std::max(1, int(std::floor((width + spacing) / (minimum + spacing))));
+    const double each = (width - (count - 1) * spacing) / count;
+    return {count, std::clamp(each, std::min(minimum, width), maximum)};
+}
+
+QString appVersionString(const BundleInfo& bundle) {
+    const QVariant v = bundle.value(bundlekeys::kShortVersion);
+    return v.typeId() == QMetaType::QString ? v.toString() : QStringLiteral("1.0.0");
+}
+
+// ---- SkinCardView ------------------------------------------------------------------------
+
+SkinCardView::SkinCardView(const PetSkin& skin, QWidget* parent)
+    : QAbstractButton(parent), m_skin(skin) {
+    setFixedSize(kSize, kSize);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setToolTip(skin.name);
+}
+
+void SkinCardView::setSelected(bool selected) {
+    m_selected = selected;
+    update();
+}
+
+void SkinCardView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = isDarkAppearance(this);
+    const QRectF circle(kInset, kInset, kImage, kImage);
+    const QColor accent = namedColor(NamedColor::Accent, dark);
+    if (m_selected) {
+        QColor glow = accent;
+        glow.setAlphaF(0.3f);
+        paintShadow(p, circle, kImage / 2.0, 8, QPointF(0, 2), glow);
+    }
+    QPainterPath clip;
+    clip.addEllipse(circle);
+    p.save();
+    p.setClipPath(clip);
+    QSvgRenderer renderer(imageResourcePath(m_skin.previewImageName));
+    if (renderer.isValid()) {
+        QSizeF size = renderer.defaultSize();
+        size.scale(circle.size(), Qt::KeepAspectRatio);
+        QRectF target(QPointF(), size);
+        target.moveCenter(circle.center());
+        renderer.render(&p, target);
+    }
+    p.restore();
+    if (m_selected) {
+        // 3 wide, inside the circle's edge.
+        p.setPen(QPen(accent, 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(circle.adjusted(1.5, 1.5, -1.5, -1.5));
+    }
+}
+
+// ---- SkinsView ---------------------------------------------------------------------------
+
+SkinsView::SkinsView(SkinManager& skins, std::shared_ptr<UpdateService> updateService,
+                     Desktop& desktop, const UserDefaults& defaults, const BundleInfo& bundle,
+                     QWidget* parent)
+    : QWidget(parent), m_skins(skins), m_updateService(std::move(updateService)),
+      m_desktop(desktop) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 5);
+    column->setSpacing(0);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_grid = new QWidget;
+    m_grid->setAutoFillBackground(false);
+    m_grid->installEventFilter(this);
+    for (const PetSkin& skin : allSkins()) {
+        auto* card = new SkinCardView(skin, m_grid);
+        connect(card, &QAbstractButton::clicked, this,
+                [this, id = skin.id] { m_skins.selectSkin(id); });
+        m_cards.append(card);
+    }
+    m_scroll->setWidget(m_grid);
+    column->addWidget(m_scroll, 1);
+
+    auto* footer = new QVBoxLayout;
+    footer->setSpacing(4);
+    auto* first = new QHBoxLayout;
+    first->setSpacing(8);
+    first->addStretch(1);
+    m_version = new QLabel(
+        text::format(text::Key::app_name_with_version, {appVersionString(bundle)}), this);
+    m_version->setFont(uiFont(13, QFont::Medium));
+    m_checkButton = new QPushButton(text::get(text::Key::check_for_updates), this);
+    m_checkButton->setFlat(true);
+    m_checkButton->setFont(uiFont(11));
+    m_checkButton->setCursor(Qt::PointingHandCursor);
+    m_checkButton->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; }"));
+    connect(m_checkButton, &QPushButton::clicked, this, &SkinsView::checkForUpdates);
+    first->addWidget(m_version);
+    first->addWidget(m_checkButton);
+    first->addStretch(1);
+    footer->addLayout(first);
+    m_feedback = new QLabel(
+        text::get(text::Key::feedback_prefix) + ServiceSettings::feedbackAddress(defaults), this);
+    m_feedback->setFont(uiFont(11));
+    m_feedback->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_feedback->setAlignment(Qt::AlignCenter);
+    footer->addWidget(m_feedback);
+    column->addLayout(footer);
+
+    connect(&m_skins, &SkinManager::currentSkinIdChanged, this, &SkinsView::refreshSelection);
+    refreshSelection();
+    applyColors();
+}
+
+SkinsView::~SkinsView() = default;
+
+QString SkinsView::versionText() const {
+    return m_version->text();
+}
+
+QString SkinsView::feedbackText() const {
+    return m_feedback->text();
+}
+
+void SkinsView::refreshSelection() {
+    for (SkinCardView* card : m_cards)
+        card->setSelected(card->skin().id == m_skins.currentSkinId());
+}
+
+bool SkinsView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_grid && event->type() == QEvent::Resize)
+        layoutGrid();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SkinsView::layoutGrid() {
+    constexpr int inset = 24, spacing = 20;
+    const double width = m_grid->width() - 2 * inset;
+    m_columns = adaptiveColumns(width);
+    const double used = m_columns.count * m_columns.width + (m_columns.count - 1) * spacing;
+    const double left = inset + (width - used) / 2;
+    for (qsizetype i = 0; i < m_cards.size(); ++i) {
+        const int row = int(i / m_columns.count), col = int(i % m_columns.count);
+        const double x =
+            left + col * (m_columns.width + spacing) + (m_columns.width - SkinCardView::kSize) / 2;
+        m_cards[i]->move(qRound(x), inset + row * (SkinCardView::kSize + spacing));
+    }
+    const int rows = int((m_cards.size() + m_columns.count - 1) / m_columns.count);
+    m_grid->setMinimumHeight(2 * inset + rows * SkinCardView::kSize + (rows - 1) * spacing);
+}
+
+void SkinsView::checkForUpdates() {
+    if (m_isCheckingUpdate)
+        return;
+    m_isCheckingUpdate = true;
+    m_checkButton->setText(text::get(text::Key::checking_for_updates));
+    m_checkButton->setEnabled(false);
+    // The service stays alive until its answer came, so a check started before the tab was
+    // switched away still shows its outcome.
+    QPointer<SkinsView> self(this);
+    Desktop* desktop = &m_desktop;
+    std::shared_ptr<UpdateService> service = m_updateService;
+    service->checkForUpdateManually([self, desktop, service](const ManualCheckResult& result) {
+        if (self)
+            self->finishCheck();
+        showManualCheckResult(*desktop, result);
+    });
+}
+
+void SkinsView::finishCheck() {
+    m_isCheckingUpdate = false;
+    m_checkButton->setText(text::get(text::Key::check_for_updates));
+    m_checkButton->setEnabled(true);
+}
+
+void showManualCheckResult(Desktop& desktop, const ManualCheckResult& result) {
+    AlertSpec alert;
+    switch (result.kind) {
+    case ManualCheckResult::Kind::UpToDate:
+        alert = {AlertSpec::Style::Informational,
+                 text::get(text::Key::update_already_latest_title),
+                 text::format(text::Key::update_already_latest_message, {result.currentVersion}),
+                 {text::get(text::Key::ok)}};
+        desktop.runModalAlert(alert);
+        break;
+    case ManualCheckResult::Kind::UpdateAvailable:
+        alert = {AlertSpec::Style::Informational,
+                 text::get(text::Key::update_available_title),
+                 text::format(text::Key::update_available_message,
+                              {text::appDisplayName(), result.info.latestVersion,
+                               result.info.currentVersion}),
+                 {text::get(text::Key::update_download_now), text::get(text::Key::cancel)}};
+        if (desktop.runModalAlert(alert) == 0)
+            desktop.openUrl(result.info.downloadURL);
+        break;
+    case ManualCheckResult::Kind::Failed:
+        alert = {AlertSpec::Style::Warning,
+                 text::get(text::Key::update_check_failed_title),
+                 text::format(text::Key::update_check_failed_message, {result.message}),
+                 {text::get(text::Key::ok)}};
+        desktop.runModalAlert(alert);
+        break;
+    }
+}
+
+void SkinsView::applyColors() {
+    const bool dark = isDarkAppearance(this);
+    auto paint = [](QWidget* w, QPalette::ColorRole role, const QColor& c) {
+        QPalette pal = w->palette();
+        pal.setColor(role, c);
+        w->setPalette(pal);
+    };
+    paint(m_version, QPalette::WindowText, namedColor(NamedColor::Primary, dark));
+    paint(m_checkButton, QPalette::ButtonText, namedColor(NamedColor::Secondary, dark));
+    paint(m_feedback, QPalette::WindowText, namedColor(NamedColor::Secondary, dark));
+}
+
+void SkinsView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
+}
+
+} // namespace kelpling

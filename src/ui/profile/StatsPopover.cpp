@@ -1,0 +1,246 @@
+#include "ui/profile/StatsPopover.h"
+
+#include "app/LaunchAtLoginManager.h"
+#include "app/text/Texts.h"
+#include "pet/FloatingPetView.h"
+#include "pet/PetViewModel.h"
+#include "pet/Theme.h"
+#include "platform/Timers.h"
+#include "ui/common/Popover.h"
+#include "ui/common/Symbol.h"
+#include "ui/profile/SymbolTextButton.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace kelpling {
+
+QString formatDistance(double points) {
+    const double km = points / 1'000'000.0;
+    if (km >= 1)
+        return QString::asprintf("%.2f ", km) + text::get(text::Key::unit_kilometers);
+    return QString::asprintf("%.2f ", points / 1000.0) + text::get(text::Key::unit_meters);
+}
+
+namespace {
+
+// A fixed-width symbol icon.
+class SymbolIcon : public QWidget {
+public:
+    SymbolIcon(QString symbol, NamedColor color, QWidget* parent)
+        : QWidget(parent), m_symbol(std::move(symbol)), m_color(color) {
+        setFixedSize(16, 16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        drawSymbol(p, rect(), m_symbol, namedColor(m_color, isDarkAppearance(this)));
+    }
+
+private:
+    QString m_symbol;
+    NamedColor m_color;
+};
+
+// A hairline in the separator colour of the appearance.
+class Divider : public QWidget {
+public:
+    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), namedColor(NamedColor::Primary, isDarkAppearance(this), 0.12));
+    }
+};
+
+} // namespace
+
+StatsPopoverView::StatsPopoverView(LaunchAtLoginManager& launchManager,
+                                   std::function<void()> showProfileCenter,
+                                   std::function<void()> quit, QWidget* parent)
+    : QWidget(parent), m_launchManager(launchManager) {
+    setFixedWidth(kWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+
+    m_title = new QLabel(text::get(text::Key::today_data), this);
+    m_title->setFont(uiFont(13, QFont::DemiBold));
+    column->addWidget(m_title);
+    column->addSpacing(4); // extra space below the title
+
+    const struct {
+        const char* symbol;
+        NamedColor color;
+        text::Key label;
+    } rows[] = {
+        {"keyboard", NamedColor::Blue, text::Key::keyboard_strokes},
+        {"arrow.up.and.down.and.arrow.left.and.right", NamedColor::Green,
+         text::Key::mouse_movement},
+        {"circle.grid.cross", NamedColor::Orange, text::Key::scroll_laps},
+    };
+    for (int i = 0; i < 3; ++i) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        m_icons[i] = new SymbolIcon(QString::fromLatin1(rows[i].symbol), rows[i].color, this);
+        m_labels[i] = new QLabel(text::get(rows[i].label) + u':', this);
+        m_labels[i]->setFont(uiFont(13));
+        m_values[i] = new QLabel(QStringLiteral("0"), this);
+        m_values[i]->setFont(uiFont(13, QFont::Medium));
+        row->addWidget(m_icons[i]);
+        row->addWidget(m_labels[i]);
+        row->addStretch(1);
+        row->addWidget(m_values[i]);
+        column->addLayout(row);
+    }
+
+    column->addSpacing(4);
+    m_dividers[0] = new Divider(this);
+    column->addWidget(m_dividers[0]);
+    column->addSpacing(4);
+
+    m_profileButton = new SymbolTextButton(QStringLiteral("person.circle"),
+                                           text::get(text::Key::profile_center), this);
+    connect(m_profileButton, &QAbstractButton::clicked, this,
+            [fn = std::move(showProfileCenter)] { fn ? fn() : void(); });
+    column->addWidget(m_profileButton, 0, Qt::AlignLeft);
+
+    column->addSpacing(4);
+    m_dividers[1] = new Divider(this);
+    column->addWidget(m_dividers[1]);
+    column->addSpacing(4);
+
+    auto* bottom = new QHBoxLayout;
+    m_launchButton =
+        new SymbolTextButton(QStringLiteral("circle"), text::get(text::Key::launch_at_login), this);
+    m_launchButton->setIconWidth(16);
+    m_launchButton->setSpacing(6);
+    connect(m_launchButton, &QAbstractButton::clicked, this, [this] {
+        m_launchManager.setIsEnabled(!m_launchManager.isEnabled());
+        m_launchManager.setLaunchAtLogin(m_launchManager.isEnabled());
+    });
+    connect(&m_launchManager, &LaunchAtLoginManager::isEnabledChanged, this,
+            &StatsPopoverView::refreshLaunchAtLogin);
+    m_quitButton = new SymbolTextButton(QStringLiteral("power"), text::get(text::Key::quit), this);
+    connect(m_quitButton, &QAbstractButton::clicked, this,
+            [fn = std::move(quit)] { fn ? fn() : void(); });
+    bottom->addWidget(m_launchButton);
+    bottom->addStretch(1);
+    bottom->addWidget(m_quitButton);
+    column->addLayout(bottom);
+
+    applyColors();
+}
+
+void StatsPopoverView::setCounts(qint64 keystrokes, double mouseDistance, qint64 scrollLaps) {
+    m_values[0]->setText(QString::number(keystrokes));
+    m_values[1]->setText(formatDistance(mouseDistance));
+    m_values[2]->setText(QString::number(scrollLaps));
+}
+
+QSize StatsPopoverView::sizeHint() const {
+    return QSize(kWidth, layout()->hasHeightForWidth() ? layout()->heightForWidth(kWidth)
+                                                       : layout()->sizeHint().height());
+}
+
+QString StatsPopoverView::valueText(int row) const {
+    return m_values[row]->text();
+}
+
+QString StatsPopoverView::labelText(int row) const {
+    return m_labels[row]->text();
+}
+
+void StatsPopoverView::refreshLaunchAtLogin() {
+    const bool dark = isDarkAppearance(this);
+    const bool on = m_launchManager.isEnabled();
+    m_launchButton->setSymbol(on ? QStringLiteral("checkmark.circle.fill")
+                                 : QStringLiteral("circle"));
+    m_launchButton->setColors(namedColor(on ? NamedColor::Accent : NamedColor::Secondary, dark),
+                              namedColor(NamedColor::Primary, dark));
+}
+
+void StatsPopoverView::applyColors() {
+    const bool dark = isDarkAppearance(this);
+    auto paint = [](QLabel* label, const QColor& color) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, color);
+        label->setPalette(pal);
+    };
+    paint(m_title, namedColor(NamedColor::Primary, dark));
+    for (int i = 0; i < 3; ++i) {
+        paint(m_labels[i], namedColor(NamedColor::Secondary, dark));
+        paint(m_values[i], namedColor(NamedColor::Primary, dark));
+        m_icons[i]->update();
+    }
+    for (QWidget* d : m_dividers)
+        d->update();
+    const QColor primary = namedColor(NamedColor::Primary, dark);
+    m_profileButton->setColors(primary, primary);
+    const QColor quit = hexColor(QStringLiteral("EB4D47"));
+    m_quitButton->setColors(quit, quit);
+    refreshLaunchAtLogin();
+}
+
+void StatsPopoverView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
+}
+
+// ---- the popover's state on the pet -------------------------------------------------------
+
+StatsPopoverController::StatsPopoverController(FloatingPetView& pet, StatsPopoverView* content,
+                                               Timers& timers, QObject* parent)
+    : QObject(parent), m_pet(pet), m_timers(timers), m_content(content),
+      m_popover(new Popover(&pet)) {
+    m_popover->setPreferredEdge(PopoverEdge::Right);
+    m_popover->setContentWidget(content);
+    pet.setHoverHandler([this](bool hovering) { handleHover(hovering); });
+    connect(m_popover, &Popover::hoverEntered, this, [this] { handleHover(true); });
+    connect(m_popover, &Popover::hoverLeft, this, [this] { handleHover(false); });
+    // Closed by the window system (a click elsewhere): the state follows.
+    connect(m_popover, &Popover::closed, this, [this] { setShowPopover(false); });
+    connect(&pet.viewModel(), &PetViewModel::countersChanged, this,
+            &StatsPopoverController::refreshCounts);
+    refreshCounts();
+}
+
+void StatsPopoverController::refreshCounts() {
+    const PetViewModel& vm = m_pet.viewModel();
+    m_content->setCounts(vm.keystrokes(), vm.mouseDistance(), vm.scrollLaps());
+}
+
+void StatsPopoverController::handleHover(bool hovering) {
+    ++m_hideGeneration; // cancels any pending close
+    if (hovering) {
+        setShowPopover(true);
+        return;
+    }
+    const quint64 task = m_hideGeneration;
+    m_timers.after(std::chrono::milliseconds(kHideDelayMs), this, [this, task] {
+        if (task == m_hideGeneration)
+            setShowPopover(false);
+    });
+}
+
+void StatsPopoverController::setShowPopover(bool shown) {
+    if (m_showPopover == shown)
+        return;
+    m_showPopover = shown;
+    if (shown) {
+        refreshCounts();
+        m_popover->showFor(&m_pet, m_pet.rect());
+    } else if (m_popover->isOpen()) {
+        m_popover->dismiss();
+    }
+    Q_EMIT showPopoverChanged(shown);
+}
+
+} // namespace kelpling

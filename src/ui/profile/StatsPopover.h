@@ -1,0 +1,93 @@
+#pragma once
+
+#include "ui/common/Popover.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+namespace kelpling {
+
+class FloatingPetView;
+class LaunchAtLoginManager;
+class SymbolTextButton;
+class Timers;
+
+// Today's distance as text: kilometres from 1,000,000 points on, else metres (1000 points
+// to the metre), always with two decimals and the unit after a space.
+QString formatDistance(double points);
+
+// The popover's content: today's three counters, the profile-center button, the
+// launch-at-login switch and the quit button.
+class StatsPopoverView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 220;
+
+    StatsPopoverView(LaunchAtLoginManager& launchManager, std::function<void()> showProfileCenter,
+                     std::function<void()> quit, QWidget* parent = nullptr);
+
+    void setCounts(qint64 keystrokes, double mouseDistance, qint64 scrollLaps);
+    // 220 wide, as tall as the content.
+    QSize sizeHint() const override;
+
+    // The texts as shown (tests read them).
+    QString valueText(int row) const;
+    QString labelText(int row) const;
+    SymbolTextButton* profileCenterButton() const { return m_profileButton; }
+    SymbolTextButton* launchAtLoginButton() const { return m_launchButton; }
+    SymbolTextButton* quitButton() const { return m_quitButton; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refreshLaunchAtLogin();
+    void applyColors();
+
+    LaunchAtLoginManager& m_launchManager;
+    QLabel* m_title = nullptr;
+    QLabel* m_labels[3] = {};
+    QLabel* m_values[3] = {};
+    QWidget* m_icons[3] = {};
+    QWidget* m_dividers[2] = {};
+    SymbolTextButton* m_profileButton = nullptr;
+    SymbolTextButton* m_launchButton = nullptr;
+    SymbolTextButton* m_quitButton = nullptr;
+};
+
+// The popover's state on the pet: opens when the pointer enters the pet or the popover,
+// closes 0.5 s after it has left both. Moving between the two keeps it open.
+class StatsPopoverController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kHideDelayMs = 500;
+
+    StatsPopoverController(FloatingPetView& pet, StatsPopoverView* content, Timers& timers,
+                           QObject* parent = nullptr);
+
+    void handleHover(bool hovering);
+    bool showPopover() const { return m_showPopover; }
+    Popover& popover() const { return *m_popover; }
+
+Q_SIGNALS:
+    void showPopoverChanged(bool shown);
+
+private:
+    void setShowPopover(bool shown);
+    void refreshCounts();
+
+    FloatingPetView& m_pet;
+    Timers& m_timers;
+    StatsPopoverView* m_content;
+    QPointer<Popover> m_popover;
+    bool m_showPopover = false;
+    // Each hover change makes the pending close stale; a task runs only if still current.
+    quint64 m_hideGeneration = 0;
+};
+
+} // namespace kelpling

@@ -1,0 +1,53 @@
+#include "ui/profile/SymbolTextButton.h"
+
+#include "pet/Theme.h"
+#include "ui/common/Symbol.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace kelpling {
+
+SymbolTextButton::SymbolTextButton(const QString& symbol, const QString& text, QWidget* parent)
+    : QAbstractButton(parent), m_symbol(symbol) {
+    setText(text);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setFontSize(12);
+}
+
+void SymbolTextButton::setSymbol(const QString& symbol) {
+    m_symbol = symbol;
+    update();
+}
+
+void SymbolTextButton::setColors(const QColor& iconColor, const QColor& textColor) {
+    m_iconColor = iconColor;
+    m_textColor = textColor;
+    update();
+}
+
+void SymbolTextButton::setFontSize(qreal size) {
+    setFont(uiFont(size));
+    updateGeometry();
+}
+
+QSize SymbolTextButton::sizeHint() const {
+    const QFontMetricsF fm(font());
+    return QSize(qCeil(m_iconWidth + m_spacing + fm.horizontalAdvance(text())),
+                 qCeil(qMax(fm.height(), m_iconWidth)) + 4);
+}
+
+void SymbolTextButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal h = height();
+    drawSymbol(p, QRectF(0, (h - m_iconWidth) / 2, m_iconWidth, m_iconWidth), m_symbol,
+               m_iconColor);
+    const QFontMetricsF fm(font());
+    p.setFont(font());
+    p.setPen(m_textColor);
+    p.drawText(QPointF(m_iconWidth + m_spacing, (h - fm.height()) / 2 + fm.ascent()), text());
+}
+
+} // namespace kelpling

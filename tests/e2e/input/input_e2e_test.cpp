@@ -1,0 +1,228 @@
+// The real program on an Xvfb display of its own, with xdotool typing, moving the pointer
+// and turning the wheel; the counts are read back from the activity files.
+#include "data/ActivityRecords.h"
+#include "support/TestPlatform.h"
+#include "support/XvfbDisplay.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace kelpling;
+using namespace kelpling::test;
+
+namespace {
+
+constexpr int kWait = 20000; // ms; generous for a loaded machine, never a measured time
+constexpr int kScreenHeight = 1024;
+
+struct Counts {
+    qint64 keystrokes = 0;
+    double mouseDistance = 0;
+    qint64 scrollLaps = 0;
+};
+
+class InputEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        for (const char* tool : {"Xvfb", "xdotool", "xset"}) {
+            if (findProgram(QString::fromLatin1(tool)).isEmpty()) {
+                s_skip = QStringLiteral("%1 is not installed").arg(QLatin1String(tool));
+                return;
+            }
+        }
+        s_display = std::make_unique<XvfbDisplay>(QSize(1280, kScreenHeight));
+        if (!s_display->isRunning())
+            s_skip = s_display->error();
+    }
+    static void TearDownTestSuite() { s_display.reset(); }
+
+    void SetUp() override {
+        if (!s_skip.isEmpty())
+            GTEST_SKIP() << qPrintable(s_skip);
+    }
+
+    static XvfbDisplay& display() { return *s_display; }
+
+    static void xdotool(const QStringList& arguments) {
+        ASSERT_EQ(display().run(QStringLiteral("xdotool"), arguments), 0)
+            << qPrintable(arguments.mid(0, 6).join(' '));
+    }
+
+    // Starts the program with the pointer resting at (x, y) top-down, and waits until its
+    // first pointer sample, measured from the origin, has been counted: from then on the
+    // monitors are installed. Answers that first distance.
+    double startProgram(ProgramUnderTest& program, int x, int y) {
+        xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
+        QString error;
+        if (!program.start(&error)) {
+            ADD_FAILURE() << qPrintable(error);
+            return 0;
+        }
+        m_store = program.dataHome() + QStringLiteral("/Kelpling");
+        const bool counted = waitUntil([this] { return today().mouseDistance > 0; }, kWait);
+        EXPECT_TRUE(counted) << program.output().constData();
+        return today().mouseDistance;
+    }
+
+    // Today's counts so far, from the hourly file (rewritten on every counted event).
+    Counts today() const {
+        Counts c;
+        QFile file(m_store + QStringLiteral("/hourly_activity.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return c;
+        const std::optional<HourlyActivityData> hourly = decodeHourly(file.readAll());
+        if (!hourly)
+            return c;
+        for (const HourlyActivityMetrics& m : hourly->hourlyMetrics) {
+            c.keystrokes += m.keystrokes;
+            c.mouseDistance += m.mouseDistance;
+            c.scrollLaps += m.scrollLaps;
+        }
+        return c;
+    }
+
+    // Today's record in the history file (written by the 5-s save tick).
+    std::optional<DailyActivityData> savedToday() const {
+        QFile file(m_store + QStringLiteral("/activity_history.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const auto history = decodeHistory(file.readAll());
+        if (!history)
+            return std::nullopt;
+        const QString key = dayKey(QDateTime::currentDateTime());
+        for (const DailyActivityData& d : *history) {
+            if (d.id == key)
+                return d;
+        }
+        return std::nullopt;
+    }
+
+    bool waitForKeystrokes(qint64 atLeast) {
+        return waitUntil([&] { return today().keystrokes >= atLeast; }, kWait);
+    }
+    bool waitForLaps(qint64 atLeast) {
+        return waitUntil([&] { return today().scrollLaps >= atLeast; }, kWait);
+    }
+    bool waitForDistance(double total) {
+        return waitUntil([&] { return std::abs(today().mouseDistance - total) < 0.001; }, kWait);
+    }
+
+    // `count` clicks of `button`, 1 ms apart.
+    static QStringList clicks(int button, int count) {
+        return {QStringLiteral("click"),   QStringLiteral("--repeat"), QString::number(count),
+                QStringLiteral("--delay"), QStringLiteral("1"),        QString::number(button)};
+    }
+
+    // A straight stretch from the current position, in `steps` absolute moves of (dx, dy)
+    // each, `pause` seconds apart; every sample taken on the way lies on the line, so the
+    // sampled length is the stretch's length.
+    static QStringList stretch(int fromX, int fromY, int dx, int dy, int steps, bool relative) {
+        QStringList a;
+        for (int i = 1; i <= steps; ++i) {
+            if (relative) {
+                a << QStringLiteral("mousemove_relative") << QStringLiteral("--")
+                  << QString::number(dx) << QString::number(dy);
+            } else {
+                a << QStringLiteral("mousemove") << QString::number(fromX + i * dx)
+                  << QString::number(fromY + i * dy);
+            }
+            a << QStringLiteral("sleep") << QStringLiteral("0.01");
+        }
+        return a;
+    }
+
+    inline static std::unique_ptr<XvfbDisplay> s_display;
+    inline static QString s_skip;
+    QString m_store;
+};
+
+TEST_F(InputEndToEnd, KeysPointerTravelAndWheelClicksAreCountedAndSaved) {
+    ProgramUnderTest program(QStringLiteral(KELPLING_BINARY), display());
+    // The first sample measures from the origin at the bottom-left corner of the screen:
+    // the pointer at (200, 300) top-down is (200, 724) there.
+    const double first = startProgram(program, 200, 300);
+    ASSERT_GT(first, 0);
+    EXPECT_NEAR(first, std::hypot(200.0, kScreenHeight - 300.0), 1e-6);
+    EXPECT_EQ(today().keystrokes, 0);
+
+    // 40 typed keys count 40.
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"),
+             QStringLiteral("kelplingcountseverykeypressontheseconds1")});
+    ASSERT_TRUE(waitForKeystrokes(40)) << program.output().constData();
+    EXPECT_EQ(today().keystrokes, 40);
+
+    // A key held for 2 s with auto-repeat on counts once. The press after it arrives
+    // later on the same connection, so once it is counted every repeat has been seen.
+    ASSERT_EQ(display().run(QStringLiteral("xset"), {QStringLiteral("r"), QStringLiteral("on")}),
+              0);
+    xdotool({QStringLiteral("keydown"), QStringLiteral("x"), QStringLiteral("sleep"),
+             QStringLiteral("2"), QStringLiteral("keyup"), QStringLiteral("x"),
+             QStringLiteral("key"), QStringLiteral("y")});
+    ASSERT_TRUE(waitForKeystrokes(42));
+    EXPECT_EQ(today().keystrokes, 42);
+
+    // A pointer path of three straight stretches, absolute and relative moves: 500 to the
+    // right, 300 down (steps of 3, below the acceleration threshold), 500 down-left.
+    double travelled = first;
+    xdotool(stretch(200, 300, 10, 0, 50, false));
+    travelled += 500;
+    ASSERT_TRUE(waitForDistance(travelled)) << today().mouseDistance << " != " << travelled;
+    xdotool(stretch(700, 300, 0, 3, 100, true));
+    travelled += 300;
+    ASSERT_TRUE(waitForDistance(travelled)) << today().mouseDistance << " != " << travelled;
+    xdotool(stretch(700, 600, -4, 3, 100, false));
+    travelled += 500;
+    ASSERT_TRUE(waitForDistance(travelled)) << today().mouseDistance << " != " << travelled;
+
+    // Wheel clicks: one unit of travel each, 1000 units a lap. 2999 clicks on both axes
+    // make 2 laps; the key press after them shows that all of them have been read.
+    QStringList wheel = clicks(4, 1000);
+    wheel << clicks(5, 1000) << clicks(6, 500) << clicks(7, 499);
+    wheel << QStringLiteral("key") << QStringLiteral("y");
+    xdotool(wheel);
+    ASSERT_TRUE(waitForKeystrokes(43));
+    EXPECT_EQ(today().scrollLaps, 2);
+    xdotool(clicks(5, 1)); // the 3000th unit completes the third lap
+    ASSERT_TRUE(waitForLaps(3));
+    EXPECT_EQ(today().scrollLaps, 3);
+
+    // The save tick writes the same numbers into the history file.
+    std::optional<DailyActivityData> saved;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            saved = savedToday();
+            return saved && saved->scrollLaps == 3;
+        },
+        kWait));
+    EXPECT_EQ(saved->keystrokes, 43);
+    EXPECT_NEAR(saved->mouseDistance, travelled, travelled * 0.01);
+    EXPECT_EQ(saved->mouseDistance, today().mouseDistance);
+
+    EXPECT_TRUE(program.stop()) << program.output().constData();
+}
+
+TEST_F(InputEndToEnd, WithoutXInput22KeyPressesAreNotCountedButPointerAndWheelAre) {
+    ProgramUnderTest program(
+        QStringLiteral(KELPLING_BINARY), display(),
+        {QStringLiteral("LD_PRELOAD=") + QStringLiteral(XI_VERSION_2_0_LIBRARY)});
+    const double first = startProgram(program, 640, 512);
+    ASSERT_GT(first, 0);
+
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"),
+             QStringLiteral("tenkeys123")});
+    xdotool(stretch(640, 512, -10, 0, 30, false));
+    ASSERT_TRUE(waitForDistance(first + 300));
+    // The wheel clicks come after the keys: once the lap is counted, the keys were read.
+    xdotool(clicks(4, 1000));
+    ASSERT_TRUE(waitForLaps(1)) << program.output().constData();
+    EXPECT_EQ(today().keystrokes, 0);
+    EXPECT_EQ(today().scrollLaps, 1);
+
+    EXPECT_TRUE(program.stop()) << program.output().constData();
+}
+
+} // namespace

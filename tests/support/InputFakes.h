@@ -1,0 +1,73 @@
+#pragma once
+
+#include "input/ActivityRecorder.h"
+#include "platform/AppWindows.h"
+#include "platform/InputPlatform.h"
+#include "platform/InputSource.h"
+
+#include <QList>
+
+#include <memory>
+#include <vector>
+
+namespace kelpling::test {
+
+// An input source whose events the test sends.
+class FakeInputSource final : public InputSource {
+public:
+    bool trusted = true;
+    InputEventMask refused;          // kinds whose monitors are refused
+    QList<InputEventMask> installed; // every accepted addMonitor, in order
+
+    InputMonitor addMonitor(InputEventMask mask, InputHandler handler) override;
+    bool isTrusted() const override { return trusted; }
+
+    // Sends one event to every monitor installed for its kind.
+    void send(const InputEvent& event);
+    void keyDown(bool isRepeat = false);
+    void scroll(double deltaX, double deltaY);
+    void pointerMoved();
+    int liveMonitors() const { return int(m_entries.size()); }
+
+private:
+    struct Entry {
+        InputEventMask mask;
+        InputHandler handler;
+    };
+    class Handle;
+    std::vector<std::shared_ptr<Entry>> m_entries;
+};
+
+class FakePointer final : public PointerLocation {
+public:
+    QPointF location;
+    QPointF currentLocation() const override { return location; }
+};
+
+class FakeAppWindows final : public AppWindows {
+public:
+    QList<AppWindowInfo> list;
+    std::optional<QRectF> screen = QRectF(0, 0, 1440, 900);
+    QList<AppWindowInfo> windows() const override { return list; }
+    std::optional<QRectF> mainScreenFrame() const override { return screen; }
+};
+
+class FakeRecorder final : public ActivityRecorder {
+public:
+    int keystrokes = 0;
+    QList<double> movements;
+    QList<double> scrolls;
+    void recordKeystroke() override { ++keystrokes; }
+    void recordMouseMovement(double distance) override { movements.append(distance); }
+    void recordScroll(double delta) override { scrolls.append(delta); }
+};
+
+// The three fakes as an input platform.
+struct FakeInput {
+    FakeInputSource source;
+    FakePointer pointer;
+    FakeAppWindows windows;
+    InputPlatform platform() { return {&source, &pointer, &windows}; }
+};
+
+} // namespace kelpling::test

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace kelpling::test {
+
+// The full path of a program on PATH; empty when there is none.
+QString findProgram(const QString& name);
+
+// Runs the event loop until `done` answers true or `timeoutMs` has passed; answers `done`.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs);
+
+// An Xvfb server of its own: the server picks a free display number (-displayfd), does not
+// reset when its last client leaves (-noreset) and is stopped by the destructor.
+class XvfbDisplay {
+public:
+    explicit XvfbDisplay(QSize screen = {1280, 1024});
+    ~XvfbDisplay();
+    XvfbDisplay(const XvfbDisplay&) = delete;
+    XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+    bool isRunning() const { return !m_name.isEmpty(); }
+    QString name() const { return m_name; } // ":N"
+    QString error() const { return m_error; }
+
+    // Runs a program against this display and waits for it; answers its exit code, or -1
+    // when it did not start or finish in time. Its standard output goes to `output`.
+    int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
+            int timeoutMs = 30000) const;
+
+private:
+    QProcess m_server;
+    QString m_name;
+    QString m_error;
+};
+
+// The real program on a display, with HOME and the XDG folders in a temporary directory
+// and a session bus of its own (dbus-run-session) when there is one to be had. The
+// destructor stops it.
+class ProgramUnderTest {
+public:
+    ProgramUnderTest(const QString& binary, const XvfbDisplay& display,
+                     const QStringList& extraEnvironment = {});
+    ~ProgramUnderTest();
+    ProgramUnderTest(const ProgramUnderTest&) = delete;
+    ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;
+
+    bool start(QString* error);
+    // SIGTERM, then waits for the program to end. True when it ended by itself, normally.
+    bool stop();
+
+    QString home() const { return m_dir.path() + QStringLiteral("/home"); }
+    QString dataHome() const { return m_dir.path() + QStringLiteral("/data"); }
+    // Everything it wrote to standard output and standard error so far.
+    QByteArray output();
+
+private:
+    QString m_binary;
+    const XvfbDisplay& m_display;
+    QStringList m_extraEnvironment;
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    qint64 m_pid = 0;
+    QByteArray m_output;
+};
+
+} // namespace kelpling::test

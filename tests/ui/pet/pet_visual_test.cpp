@@ -1,0 +1,127 @@
+#include "pet/PetVisualView.h"
+#include "pet/SkinManager.h"
+#include "support/TestPlatform.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace kelpling;
+using namespace kelpling::test;
+
+TEST(EyeOffset, ShiftsOnePointFiveTowardsThePointerOutsideTheDeadZone) {
+    const QPointF window(100, 50); // tracking centre (145, 95) top-down
+    struct Case {
+        QPointF mouse;
+        QPointF offset;
+    };
+    const Case cases[] = {
+        {{145, 805}, {0, 0}},     // on the centre
+        {{245, 805}, {1.5, 0}},   // right
+        {{145, 705}, {0, 1.5}},   // below (y grows downwards)
+        {{175, 765}, {0.9, 1.2}}, // exactly 50 away
+        {{190, 805}, {1.5, 0}},   // exactly 45: full shift
+        {{189.99, 805}, {0, 0}},  // 44.99: none
+    };
+    for (const Case& c : cases) {
+        const QPointF o = eyeOffset(c.mouse, window, 900.0);
+        EXPECT_NEAR(o.x(), c.offset.x(), 1e-9) << c.mouse.x() << "," << c.mouse.y();
+        EXPECT_NEAR(o.y(), c.offset.y(), 1e-9) << c.mouse.x() << "," << c.mouse.y();
+    }
+    EXPECT_EQ(eyeOffset({1000, 0}, window, std::nullopt), QPointF(0, 0)); // no screen
+}
+
+namespace {
+struct Fixture {
+    TestPlatform tp;
+    SkinManager skins{*tp.defaults, tp.notifications};
+    PetVisualView view{skins, tp.notifications};
+    Fixture() {
+        view.setScreenHeightProvider([] { return std::optional<double>(900); });
+        view.resize(80, 80);
+    }
+    QImage render(qreal dpr, QSize size = {80, 80}) {
+        QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        view.paintPet(p, QPointF(size.width() / 2.0, size.height() / 2.0));
+        return image;
+    }
+};
+} // namespace
+
+TEST(PetVisual, DebugKeysToggleSelectAndMoveTheEyes) {
+    Fixture f;
+    f.view.setInputs({145, 805}, {100, 50}, {}, 0); // pointer on the tracking centre
+    f.view.handleKeyDown(Qt::Key_Left);             // arrows do nothing outside debug mode
+    EXPECT_EQ(f.view.leftEye(), QPointF(-4.5, 4.0));
+    f.view.handleKeyDown(Qt::Key_Tab); // Tab works in either mode
+    EXPECT_EQ(f.view.selectedEye(), QStringLiteral("right"));
+    f.view.handleKeyDown(Qt::Key_Tab);
+
+    f.view.handleKeyDown(Qt::Key_D);
+    f.view.handleKeyDown(Qt::Key_Tab);
+    f.view.handleKeyDown(Qt::Key_Right);
+    f.view.handleKeyDown(Qt::Key_Right);
+    f.view.handleKeyDown(Qt::Key_Up);
+    f.view.handleKeyDown(Qt::Key_Down);
+    EXPECT_TRUE(f.view.debugMode());
+    EXPECT_EQ(f.view.selectedEye(), QStringLiteral("right"));
+    EXPECT_EQ(f.view.rightEye(), QPointF(5.5, 4.0));
+    const QStringList rows = f.view.debugPanelRows();
+    EXPECT_EQ(rows.at(4), QStringLiteral("左眼: x:-4.5, y:4.0"));
+    EXPECT_EQ(rows.at(5), QStringLiteral("右眼: x:5.5, y:4.0"));
+    EXPECT_EQ(rows.at(6), QStringLiteral("eyeOffset: x:0.0, y:0.0"));
+}
+
+TEST(PetVisual, FollowsSkinDidChangeFromAnySender) {
+    Fixture f;
+    f.view.show();
+    EXPECT_EQ(f.view.currentSkinImage(), QStringLiteral("pet_skin_6"));
+    f.tp.notifications.post(QStringLiteral("skinDidChange"), QVariant::fromValue(allSkins()[2]));
+    EXPECT_EQ(f.view.currentSkinImage(), QStringLiteral("pet_skin_3"));
+    f.tp.notifications.post(QStringLiteral("skinDidChange"), QStringLiteral("not a skin"));
+    EXPECT_EQ(f.view.currentSkinImage(), QStringLiteral("pet_skin_3"));
+}
+
+TEST(PetVisual, PupilsAreDrawnAtTheirBaseShiftedTowardsThePointer) {
+    for (qreal dpr : {1.0, 2.0}) {
+        Fixture f;
+        f.view.show();
+        // Pointer far to the right of the pet: pupils shift +1.5 in x.
+        f.view.setInputs({2000, 805}, {100, 50}, {}, 0);
+        const QImage image = f.render(dpr);
+        image.save(artifactsDir() + QStringLiteral("/pet_visual_%1x.png").arg(dpr));
+        auto at = [&](double x, double y) {
+            return image.pixelColor(QPoint(qRound(x * dpr), qRound(y * dpr)));
+        };
+        // Pupil centres: (40 - 4.5 + 1.5, 44) and (40 + 4.5 + 1.5, 44).
+        EXPECT_LT(at(37, 44).lightness(), 40) << dpr;
+        EXPECT_LT(at(46, 44).lightness(), 40) << dpr;
+        // 2.5 points left of the left pupil's centre is the eye white, not pupil.
+        EXPECT_GT(at(34.5 - 0.5, 44).lightness(), 150) << dpr;
+        // The corner of the window is untouched background.
+        EXPECT_EQ(at(1, 1), QColor(Qt::white)) << dpr;
+    }
+}
+
+TEST(PetVisual, DebugModeDrawsTheRingAndPanel) {
+    Fixture f;
+    f.view.show();
+    f.view.handleKeyDown(Qt::Key_D);
+    const QImage image = f.render(1, {240, 240}); // big enough for the panel below the pet
+    image.save(artifactsDir() + QStringLiteral("/pet_visual_debug.png"));
+    // The red ring around the left pupil (radius 4 around (115.5, 124)): the pixel whose
+    // centre is (111.5, 123.5) lies on it.
+    const QColor ring = image.pixelColor(QPoint(111, 123));
+    EXPECT_GT(ring.red(), 180);
+    EXPECT_LT(ring.green(), 120);
+    // The dark panel around the point 80 below the centre: mostly dark, with light text.
+    int dark = 0, all = 0;
+    for (int y = 185; y < 215; ++y)
+        for (int x = 100; x < 140; ++x, ++all)
+            dark += image.pixelColor(QPoint(x, y)).lightness() < 90;
+    EXPECT_GT(dark, all / 2);
+}

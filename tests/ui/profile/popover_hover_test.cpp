@@ -1,0 +1,85 @@
+#include "app/LaunchAtLoginManager.h"
+#include "data/UnifiedDataManager.h"
+#include "input/GlobalEventMonitor.h"
+#include "pet/FloatingPetView.h"
+#include "pet/PetViewModel.h"
+#include "pet/PetVisualView.h"
+#include "pet/SkinManager.h"
+#include "support/FakeDesktop.h"
+#include "support/InputFakes.h"
+#include "support/TestPlatform.h"
+#include "ui/common/Popover.h"
+#include "ui/profile/StatsPopover.h"
+
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+using namespace kelpling;
+using namespace kelpling::test;
+using namespace std::chrono_literals;
+
+namespace {
+// The pet with its popover, on a real store, fake input and manual time.
+struct PetWithPopover {
+    TestPlatform tp;
+    LogCapture quiet;
+    UnifiedDataManager store{tp.platform()};
+    FakeInput input;
+    GlobalEventMonitor monitor{input.platform(), tp.time, store};
+    SkinManager skins{*tp.defaults, tp.notifications};
+    FakeLoginItem item;
+    LaunchAtLoginManager launch{*tp.defaults, item};
+    FloatingPetView pet{new PetViewModel(monitor, store, tp.time, tp.time),
+                        new PetVisualView(skins, tp.notifications)};
+    StatsPopoverView* content = new StatsPopoverView(launch, {}, {});
+    StatsPopoverController controller{pet, content, tp.time};
+
+    PetWithPopover() {
+        pet.move(1340, 20);
+        pet.show();
+    }
+};
+} // namespace
+
+TEST(StatsPopoverHover, OpensAtOnceAndClosesHalfASecondAfterLeavingBoth) {
+    PetWithPopover f;
+    f.controller.handleHover(true);
+    EXPECT_TRUE(f.controller.showPopover());
+    EXPECT_TRUE(f.controller.popover().isOpen());
+
+    // Leave and come back within 0.5 s: never closes.
+    f.controller.handleHover(false);
+    f.tp.time.advance(400ms);
+    f.controller.handleHover(true);
+    f.tp.time.advance(1s);
+    EXPECT_TRUE(f.controller.showPopover());
+
+    // Leave the pet, enter the popover 0.3 s later, leave it: closes 0.5 s after that.
+    f.controller.handleHover(false);
+    f.tp.time.advance(300ms);
+    f.controller.handleHover(true); // the popover's own hover
+    f.tp.time.advance(2s);
+    EXPECT_TRUE(f.controller.showPopover());
+    f.controller.handleHover(false);
+    f.tp.time.advance(499ms);
+    EXPECT_TRUE(f.controller.showPopover());
+    f.tp.time.advance(1ms);
+    EXPECT_FALSE(f.controller.showPopover());
+    EXPECT_FALSE(f.controller.popover().isOpen());
+}
+
+TEST(StatsPopoverHover, CountsFollowTheStoreWhileOpenAndThePopoverStaysOnScreen) {
+    PetWithPopover f;
+    f.controller.handleHover(true);
+    f.store.recordKeystroke();
+    f.store.recordKeystroke();
+    EXPECT_EQ(f.content->valueText(0), QStringLiteral("2"));
+
+    // The pet sits at the right edge: the popover opens on its left, fully on screen.
+    const QRect screen = f.pet.screen()->availableGeometry();
+    const QRect frame = f.controller.popover().geometry();
+    EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.width();
+    EXPECT_LE(frame.right(), f.pet.mapToGlobal(QPoint(0, 0)).x());
+    f.controller.popover().grab().save(artifactsDir() + QStringLiteral("/stats_popover.png"));
+}

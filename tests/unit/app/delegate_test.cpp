@@ -1,0 +1,101 @@
+#include "app/AppDelegate.h"
+#include "app/text/Texts.h"
+#include "input/ActivityRecorder.h"
+#include "input/GlobalEventMonitor.h"
+#include "platform/AppWindows.h"
+#include "platform/Desktop.h"
+#include "platform/InputSource.h"
+#include "support/FakeDesktop.h"
+#include "support/InputFakes.h"
+#include "support/TestPlatform.h"
+
+#include <gtest/gtest.h>
+
+using namespace kelpling;
+using namespace kelpling::test;
+using namespace std::chrono_literals;
+
+namespace {
+struct Shell {
+    TestPlatform tp;
+    FakeInput input;
+    FakeInputSource& source = input.source;
+    FakeRecorder recorder;
+    FakeDesktop desktop;
+    GlobalEventMonitor monitor{input.platform(), tp.time, recorder};
+    Shell() { source.trusted = false; }
+    AppDelegate delegate{AppDelegate::Dependencies{
+        &monitor, &desktop, &tp.time, tp.defaults.get(), [] { return new QWidget; }, {}}};
+};
+} // namespace
+
+TEST(AppDelegate, FloatingWindowSitsTwentyInsideTheTopRightCorner) {
+    EXPECT_EQ(AppDelegate::floatingWindowRect(QRect(0, 0, 1440, 875)), QRect(1340, 20, 80, 80));
+    EXPECT_EQ(AppDelegate::floatingWindowRect(QRect(1920, 32, 2560, 1408)),
+              QRect(1920 + 2560 - 100, 52, 80, 80));
+}
+
+TEST(AppDelegate, TrustedLaunchShowsTheWindowWithoutAlertOrPolling) {
+    Shell s;
+    s.source.trusted = true;
+    s.delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(s.delegate.floatingWindow());
+    EXPECT_EQ(s.delegate.floatingWindow()->geometry(), QRect(1340, 20, 80, 80));
+    EXPECT_TRUE(s.delegate.floatingWindow()->isVisible());
+    EXPECT_TRUE(s.monitor.hasKeyMonitor());
+    s.tp.time.advance(3s);
+    EXPECT_TRUE(s.desktop.alerts.isEmpty());
+    EXPECT_FALSE(s.delegate.isPollingPermission());
+}
+
+TEST(AppDelegate, UntrustedLaunchAlertsAfterASecondAndRestartsCaptureOnceTrusted) {
+    Shell s;
+    s.delegate.applicationDidFinishLaunching();
+    EXPECT_TRUE(s.delegate.floatingWindow()); // created before the alert
+    EXPECT_FALSE(s.monitor.hasKeyMonitor());
+    EXPECT_TRUE(s.delegate.isPollingPermission());
+    s.tp.time.advance(999ms);
+    EXPECT_TRUE(s.desktop.alerts.isEmpty());
+    s.tp.time.advance(1ms);
+    ASSERT_EQ(s.desktop.alerts.size(), 1);
+    const AlertSpec& alert = s.desktop.alerts.first();
+    EXPECT_EQ(alert.style, AlertSpec::Style::Warning);
+    EXPECT_EQ(alert.title, text::get(text::Key::accessibility_permission_title));
+    EXPECT_EQ(alert.buttons, (QStringList{text::get(text::Key::open_system_settings),
+                                          text::get(text::Key::setup_later)}));
+    EXPECT_TRUE(s.desktop.opened.isEmpty()); // "later" opens nothing
+
+    s.tp.time.advance(5s);
+    EXPECT_TRUE(s.delegate.isPollingPermission());
+    s.source.trusted = true;
+    s.tp.time.advance(1s); // the poll notices within a second
+    EXPECT_FALSE(s.delegate.isPollingPermission());
+    EXPECT_FALSE(s.monitor.hasKeyMonitor());
+    s.tp.time.advance(500ms + GlobalEventMonitor::restartDelay); // restart: stop, then start
+    EXPECT_TRUE(s.monitor.hasKeyMonitor());
+}
+
+TEST(AppDelegate, TheAlertsFirstButtonOpensTheConfiguredAddress) {
+    for (const QString& configured : {QString(), QStringLiteral("https://example.org/keys")}) {
+        Shell s;
+        s.desktop.answer = 0;
+        if (!configured.isEmpty())
+            s.tp.defaults->setValue(AppDelegate::kPermissionHelpKey, configured);
+        s.delegate.showAccessibilityPermissionAlert();
+        ASSERT_EQ(s.desktop.opened.size(), 1);
+        EXPECT_EQ(s.desktop.opened.first().toString(), s.delegate.permissionHelpAddress());
+        if (!configured.isEmpty()) {
+            EXPECT_EQ(s.desktop.opened.first().toString(), configured);
+        }
+    }
+}
+
+TEST(AppDelegate, NoScreenMeansNoWindowButThePollStillRuns) {
+    Shell s;
+    s.desktop.screen.reset();
+    s.delegate.applicationDidFinishLaunching();
+    EXPECT_FALSE(s.delegate.floatingWindow());
+    EXPECT_TRUE(s.delegate.isPollingPermission());
+    s.delegate.applicationWillTerminate();
+    EXPECT_FALSE(s.delegate.isPollingPermission());
+}
