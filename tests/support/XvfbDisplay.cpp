@@ -105,6 +105,14 @@ bool ProgramUnderTest::start(QString* error) {
         QDir(root).mkpath(QString::fromLatin1(sub));
     QFile::setPermissions(root + QStringLiteral("/runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Nothing leaves the machine: no heartbeat, and the update check asks a closed port.
+    if (!QFile::exists(settingsFile())) {
+        QDir().mkpath(configHome() + QStringLiteral("/Kelpling"));
+        QFile settings(settingsFile());
+        if (settings.open(QIODevice::WriteOnly))
+            settings.write("[General]\nanalytics_enabled=false\n"
+                           "updateEndpoint=http://127.0.0.1:9/app-version.json\n");
+    }
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home());
@@ -166,6 +174,16 @@ bool ProgramUnderTest::start(QString* error) {
     m_pid = m_output.mid(at + marker.size(), end - at - marker.size()).toLongLong();
     m_output.remove(at, end - at + 1);
     return true;
+}
+
+bool ProgramUnderTest::waitForExit(int timeoutMs) {
+    const bool ended = waitUntil(
+        [this] {
+            m_output += m_process.readAll();
+            return m_process.state() == QProcess::NotRunning;
+        },
+        timeoutMs);
+    return ended && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
 }
 
 bool ProgramUnderTest::stop() {

@@ -56,9 +56,14 @@ public:
     bool start(QString* error);
     // SIGTERM, then waits for the program to end. True when it ended by itself, normally.
     bool stop();
+    // Waits for the program to end on its own; true when it did, normally, in time.
+    bool waitForExit(int timeoutMs);
 
     QString home() const { return m_dir.path() + QStringLiteral("/home"); }
     QString dataHome() const { return m_dir.path() + QStringLiteral("/data"); }
+    QString configHome() const { return m_dir.path() + QStringLiteral("/config"); }
+    // The program's settings file (written before the start, so tests can add to it).
+    QString settingsFile() const { return configHome() + QStringLiteral("/Kelpling/Kelpling.conf"); }
     // Everything it wrote to standard output and standard error so far.
     QByteArray output();
 

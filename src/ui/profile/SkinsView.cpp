@@ -110,6 +110,7 @@ SkinsView::SkinsView(SkinManager& skins, std::shared_ptr<UpdateService> updateSe
         m_cards.append(card);
     }
     m_scroll->setWidget(m_grid);
+    m_grid->setAutoFillBackground(false); // setWidget turned it on: let the window show through
     column->addWidget(m_scroll, 1);
 
     auto* footer = new QVBoxLayout;
