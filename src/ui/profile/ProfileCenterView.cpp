@@ -124,9 +124,12 @@ void ProfileCenterView::relayout() {
         if (m_selectedTab == Tab::skins)
             area.adjust(qRound(24 * s), qRound(24 * s), -qRound(24 * s), -qRound(24 * s));
         m_content->setGeometry(area);
-        if (changed)
-            if (auto* dataCenter = qobject_cast<DataCenterView*>(m_content.data()))
+        if (changed) {
+            if (auto* dataCenter = qobject_cast<DataCenterView*>(m_content.data())) {
                 dataCenter->setScale(s);
+                dataCenter->setHorizontalPadding(24 * s);
+            }
+        }
     }
     update();
 }
