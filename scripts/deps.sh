@@ -10,7 +10,7 @@ BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     libqt6svg6 libx11-dev libxi-dev libgl-dev
-    fonts-dejavu-core fonts-noto-cjk dbus
+    fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji dbus
 )
 TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
