@@ -14,7 +14,7 @@ echo "== build"
 cmake -S . -B build -G Ninja -DKELPLING_BUILD_TESTS=ON -DKELPLING_BUILD_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 
-echo "== sanitizer build (unit tests)"
+echo "== sanitizer build (unit tests of the logic layers)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELPLING_SANITIZE=ON \
     -DKELPLING_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs" --target unit_tests
@@ -29,7 +29,7 @@ echo "== unit tests under ASan + UBSan"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
-(cd build-asan && ctest -L unit -j "$jobs" --timeout 300)
+(cd build-asan && ctest -j "$jobs" --timeout 300)
 
 echo "== all tests"
 # The last line of this run is the figure CI reads.
