@@ -34,11 +34,12 @@ void mergeInto(QList<DailyActivityData>& merged, const QList<DailyActivityData>&
 }
 
 // Reads one history file into the merged list, logging as the source `label` says.
-void mergeFile(QList<DailyActivityData>& merged, const QString& path, const QString& label,
+// False when a file is there but cannot be read or decoded.
+bool mergeFile(QList<DailyActivityData>& merged, const QString& path, const QString& label,
                const QString& missing, const QString& found) {
     if (!fs::exists(path)) {
         info(missing);
-        return;
+        return true;
     }
     info(found);
     QString error;
@@ -47,11 +48,12 @@ void mergeFile(QList<DailyActivityData>& merged, const QString& path, const QStr
         records = decodeHistory(*bytes, &error);
     if (!records) {
         failure(QStringLiteral("读取 %1 文件失败: ").arg(label) + error);
-        return;
+        return false;
     }
     info(QStringLiteral("从 %1 读取到 %2 天数据").arg(label).arg(records->size()));
     mergeInto(merged, *records);
     info(QStringLiteral("合并后共 %1 天数据").arg(merged.size()));
+    return true;
 }
 
 } // namespace
@@ -100,9 +102,12 @@ bool UnifiedDataManager::migrateFromLegacyStorage() {
     info(QStringLiteral("步骤3: 检查 Application Support 文件..."));
     const QString newPath = dataFileURL();
     info(QStringLiteral("新文件路径: ") + newPath);
-    mergeFile(merged, newPath, QStringLiteral("Application Support"),
-              QStringLiteral("Application Support 中没有文件"),
-              QStringLiteral("找到新位置文件，开始读取..."));
+    // An unreadable current file is set aside before the merged history replaces it.
+    if (!mergeFile(merged, newPath, QStringLiteral("Application Support"),
+                   QStringLiteral("Application Support 中没有文件"),
+                   QStringLiteral("找到新位置文件，开始读取...")) &&
+        !merged.isEmpty())
+        m_unreadableHistoryPath = newPath;
 
     // 4. Saving.
     info(QStringLiteral("步骤4: 保存迁移数据..."));

@@ -5,8 +5,6 @@
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 
-#include <QDir>
-
 namespace kelpling {
 
 // ---- locations ---------------------------------------------------------------------------
@@ -37,9 +35,11 @@ QString UnifiedDataManager::timestamp() const {
 
 void UnifiedDataManager::saveTick() {
     // The flag is cleared only once the history is on disk, so a failed write is retried
-    // at the next tick even when nothing new is counted.
+    // at the next tick even when nothing new is counted. So is a failed hourly write.
     if (m_needsSave && saveData())
         m_needsSave = false;
+    if (m_hourlyWriteFailed)
+        saveHourlyData();
 }
 
 bool UnifiedDataManager::saveData() {
@@ -82,9 +82,15 @@ bool UnifiedDataManager::saveHistoryData() {
     log(QStringLiteral("JSON 编码成功，大小: %1 bytes").arg(bytes.size()));
 
     QString error;
-    if (!fs::writeFileReplacing(path, bytes, fs::Durability::Durable, &error)) {
+    // An unreadable file that is still in place is set aside before anything replaces it.
+    const bool pathClear = m_unreadableHistoryPath.isEmpty() ||
+                           moveCorruptHistoryAside(m_unreadableHistoryPath, &error);
+    if (!pathClear || !fs::writeFileReplacing(path, bytes, fs::Durability::Durable, &error)) {
         logLine(QStringLiteral("🔴 [Save] 保存失败: ") + error);
         logLine(QStringLiteral("🔴 [Save] 错误详情: ") + error);
+        // Whoever asked for this write (a tick, the rollover, a restore), the next tick
+        // tries again.
+        m_needsSave = true;
         return false;
     }
     log(QStringLiteral("文件写入成功！"));
@@ -100,8 +106,9 @@ bool UnifiedDataManager::saveHistoryData() {
 }
 
 void UnifiedDataManager::saveHourlyData() {
-    fs::writeFileReplacing(hourlyDataFileURL(), encodeHourly(m_todayHourlyData),
-                           fs::Durability::Fast);
+    // Silent; a failure is only remembered for the next tick.
+    m_hourlyWriteFailed = !fs::writeFileReplacing(
+        hourlyDataFileURL(), encodeHourly(m_todayHourlyData), fs::Durability::Fast);
 }
 
 // ---- loading -----------------------------------------------------------------------------
@@ -137,8 +144,11 @@ void UnifiedDataManager::loadHistoryData() {
     }
     if (!history) {
         logLine(QStringLiteral("🔴 [Load] 加载失败: ") + error);
-        // Keep the unreadable file: nothing may overwrite it before it is set aside.
-        moveCorruptHistoryAside(path);
+        // Keep the unreadable file: nothing may overwrite it before it is set aside. When
+        // that fails now (a read-only folder), every history write tries again first.
+        QString asideError;
+        if (!moveCorruptHistoryAside(path, &asideError))
+            logLine(QStringLiteral("🔴 [Load] 无法移开损坏的文件: ") + path);
         if (restoreFromLatestBackup())
             continueTodayFromHistory("📖 [Load] ");
         return;
@@ -148,12 +158,24 @@ void UnifiedDataManager::loadHistoryData() {
     continueTodayFromHistory("📖 [Load] ");
 }
 
-void UnifiedDataManager::moveCorruptHistoryAside(const QString& path) {
+bool UnifiedDataManager::moveCorruptHistoryAside(const QString& path, QString* error) {
+    if (!fs::exists(path)) { // gone meanwhile: nothing left to protect
+        m_unreadableHistoryPath.clear();
+        return true;
+    }
     const QString aside = path + QStringLiteral(".corrupt-") + timestamp();
-    if (!QDir().rename(path, aside))
-        logLine(QStringLiteral("🔴 [Load] 无法移开损坏的文件: ") + path);
-    else
-        logLine(QStringLiteral("📖 [Load] 损坏的文件已保留为: ") + aside);
+    // Never over an earlier one: a clock set back can repeat a timestamp.
+    QString target = aside;
+    for (int n = 1; fs::exists(target) && n < 100; ++n)
+        target = aside + QStringLiteral("-%1").arg(n);
+    const bool moved = fs::renameNoClobber(path, target, error);
+    if (!moved) {
+        m_unreadableHistoryPath = path;
+        return false;
+    }
+    m_unreadableHistoryPath.clear();
+    logLine(QStringLiteral("📖 [Load] 损坏的文件已保留为: ") + target);
+    return true;
 }
 
 void UnifiedDataManager::loadHourlyData() {
@@ -176,6 +198,8 @@ void UnifiedDataManager::createBackupFolderIfNeeded() {
 }
 
 void UnifiedDataManager::createBackup() {
+    // A folder removed while the program runs, or not creatable at start-up, comes back.
+    createBackupFolderIfNeeded();
     const QString target =
         backupFolderURL() + QStringLiteral("/backup_") + timestamp() + QStringLiteral(".json");
     const QString source = dataFileURL();
@@ -200,15 +224,17 @@ bool UnifiedDataManager::restoreFromLatestBackup() {
     if (!entries || entries->empty())
         return false;
     fs::sortNewestFirst(*entries);
-    const auto bytes = fs::readWholeFile(entries->front().path);
-    if (!bytes)
-        return false;
-    auto history = decodeHistory(*bytes);
-    if (!history)
-        return false;
-    setHistoryData(std::move(*history));
-    saveHistoryData();
-    return true;
+    // Newest first; a damaged newest backup (a copy cut short) gives way to the one before.
+    for (const fs::DirEntry& entry : *entries) {
+        const auto bytes = fs::readWholeFile(entry.path);
+        auto history = bytes ? decodeHistory(*bytes) : std::nullopt;
+        if (!history)
+            continue;
+        setHistoryData(std::move(*history));
+        saveHistoryData();
+        return true;
+    }
+    return false;
 }
 
 } // namespace kelpling

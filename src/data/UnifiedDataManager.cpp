@@ -22,7 +22,7 @@ UnifiedDataManager::UnifiedDataManager(const Platform& platform, QObject* parent
     const QDateTime now = m_platform.clock->now();
     m_todayData = DailyActivityData(dayKey(now));
     m_todayHourlyData = HourlyActivityData(dayKey(now));
-    updateDayBounds();
+    updateTodayDate();
     log(QStringLiteral("今日数据已初始化"));
 
     createBackupFolderIfNeeded();
@@ -58,13 +58,12 @@ UnifiedDataManager& UnifiedDataManager::shared() {
 // ---- counting ----------------------------------------------------------------------------
 
 void UnifiedDataManager::recordKeystroke() {
-    const qint64 now = m_platform.clock->nowMSecs();
-    noticeDayChange(now);
+    const int hour = noticeDayChange(m_platform.clock->nowMSecs());
     m_todayData.keystrokes += 1;
     Q_EMIT todayDataChanged();
     m_todayKeystrokes = m_todayData.keystrokes;
     Q_EMIT todayKeystrokesChanged(m_todayKeystrokes);
-    updateHourlyData(1, 0, 0, now);
+    updateHourlyData(1, 0, 0, hour);
     m_needsSave = true;
 }
 
@@ -72,21 +71,19 @@ void UnifiedDataManager::recordMouseMovement(double distance) {
     // A non-finite distance would poison the totals and make the files unreadable.
     if (!std::isfinite(distance) || distance <= 0)
         return;
-    const qint64 now = m_platform.clock->nowMSecs();
-    noticeDayChange(now);
+    const int hour = noticeDayChange(m_platform.clock->nowMSecs());
     m_todayData.mouseDistance += distance;
     Q_EMIT todayDataChanged();
     m_todayMouseDistance = m_todayData.mouseDistance;
     Q_EMIT todayMouseDistanceChanged(m_todayMouseDistance);
-    updateHourlyData(0, 0, distance, now);
+    updateHourlyData(0, 0, distance, hour);
     m_needsSave = true;
 }
 
 void UnifiedDataManager::recordScroll(double delta) {
     if (!std::isfinite(delta) || delta <= 0)
         return;
-    const qint64 now = m_platform.clock->nowMSecs();
-    noticeDayChange(now);
+    const int hour = noticeDayChange(m_platform.clock->nowMSecs());
     m_scrollAccumulator += delta;
     if (m_scrollAccumulator < pixelsPerLap)
         return;
@@ -96,13 +93,12 @@ void UnifiedDataManager::recordScroll(double delta) {
     m_todayScrollLaps = m_todayData.scrollLaps;
     Q_EMIT todayScrollLapsChanged(m_todayScrollLaps);
     m_scrollAccumulator -= static_cast<double>(laps) * pixelsPerLap;
-    updateHourlyData(0, laps, 0, now);
+    updateHourlyData(0, laps, 0, hour);
     m_needsSave = true;
 }
 
 void UnifiedDataManager::updateHourlyData(qint64 keystrokes, qint64 laps, double distance,
-                                          qint64 nowMSecs) {
-    const int hour = QDateTime::fromMSecsSinceEpoch(nowMSecs).time().hour();
+                                          int hour) {
     HourlyActivityMetrics& m = m_todayHourlyData.hourlyMetrics[hour];
     m.keystrokes += keystrokes;
     m.mouseDistance += distance;
@@ -119,27 +115,23 @@ void UnifiedDataManager::setupDayChangeMonitoring() {
                                   [this](const QVariant&) { checkDayChange(); });
 }
 
-void UnifiedDataManager::noticeDayChange(qint64 nowMSecs) {
-    if (nowMSecs < m_dayStartMSecs || nowMSecs >= m_dayEndMSecs)
+int UnifiedDataManager::noticeDayChange(qint64 nowMSecs) {
+    // One local-time conversion gives both the day and the hour bucket. It follows a time
+    // zone change at once, where cached day bounds would stay those of the old zone.
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(nowMSecs);
+    if (local.date() != m_todayDate)
         checkDayChange();
+    return local.time().hour();
 }
 
-void UnifiedDataManager::updateDayBounds() {
-    if (const auto day = parseDayKey(m_todayData.id)) {
-        m_dayStartMSecs = day->startOfDay().toMSecsSinceEpoch();
-        m_dayEndMSecs = day->addDays(1).startOfDay().toMSecsSinceEpoch();
-    } else {
-        m_dayStartMSecs = m_dayEndMSecs = 0;
-    }
+void UnifiedDataManager::updateTodayDate() {
+    m_todayDate = parseDayKey(m_todayData.id).value_or(QDate());
 }
 
 void UnifiedDataManager::checkDayChange() {
     const QString key = dayKey(m_platform.clock->now());
-    if (key == m_todayData.id) {
-        // The local day may have moved under us (time zone change): keep the bounds true.
-        updateDayBounds();
+    if (key == m_todayData.id)
         return;
-    }
     saveData();
     createBackup();
     startNewDay(key);
@@ -149,12 +141,17 @@ void UnifiedDataManager::checkDayChange() {
 }
 
 void UnifiedDataManager::startNewDay(const QString& key) {
-    m_todayData = DailyActivityData(key);
+    // A clock or time zone moved back onto a day the history already holds continues that
+    // day's totals: a fresh zero record would be folded over them at the next save.
+    if (const DailyActivityData* known = historyRecord(key))
+        m_todayData = *known;
+    else
+        m_todayData = DailyActivityData(key);
     Q_EMIT todayDataChanged();
     m_todayHourlyData = HourlyActivityData(dayKey(m_platform.clock->now()));
     Q_EMIT todayHourlyDataChanged();
     m_scrollAccumulator = 0;
-    updateDayBounds();
+    updateTodayDate();
     publishCounters();
 }
 

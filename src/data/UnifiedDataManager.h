@@ -85,7 +85,8 @@ public:
     void createBackup();
     void cleanOldBackups();
     bool restoreFromLatestBackup();
-    // The 5-second save tick.
+    // The 5-second save tick: writes the history when something was counted, or when an
+    // earlier write failed; rewrites the hourly file when its last write failed.
     void saveTick();
 
 Q_SIGNALS:
@@ -98,18 +99,21 @@ Q_SIGNALS:
 
 private:
     void setupDayChangeMonitoring();
-    void updateHourlyData(qint64 keystrokes, qint64 laps, double distance, qint64 nowMSecs);
-    // Rolls over first when `nowMSecs` lies outside today's local day.
-    void noticeDayChange(qint64 nowMSecs);
+    void updateHourlyData(qint64 keystrokes, qint64 laps, double distance, int hour);
+    // Rolls over first when `nowMSecs` lies on another local day than today's record (the
+    // clock or the time zone may have moved); answers the local hour of `nowMSecs`.
+    int noticeDayChange(qint64 nowMSecs);
     void startNewDay(const QString& key);
-    void updateDayBounds();
+    void updateTodayDate();
     void setTodayData(const DailyActivityData& data);
     void continueTodayFromHistory(const char* logPrefix);
     void setHistoryData(QList<DailyActivityData> history);
     void publishCounters();
     QString storeFolder() const;
     QString timestamp() const;
-    void moveCorruptHistoryAside(const QString& path);
+    // Renames an unreadable history file to "<name>.corrupt-<timestamp>" (never over another
+    // file); false with `error` set when it stays where it is.
+    bool moveCorruptHistoryAside(const QString& path, QString* error);
 
     Platform m_platform;
 
@@ -123,10 +127,13 @@ private:
 
     double m_scrollAccumulator = 0;
     bool m_needsSave = false;
+    bool m_hourlyWriteFailed = false; // the last hourly write failed: the tick tries again
 
-    // Today's local day as [start, end) in ms since the epoch, for the per-event check.
-    qint64 m_dayStartMSecs = 0;
-    qint64 m_dayEndMSecs = 0;
+    // The local day of today's record, for the per-event check.
+    QDate m_todayDate;
+    // An unreadable history file that could not be set aside yet (a read-only folder, say):
+    // no history write may replace it before it is.
+    QString m_unreadableHistoryPath;
 
     RepeatingTimerPtr m_saveTimer;
     RepeatingTimerPtr m_dayCheckTimer;

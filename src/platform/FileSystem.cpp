@@ -129,6 +129,22 @@ bool copyFileNoClobber(const QString& from, const QString& to, QString* error) {
     return writeDurable(to, *bytes, error);
 }
 
+bool renameNoClobber(const QString& from, const QString& to, QString* error) {
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0)
+        return true;
+    if (errno == EINVAL) {
+        // A file system without RENAME_NOREPLACE: a hard link fails on an existing name too.
+        if (::link(source.constData(), target.constData()) == 0) {
+            ::unlink(source.constData());
+            return true;
+        }
+    }
+    setError(error, posixError(QStringLiteral("Cannot rename"), from));
+    return false;
+}
+
 bool exists(const QString& path) {
     return QFileInfo::exists(path);
 }

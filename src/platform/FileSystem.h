@@ -26,6 +26,9 @@ std::optional<QByteArray> readWholeFile(const QString& path, QString* error = nu
 // Copies `from` to `to` through a temporary file; fails when `to` already exists.
 bool copyFileNoClobber(const QString& from, const QString& to, QString* error = nullptr);
 
+// Renames `from` to `to`; fails (without touching either) when `to` already exists.
+bool renameNoClobber(const QString& from, const QString& to, QString* error = nullptr);
+
 bool exists(const QString& path);
 bool isDirectory(const QString& path);
 // Creates the folder with its parents; true when it exists afterwards.

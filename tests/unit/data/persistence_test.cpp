@@ -175,3 +175,38 @@ TEST(Recovery, TodaysHourlyFileIsTakenOver) {
     EXPECT_EQ(store.todayHourlyData().metrics(8).keystrokes, 4);
     EXPECT_EQ(store.todayHourlyData().metrics(12).keystrokes, 1);
 }
+
+TEST(Recovery, ADamagedNewestBackupGivesWayToTheOneBeforeIt) {
+    TestPlatform tp(QDateTime(QDate(2024, 5, 3), QTime(9, 0)));
+    writeFile(tp.historyFile(), "[{");
+    writeFile(tp.backupDir() + QStringLiteral("/backup_2024-05-01_000000.json"),
+              historyJson("2024-05-01", 10));
+    QThread::msleep(20);
+    // A copy cut short: the newest entry of the folder, unreadable.
+    writeFile(tp.backupDir() + QStringLiteral("/backup_2024-05-02_000000.json"),
+              historyJson("2024-05-02", 20).left(40));
+    UnifiedDataManager store(tp.platform());
+    ASSERT_EQ(store.historyData().size(), 1);
+    EXPECT_EQ(store.historyData().at(0).keystrokes, 10);
+    EXPECT_EQ(decodeHistory(readFile(tp.historyFile()))->size(), 1);
+}
+
+TEST(Recovery, TheMigrationKeepsAnUnreadableCurrentHistoryAside) {
+    // The older Documents file is merged and saved; the unreadable current file it replaces
+    // is kept beside it first.
+    TestPlatform tp(QDateTime(QDate(2024, 5, 3), QTime(9, 0)));
+    const QByteArray corrupt = "[{\"id\":";
+    writeFile(tp.historyFile(), corrupt);
+    writeFile(tp.documentsDir() + QStringLiteral("/activity_history.json"),
+              historyJson("2024-05-01", 7));
+    LogCapture log;
+    UnifiedDataManager store(tp.platform());
+    EXPECT_EQ(log.startingWith(QStringLiteral("🔴 [Migration] 读取 Application Support 文件失败: "))
+                  .size(),
+              1);
+    ASSERT_EQ(store.historyData().size(), 1);
+    EXPECT_EQ(decodeHistory(readFile(tp.historyFile()))->at(0).keystrokes, 7);
+    const QStringList aside = QDir(tp.storeDir()).entryList({QStringLiteral("*.corrupt-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(tp.storeDir() + u'/' + aside.at(0)), corrupt);
+}
