@@ -210,6 +210,32 @@ bool ProgramUnderTest::stop() {
     return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
 }
 
+bool ProgramUnderTest::kill(int signal, int timeoutMs) {
+    if (m_process.state() == QProcess::NotRunning)
+        return true;
+    if (m_pid > 0)
+        ::kill(pid_t(m_pid), signal);
+    const bool ended = waitUntil(
+        [this] {
+            m_output += m_process.readAll();
+            return m_process.state() == QProcess::NotRunning;
+        },
+        timeoutMs);
+    m_output += m_process.readAll();
+    return ended;
+}
+
+bool ProgramUnderTest::exitedNormally() const {
+    return m_process.state() == QProcess::NotRunning &&
+           m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+}
+
+void ProgramUnderTest::clearOutput() {
+    if (m_process.isOpen())
+        m_process.readAll();
+    m_output.clear();
+}
+
 QByteArray ProgramUnderTest::output() {
     m_output += m_process.readAll();
     return m_output;

@@ -53,11 +53,20 @@ public:
     ProgramUnderTest(const ProgramUnderTest&) = delete;
     ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;
 
+    // Starts the program; after it has ended, starts it again with the same folders.
     bool start(QString* error);
     // SIGTERM, then waits for the program to end. True when it ended by itself, normally.
     bool stop();
     // Waits for the program to end on its own; true when it did, normally, in time.
     bool waitForExit(int timeoutMs);
+    // Sends `signal` to the program and waits for it to end; true when it ended in time
+    // (however it ended: see exitedNormally).
+    bool kill(int signal, int timeoutMs = 10000);
+    // True when the last run ended by itself with exit code 0.
+    bool exitedNormally() const;
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    // The program's process id (not that of the session around it); 0 before the start.
+    qint64 pid() const { return m_pid; }
 
     QString home() const { return m_dir.path() + QStringLiteral("/home"); }
     QString dataHome() const { return m_dir.path() + QStringLiteral("/data"); }
@@ -66,6 +75,8 @@ public:
     QString settingsFile() const { return configHome() + QStringLiteral("/Kelpling/Kelpling.conf"); }
     // Everything it wrote to standard output and standard error so far.
     QByteArray output();
+    // Forgets the output so far (say, before a restart).
+    void clearOutput();
 
 private:
     QString m_binary;
