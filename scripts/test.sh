@@ -2,7 +2,9 @@
 # Installs what is missing, builds everything and runs every test:
 #   1. the whole suite (unit, offscreen UI and end-to-end under Xvfb) on the normal build;
 #   2. the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
-#   3. the benchmarks, which print figures and are never asserted.
+#   3. the benchmarks, which print figures and are never asserted;
+#   4. the decoders under libFuzzer (clang, ASan + UBSan), each for a bounded time;
+# and ends with the whole suite's CTest summary, the line CI reads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -30,6 +32,51 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 (cd build-asan && ctest -j "$jobs" --timeout 300)
+
+echo "== fuzzing the decoders (libFuzzer, clang, ASan + UBSan)"
+cmake -S . -B build-fuzz -G Ninja -DKELPLING_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build-fuzz -j "$jobs"
+fuzz_seconds=${KELPLING_FUZZ_SECONDS:-20}
+fuzz_tmp=$(mktemp -d)
+trap 'rm -rf "$fuzz_tmp"' EXIT
+mkdir -p test-artifacts/fuzz
+# Fuzzes a copy of the committed corpus (the repository is never written); an input that
+# crashes, hangs (-timeout) or trips a sanitizer is kept in test-artifacts/fuzz/.
+run_fuzzer() {
+    local name=$1
+    cp -r "fuzz/corpus/$name" "$fuzz_tmp/$name"
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        timeout --kill-after=10 $((fuzz_seconds + 120)) "build-fuzz/fuzz/fuzz_$name" \
+        -max_total_time="$fuzz_seconds" -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 \
+        -dict=fuzz/json.dict -artifact_prefix="$PWD/test-artifacts/fuzz/$name-" \
+        "$fuzz_tmp/$name" >"$fuzz_tmp/$name.log" 2>&1
+}
+fuzz_names=(history hourly legacy_stats version_document)
+fuzz_failed=()
+for ((i = 0; i < ${#fuzz_names[@]}; i += jobs)); do
+    batch=("${fuzz_names[@]:i:jobs}")
+    pids=()
+    for name in "${batch[@]}"; do
+        run_fuzzer "$name" &
+        pids+=($!)
+    done
+    for k in "${!batch[@]}"; do
+        name=${batch[k]}
+        log=$fuzz_tmp/$name.log
+        if wait "${pids[k]}" && ! grep -q "SUMMARY: \|runtime error: " "$log"; then
+            runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+            echo "fuzz_$name: no fault in ${runs:-?} executions ($fuzz_seconds s)"
+        else
+            fuzz_failed+=("$name")
+            tail -n 80 "$log"
+            echo "fuzz_$name: FAULT (input kept in test-artifacts/fuzz/)"
+        fi
+    done
+done
+if ((${#fuzz_failed[@]} > 0)); then
+    echo "fuzzing found faults in: ${fuzz_failed[*]}" >&2
+    exit 1
+fi
 
 echo "== all tests"
 # The last line of this run is the figure CI reads.

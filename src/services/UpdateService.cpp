@@ -5,8 +5,6 @@
 #include "platform/UserDefaults.h"
 #include "services/ServiceSettings.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
 #include <QStringList>
 
@@ -19,54 +17,6 @@ const QString kInvalidEndpoint = QStringLiteral("Invalid endpoint");
 
 void log(const QString& text) {
     logLine(QStringLiteral("🚀 [Update] ") + text);
-}
-
-// Reads the version document; on failure `error` says why, in words for the user.
-std::optional<RemoteVersionPayload> decodeVersionDocument(const QByteArray& body, QString* error) {
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        *error = QStringLiteral("The version document is not valid JSON (%1 at offset %2)")
-                     .arg(parseError.errorString())
-                     .arg(parseError.offset);
-        return std::nullopt;
-    }
-    if (!doc.isObject()) {
-        *error = QStringLiteral("The version document is not a JSON object");
-        return std::nullopt;
-    }
-    const QJsonObject object = doc.object();
-    const auto requiredString = [&](const QString& name) -> std::optional<QString> {
-        const auto it = object.constFind(name);
-        if (it == object.constEnd()) {
-            *error = QStringLiteral("The version document has no \"%1\"").arg(name);
-            return std::nullopt;
-        }
-        if (!it->isString()) {
-            *error = QStringLiteral("The version document's \"%1\" is not a string").arg(name);
-            return std::nullopt;
-        }
-        return it->toString();
-    };
-
-    RemoteVersionPayload payload;
-    const auto latest = requiredString(QStringLiteral("latest_version"));
-    if (!latest)
-        return std::nullopt;
-    payload.latestVersion = *latest;
-    const auto url = requiredString(QStringLiteral("download_url"));
-    if (!url)
-        return std::nullopt;
-    payload.downloadURL = *url;
-    const QJsonValue minimum = object.value(QStringLiteral("min_supported_version"));
-    if (minimum.isString()) {
-        payload.minSupportedVersion = minimum.toString();
-    } else if (!minimum.isUndefined() && !minimum.isNull()) {
-        *error = QStringLiteral("The version document's \"min_supported_version\" is not a "
-                                "string");
-        return std::nullopt;
-    }
-    return payload;
 }
 
 // One piece of a version as a number: an optional sign and ASCII digits that fit in 64
@@ -144,18 +94,10 @@ void UpdateService::fetchRemoteVersion(FetchCompletion completion) {
         if (r.status < 200 || r.status > 299 || !r.body)
             return fail(QStringLiteral("non-2xx status: %1").arg(r.status),
                         QStringLiteral("HTTP %1").arg(r.status));
-        QString error;
-        const auto payload = decodeVersionDocument(*r.body, &error);
-        if (!payload)
-            return fail(QStringLiteral("decode failed: ") + error, error);
-        if (payload->latestVersion.isEmpty())
-            return fail(QStringLiteral("payload missing latestVersion"),
-                        QStringLiteral("Missing latest version"));
-        const auto url = parseWebURL(payload->downloadURL);
-        if (!url)
-            return fail(QStringLiteral("payload invalid downloadURL"),
-                        QStringLiteral("Invalid download URL"));
-        return {RemoteResolvedPayload{payload->latestVersion, *url}, {}};
+        VersionDocumentCheck document = validateVersionDocument(*r.body);
+        if (!document.payload)
+            return fail(document.logText, document.message);
+        return {std::move(document.payload), {}};
     };
     session().send(QNetworkRequest(*m_endpoint), "GET", {}, m_timeouts,
                    [validate, completion = std::move(completion)](const HttpResult& r) {

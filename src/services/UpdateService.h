@@ -3,6 +3,7 @@
 #include "platform/BundleInfo.h"
 #include "platform/Platform.h"
 #include "services/HttpSession.h"
+#include "services/VersionDocument.h"
 
 #include <QObject>
 #include <QString>
@@ -43,19 +44,6 @@ struct ManualCheckResult {
     QString message;        // Failed
 
     bool operator==(const ManualCheckResult&) const = default;
-};
-
-// The version document as the server sent it.
-struct RemoteVersionPayload {
-    QString latestVersion;
-    QString downloadURL;
-    std::optional<QString> minSupportedVersion; // read, used by nothing
-};
-
-// The version document after validation.
-struct RemoteResolvedPayload {
-    QString latestVersion; // never empty
-    QUrl downloadURL;      // http or https
 };
 
 // Asks the version document (GET of `endpoint`) which version is the latest and where to

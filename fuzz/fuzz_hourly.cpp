@@ -1,0 +1,27 @@
+// Any bytes as "hourly_activity.json": decoding never crashes, hangs or trips a sanitizer;
+// a rejection always says why; an accepted breakdown holds hours 0 to 23 only and is
+// written back as a file that reads again as the same breakdown.
+#include "data/ActivityRecords.h"
+#include "FuzzCheck.h"
+
+using namespace kelpling;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    QString error;
+    const auto hourly = decodeHourly(fuzz::bytes(data, size), &error);
+    if (!hourly) {
+        FUZZ_CHECK(!error.isEmpty());
+        return 0;
+    }
+    for (auto it = hourly->hourlyMetrics.cbegin(); it != hourly->hourlyMetrics.cend(); ++it)
+        FUZZ_CHECK(it.key() >= 0 && it.key() <= 23);
+    (void)parseDayKey(hourly->date);
+
+    const QByteArray written = encodeHourly(*hourly);
+    const auto reread = decodeHourly(written, &error);
+    FUZZ_CHECK(reread.has_value());
+    FUZZ_CHECK(reread->hourlyMetrics == hourly->hourlyMetrics);
+    FUZZ_CHECK(!fuzz::survivesWriting(hourly->date) || reread->date == hourly->date);
+    FUZZ_CHECK(encodeHourly(*reread) == written);
+    return 0;
+}
