@@ -12,6 +12,7 @@ namespace {
 
 const QString kTimedOut = QStringLiteral("Request timed out");
 const QString kTooLarge = QStringLiteral("Response too large");
+constexpr qint64 kReadAheadBytes = 256 * 1024;
 
 // Errors that Qt raises for an HTTP status it received: the exchange itself worked and the
 // status is the answer.
@@ -39,8 +40,17 @@ public:
                    NetworkTimeouts timeouts, std::function<void(const HttpResult&)> done)
         : m_manager(std::move(manager)), m_reply(reply), m_done(std::move(done)) {
         connect(reply, &QNetworkReply::finished, this, &PendingRequest::finish);
-        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 got, qint64 total) {
-            if (got > HttpSession::maxBodyBytes || total > HttpSession::maxBodyBytes)
+        // Too large: a declared length over the limit ends the exchange before the body;
+        // otherwise the body is taken piece by piece as it arrives and the exchange ends
+        // once it passes the limit. (downloadProgress would come too late: Qt throttles it.)
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+            const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > HttpSession::maxBodyBytes)
+                cutOff(m_tooLarge);
+        });
+        connect(reply, &QNetworkReply::readyRead, this, [this] {
+            m_body += m_reply->readAll();
+            if (m_body.size() > HttpSession::maxBodyBytes)
                 cutOff(m_tooLarge);
         });
         if (timeouts.overall.count() > 0)
@@ -68,7 +78,7 @@ private:
         done(result);
     }
 
-    HttpResult classify() const {
+    HttpResult classify() {
         HttpResult r;
         if (m_timedOut || m_tooLarge) {
             r.errorDescription = m_timedOut ? kTimedOut : kTooLarge;
@@ -91,13 +101,14 @@ private:
         r.kind = HttpResult::Kind::Http;
         r.status = status.toInt();
         if (!carriesNoBody(r.status))
-            r.body = m_reply->readAll();
+            r.body = m_body + m_reply->readAll();
         return r;
     }
 
     std::shared_ptr<QNetworkAccessManager> m_manager;
     QPointer<QNetworkReply> m_reply;
     std::function<void(const HttpResult&)> m_done;
+    QByteArray m_body; // what has arrived so far
     bool m_timedOut = false;
     bool m_tooLarge = false;
 };
@@ -128,6 +139,11 @@ void HttpSession::send(QNetworkRequest request, const QByteArray& verb, const QB
     QNetworkReply* reply = verb == "GET" && body.isEmpty()
                                ? m_manager->get(request)
                                : m_manager->sendCustomRequest(request, verb, body);
+    // Qt's network thread reads ahead of what this thread has taken only this far.
+    // Without a limit it reads as fast as the server sends and queues it all here, so a
+    // 100 MB answer was held in memory (measured: +100 MiB) before the size check, which
+    // runs on this thread, could end it.
+    reply->setReadBufferSize(kReadAheadBytes);
     new PendingRequest(m_manager, reply, timeouts, std::move(done));
 }
 
