@@ -14,6 +14,15 @@ export CTEST_OUTPUT_ON_FAILURE=1
 
 echo "== build"
 cmake -S . -B build -G Ninja -DKELPLING_BUILD_TESTS=ON -DKELPLING_BUILD_BENCH=ON >/dev/null
+# The memory soak (ten minutes of input to the whole program, figures only) runs beside the
+# rest of this script: the program and the soak are built first, the soak starts in the
+# background, and its figures are read before the final test run. It stops by itself
+# should this script end early.
+cmake --build build -j "$jobs" --target kelpling e2e_soak
+mkdir -p build/test-artifacts
+soak_log=build/test-artifacts/soak.log
+KELPLING_TEST_ARTIFACTS=$PWD/build/test-artifacts build/tests/e2e/soak/e2e_soak >"$soak_log" 2>&1 &
+soak_pid=$!
 cmake --build build -j "$jobs"
 
 echo "== sanitizer build (unit tests of the logic layers)"
@@ -75,6 +84,16 @@ for ((i = 0; i < ${#fuzz_names[@]}; i += jobs)); do
 done
 if ((${#fuzz_failed[@]} > 0)); then
     echo "fuzzing found faults in: ${fuzz_failed[*]}" >&2
+    exit 1
+fi
+
+echo "== memory soak (figures only, never asserted)"
+soak_status=0
+wait "$soak_pid" || soak_status=$?
+grep -a '^soak: ' "$soak_log" || tail -n 20 "$soak_log"
+if ((soak_status != 0)); then
+    tail -n 80 "$soak_log"
+    echo "the memory soak did not run to its end (exit status $soak_status)" >&2
     exit 1
 fi
 

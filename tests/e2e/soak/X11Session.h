@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace kelpling::test {
+
+// A connection of the test's own to an X display, for what xdotool cannot do: read the
+// screen, and close a window the way a window manager's close button does. Kept apart so
+// that Xlib's macros never meet Qt's or GoogleTest's headers.
+class X11Session {
+public:
+    explicit X11Session(const QString& display);
+    ~X11Session();
+    X11Session(const X11Session&) = delete;
+    X11Session& operator=(const X11Session&) = delete;
+
+    bool isOpen() const { return m_display != nullptr; }
+    // The whole screen; a null image when it cannot be read.
+    QImage screenshot() const;
+    // Top-level windows on screen with exactly this size.
+    int viewableWindows(QSize size) const;
+    // Sends WM_DELETE_WINDOW to each of them; answers how many were asked.
+    int closeWindows(QSize size) const;
+
+private:
+    void* m_display = nullptr; // Display*
+};
+
+} // namespace kelpling::test
