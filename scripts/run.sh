@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh build
 cmake -S . -B build -G Ninja -DKELPLING_BUILD_TESTS=OFF -DKELPLING_BUILD_BENCH=OFF >/dev/null
 cmake --build build --target kelpling
-exec build/kelpling "$@"
+exec build/src/app/kelpling "$@"
