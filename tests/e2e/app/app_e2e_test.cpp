@@ -84,15 +84,25 @@ QColor meanColor(const QImage& image, const QRect& r) {
     return n ? QColor(int(red / n), int(green / n), int(blue / n)) : QColor();
 }
 
-// The popover: the light area left of the pet (it flips there at the screen's edge).
+// The popover: the light area left of the pet (it flips there at the screen's edge). Its
+// width is found above the profile center's top edge, its bottom along its right edge, which
+// lies beyond the profile center.
 std::optional<QRect> findPopover(const QImage& image) {
+    auto light = [&](int x, int y) {
+        return QColor(image.pixel(x, y)).lightness() > 200;
+    };
     QRect box;
-    for (int y = 0; y < 400; ++y)
+    for (int y = 0; y < kProfile.top() - 10; ++y)
         for (int x = kPet.left() - 300; x < kPet.left(); ++x)
-            if (QColor(image.pixel(x, y)).lightness() > 200)
+            if (light(x, y))
                 box |= QRect(x, y, 1, 1);
-    if (box.width() < 150 || box.height() < 150)
+    if (box.width() < 150 || box.height() < 150 || box.top() > 40 ||
+        box.right() <= kProfile.right())
         return std::nullopt;
+    int bottom = box.bottom();
+    while (bottom + 1 < image.height() && light(box.right() - 12, bottom + 1))
+        ++bottom;
+    box.setBottom(bottom);
     return box;
 }
 
@@ -143,8 +153,9 @@ TEST_F(AppEndToEnd, PopoverProfileCenterSkinChoiceAndQuit) {
     xdotool({QStringLiteral("type"), QStringLiteral("hello")});
     moveTo(kPet.center());
     std::optional<QRect> popover;
-    ASSERT_TRUE(waitForScreen([&](const QImage& s) { return (popover = findPopover(s)).has_value(); },
-                              QStringLiteral("2_popover")));
+    ASSERT_TRUE(
+        waitForScreen([&](const QImage& s) { return (popover = findPopover(s)).has_value(); },
+                      QStringLiteral("2_popover")));
     EXPECT_LE(popover->right(), kPet.left()); // beside the pet, on screen
 
     // The profile center button: the dark icon below the orange scroll icon, left column.
@@ -163,15 +174,17 @@ TEST_F(AppEndToEnd, PopoverProfileCenterSkinChoiceAndQuit) {
 
     // The profile center opens, centred, on the data center; switch to the skins tab.
     ASSERT_TRUE(waitForScreen(
-        [](const QImage& s) { return meanColor(s, kProfile.adjusted(300, 20, -300, -500)).lightness() > 200; },
+        [](const QImage& s) {
+            return meanColor(s, kProfile.adjusted(300, 20, -300, -500)).lightness() > 200;
+        },
         QStringLiteral("3_profile_center")));
     const QPoint skinsTab = kProfile.topLeft() + QPoint(24 + 4 + 102 + 4 + 51, 16 + 4 + 18);
     clickAt(skinsTab);
     // The third card: the grid is 709 wide (inset 24 in a tab inset 24): 4 columns of 162.25.
     const double column = (805 - 48 - 48 - 3 * 20) / 4.0;
-    const QPoint thirdCard = kProfile.topLeft() +
-                             QPoint(qRound(24 + 24 + 2 * (column + 20) + column / 2),
-                                    72 + 24 + 24 + 58);
+    const QPoint thirdCard =
+        kProfile.topLeft() +
+        QPoint(qRound(24 + 24 + 2 * (column + 20) + column / 2), 72 + 24 + 24 + 58);
     ASSERT_TRUE(waitForScreen(
         [&](const QImage& s) {
             const QColor c = meanColor(s, QRect(thirdCard - QPoint(20, 20), QSize(40, 40)));
@@ -191,16 +204,18 @@ TEST_F(AppEndToEnd, PopoverProfileCenterSkinChoiceAndQuit) {
     // Quit from the popover right after typing: the flush on quit writes every key press.
     xdotool({QStringLiteral("type"), QStringLiteral("world")});
     moveTo(kPet.center());
-    ASSERT_TRUE(waitForScreen([&](const QImage& s) { return (popover = findPopover(s)).has_value(); },
-                              QStringLiteral("6_popover_again")));
+    ASSERT_TRUE(
+        waitForScreen([&](const QImage& s) { return (popover = findPopover(s)).has_value(); },
+                      QStringLiteral("6_popover_again")));
     shot = screenshot();
     const auto quit = findColor(shot, *popover, QColor(0xEB, 0x4D, 0x47));
     ASSERT_TRUE(quit) << "no quit button";
     clickAt(*quit);
     EXPECT_TRUE(program.waitForExit(kWait)) << program.output().constData();
 
-    EXPECT_EQ(historyKeystrokes(program.dataHome() + QStringLiteral("/Kelpling/activity_history.json")),
-              10);
+    EXPECT_EQ(
+        historyKeystrokes(program.dataHome() + QStringLiteral("/Kelpling/activity_history.json")),
+        10);
     QSettings settings(program.settingsFile(), QSettings::IniFormat);
     EXPECT_EQ(settings.value(QStringLiteral("currentSkinId")).toString(), QStringLiteral("skin_3"));
 }
