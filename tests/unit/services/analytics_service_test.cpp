@@ -341,6 +341,7 @@ TEST(AnalyticsFailures, TransportErrorsStoreNothingAndLeaveTheLoopRunning) {
         EXPECT_TRUE(loopRanFirst);
         EXPECT_EQ(log.lines().last(), kTag + r.line);
         EXPECT_FALSE(s.tp.defaults->contains(AnalyticsService::lastHeartbeatDayKey));
+        settleNetworkThread();
     }
 }
 
@@ -401,6 +402,7 @@ TEST(AnalyticsProxy, AProxyInTheEnvironmentIsLoggedAndNotUsed) {
     AnalyticsService& service = s.make(environment);
     service.setRequestTimeout(300ms);
     trackAndWait(service, log);
+    settleNetworkThread();
 
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     if (saved.isNull())

@@ -80,6 +80,7 @@ struct HostileSetup {
     }
 
     ~HostileSetup() {
+        settleNetworkThread(); // every transfer here is cut off
         service.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
