@@ -7,7 +7,7 @@
 //   counted event, must hold at least what it held just before the kill;
 // - stopped with SIGTERM, SIGINT and SIGHUP, which must lose nothing at all.
 #include "data/ActivityRecords.h"
-#include "support/XvfbDisplay.h"
+#include "support/desktop/ScreenDriver.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -84,19 +84,17 @@ private:
     int m_runs = 0;
 };
 
-class Durability : public ::testing::Test {
+class Durability : public DesktopTest {
 protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool"})
-            if (findProgram(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << tool << " is not installed";
-        m_display = std::make_unique<XvfbDisplay>(QSize(1280, 1024));
-        if (!m_display->isRunning())
-            GTEST_SKIP() << qPrintable(m_display->error());
-        ASSERT_EQ(m_display->run(
-                      QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QStringLiteral("500"), QStringLiteral("500")}),
-                  0);
+        DesktopTest::SetUp();
+        if (IsSkipped())
+            return;
+        startDisplay(QStringLiteral("durability"));
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_screen->xdotool(
+            {QStringLiteral("mousemove"), QStringLiteral("500"), QStringLiteral("500")}));
         m_program = std::make_unique<ProgramUnderTest>(QStringLiteral(KELPLING_BINARY), *m_display,
                                                        programEnvironment());
         m_store = m_program->dataHome() + QStringLiteral("/Kelpling");
@@ -187,7 +185,6 @@ protected:
         return ready;
     }
 
-    std::unique_ptr<XvfbDisplay> m_display;
     std::unique_ptr<ProgramUnderTest> m_program;
     QString m_store;
 };
@@ -308,12 +305,10 @@ TEST_F(Durability, TerminationSignalsSaveEveryKeyTyped) {
 
         qint64 typed = 0;
         for (int round = 0; round < 3; ++round) {
-            ASSERT_EQ(m_display->run(QStringLiteral("xdotool"),
-                                     {QStringLiteral("mousemove_relative"), QStringLiteral("--"),
-                                      QStringLiteral("30"), QStringLiteral("0"),
-                                      QStringLiteral("type"), QStringLiteral("--delay"),
-                                      QStringLiteral("12"), QStringLiteral("nothingislost")}),
-                      0);
+            ASSERT_TRUE(m_screen->xdotool(
+                {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("30"),
+                 QStringLiteral("0"), QStringLiteral("type"), QStringLiteral("--delay"),
+                 QStringLiteral("12"), QStringLiteral("nothingislost")}));
             typed += 13;
             ASSERT_TRUE(waitUntil(
                 [&] {

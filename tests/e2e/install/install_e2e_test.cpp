@@ -3,65 +3,20 @@
 // starts from there and draws its pet (the artwork and the string tables are compiled into
 // it); and turning on launch at login from its popover writes an autostart entry that
 // starts the installed program.
+#include "support/desktop/ScreenDriver.h"
 #include "support/TestPlatform.h"
-#include "support/XvfbDisplay.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QImage>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <optional>
-
 using namespace kelpling;
 using namespace kelpling::test;
 
 namespace {
-
-constexpr int kWait = 20000; // ms; generous for a loaded machine, never a measured time
-constexpr QSize kScreen(1280, 1024);
-// The pet's window sits 20 inside the top-right corner of a screen without panels.
-const QRect kPet(kScreen.width() - 100, 20, 80, 80);
-
-QColor meanColor(const QImage& image, const QRect& r) {
-    qint64 red = 0, green = 0, blue = 0, n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x, ++n) {
-            const QRgb p = image.pixel(x, y);
-            red += qRed(p), green += qGreen(p), blue += qBlue(p);
-        }
-    return n ? QColor(int(red / n), int(green / n), int(blue / n)) : QColor();
-}
-
-// The popover: the light area left of the pet.
-std::optional<QRect> findPopover(const QImage& image) {
-    QRect box;
-    for (int y = 0; y < 400; ++y)
-        for (int x = kPet.left() - 300; x < kPet.left(); ++x)
-            if (QColor(image.pixel(x, y)).lightness() > 200)
-                box |= QRect(x, y, 1, 1);
-    if (box.width() < 150 || box.height() < 150)
-        return std::nullopt;
-    return box;
-}
-
-// The centre of the pixels close to `color` inside `area`.
-std::optional<QPoint> findColor(const QImage& image, const QRect& area, QColor color) {
-    qint64 sx = 0, sy = 0, n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor c(image.pixel(x, y));
-            if (std::abs(c.red() - color.red()) < 40 && std::abs(c.green() - color.green()) < 40 &&
-                std::abs(c.blue() - color.blue()) < 40)
-                sx += x, sy += y, ++n;
-        }
-    if (n < 4)
-        return std::nullopt;
-    return QPoint(int(sx / n), int(sy / n));
-}
 
 // Every file under `root`, relative to it, sorted.
 QStringList filesUnder(const QString& root) {
@@ -82,12 +37,10 @@ QString desktopEntryValue(const QString& file, const QString& key) {
     return {};
 }
 
-class InstallEndToEnd : public ::testing::Test {
+class InstallEndToEnd : public DesktopTest {
 protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool"})
-            if (findProgram(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << tool << " is not installed";
+        DesktopTest::SetUp();
         ASSERT_TRUE(m_prefix.isValid());
     }
 
@@ -106,37 +59,10 @@ protected:
         ASSERT_EQ(cmake.exitCode(), 0) << cmake.readAll().constData();
     }
 
-    void xdotool(const QStringList& arguments) {
-        ASSERT_EQ(m_display->run(QStringLiteral("xdotool"), arguments), 0)
-            << qPrintable(arguments.join(' '));
-    }
-    void moveTo(QPoint p) {
-        xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
-    }
-
-    QImage screenshot() {
-        const QString file = artifactsDir() + QStringLiteral("/install_e2e_last.png");
-        if (m_display->run(QStringLiteral(X11SHOT_BINARY), {file}) != 0)
-            return {};
-        return QImage(file);
-    }
-    bool waitForScreen(const std::function<bool(const QImage&)>& ready, const QString& name) {
-        QImage last;
-        const bool ok = waitUntil(
-            [&] {
-                last = screenshot();
-                return !last.isNull() && ready(last);
-            },
-            kWait);
-        last.save(artifactsDir() + QStringLiteral("/install_e2e_") + name + QStringLiteral(".png"));
-        return ok;
-    }
-
     // The prefix as the installed program sees its own path (symbolic links resolved).
     QString prefix() const { return QFileInfo(m_prefix.path()).canonicalFilePath(); }
 
     QTemporaryDir m_prefix;
-    std::unique_ptr<XvfbDisplay> m_display;
 };
 
 } // namespace
@@ -169,44 +95,35 @@ TEST_F(InstallEndToEnd, InstalledProgramRunsAndLaunchAtLoginPointsAtIt) {
         readFile(QStringLiteral(KELPLING_SOURCE_DIR "/resources/images/icons/app-icon.svg")));
 
     // The installed program starts and draws its pet in the default ocean-blue skin.
-    m_display = std::make_unique<XvfbDisplay>(kScreen);
-    if (!m_display->isRunning())
-        GTEST_SKIP() << qPrintable(m_display->error());
-    moveTo({200, 900});
+    startDisplay(QStringLiteral("install_e2e"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ScreenDriver& screen = *m_screen;
+    screen.moveTo({200, 900});
     ProgramUnderTest running(program, *m_display);
     QString error;
     ASSERT_TRUE(running.start(&error)) << qPrintable(error);
-    ASSERT_TRUE(waitForScreen(
-        [](const QImage& s) {
-            const QColor c = meanColor(s, kPet.adjusted(25, 25, -25, -25));
-            return c.blue() > c.red() + 40;
-        },
-        QStringLiteral("1_pet")))
+    ASSERT_TRUE(screen.waitForScreen(petIsBlue, QStringLiteral("1_pet")))
         << running.output().constData();
 
     // Launch at login, switched on in the popover: the switch is at the left of the quit
     // button's row.
-    moveTo(kPet.center());
-    std::optional<QRect> popover;
-    ASSERT_TRUE(
-        waitForScreen([&](const QImage& s) { return (popover = findPopover(s)).has_value(); },
-                      QStringLiteral("2_popover")));
-    const QImage shot = screenshot();
-    const auto quit = findColor(shot, *popover, QColor(0xEB, 0x4D, 0x47));
+    screen.moveTo(kPetWindow.center());
+    const std::optional<QRect> popover = screen.waitForPopover(QStringLiteral("2_popover"));
+    ASSERT_TRUE(popover);
+    const auto quit = findQuitButton(screen.screenshot(), *popover);
     ASSERT_TRUE(quit) << "no quit button";
-    moveTo({popover->left() + 16 + 8, quit->y()});
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    screen.clickAt({popover->left() + 16 + 8, quit->y()});
 
     const QString autostart = running.configHome() + QStringLiteral("/autostart/kelpling.desktop");
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(autostart); }, kWait))
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(autostart); }, kScreenWaitMs))
         << running.output().constData();
     EXPECT_EQ(desktopEntryValue(autostart, QStringLiteral("Exec")), u'"' + program + u'"');
-    waitForScreen([](const QImage&) { return true; }, QStringLiteral("3_launch_at_login_on"));
+    screen.keep(QStringLiteral("3_launch_at_login_on"));
 
     // Quit from the popover; the choice is stored.
-    moveTo(*quit);
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    EXPECT_TRUE(running.waitForExit(kWait)) << running.output().constData();
+    screen.clickAt(*quit);
+    EXPECT_TRUE(running.waitForExit(kScreenWaitMs)) << running.output().constData();
     QSettings settings(running.settingsFile(), QSettings::IniFormat);
     EXPECT_TRUE(settings.value(QStringLiteral("launchAtLogin")).toBool());
 }

@@ -1,4 +1,4 @@
-#include "X11Session.h"
+#include "support/desktop/X11Session.h"
 
 #include <QByteArray>
 
