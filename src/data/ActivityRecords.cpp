@@ -55,15 +55,14 @@ qint64 activityScore(qint64 keystrokes, double mouseDistance, qint64 scrollLaps)
     // Saturate instead of overflowing on absurd inputs.
     const qint64 distanceTerm =
         std::isfinite(q) && std::fabs(q) < 9.0e18 ? static_cast<qint64>(q) : 0;
-    // Counters read from a file can hold any 64-bit value: the sum saturates rather than
-    // overflowing (which would be undefined behaviour).
-    const auto add = [](qint64 a, qint64 b) {
-        qint64 sum;
-        if (!__builtin_add_overflow(a, b, &sum))
-            return sum;
-        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-    };
-    return add(add(keystrokes, scrollLaps), distanceTerm);
+    return saturatingAdd(saturatingAdd(keystrokes, scrollLaps), distanceTerm);
+}
+
+qint64 saturatingAdd(qint64 a, qint64 b) {
+    qint64 sum;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
 }
 
 QDateTime DailyActivityData::date(const QDateTime& now) const {

@@ -40,6 +40,10 @@ struct DailyActivityData {
 // keystrokes + scrollLaps + whole part of (mouseDistance / 800).
 qint64 activityScore(qint64 keystrokes, double mouseDistance, qint64 scrollLaps);
 
+// a + b, held at the 64-bit limits instead of overflowing: counters read from a file can
+// hold any 64-bit value.
+qint64 saturatingAdd(qint64 a, qint64 b);
+
 struct HourlyActivityMetrics {
     qint64 keystrokes = 0;
     double mouseDistance = 0;

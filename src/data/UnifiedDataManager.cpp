@@ -5,6 +5,7 @@
 #include "platform/NotificationCenter.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace std::chrono_literals;
 
@@ -59,7 +60,7 @@ UnifiedDataManager& UnifiedDataManager::shared() {
 
 void UnifiedDataManager::recordKeystroke() {
     const int hour = noticeDayChange(m_platform.clock->nowMSecs());
-    m_todayData.keystrokes += 1;
+    m_todayData.keystrokes = saturatingAdd(m_todayData.keystrokes, 1);
     Q_EMIT todayDataChanged();
     m_todayKeystrokes = m_todayData.keystrokes;
     Q_EMIT todayKeystrokesChanged(m_todayKeystrokes);
@@ -87,12 +88,15 @@ void UnifiedDataManager::recordScroll(double delta) {
     m_scrollAccumulator += delta;
     if (m_scrollAccumulator < pixelsPerLap)
         return;
-    const qint64 laps = static_cast<qint64>(std::floor(m_scrollAccumulator / pixelsPerLap));
-    m_todayData.scrollLaps += laps;
+    // Whole laps; a turn too large for the counters counts as the most they can hold.
+    const double whole = std::floor(m_scrollAccumulator / pixelsPerLap);
+    const qint64 laps =
+        whole < 9.0e18 ? static_cast<qint64>(whole) : std::numeric_limits<qint64>::max();
+    m_todayData.scrollLaps = saturatingAdd(m_todayData.scrollLaps, laps);
     Q_EMIT todayDataChanged();
     m_todayScrollLaps = m_todayData.scrollLaps;
     Q_EMIT todayScrollLapsChanged(m_todayScrollLaps);
-    m_scrollAccumulator -= static_cast<double>(laps) * pixelsPerLap;
+    m_scrollAccumulator = std::fmod(m_scrollAccumulator, pixelsPerLap);
     updateHourlyData(0, laps, 0, hour);
     m_needsSave = true;
 }
@@ -100,9 +104,9 @@ void UnifiedDataManager::recordScroll(double delta) {
 void UnifiedDataManager::updateHourlyData(qint64 keystrokes, qint64 laps, double distance,
                                           int hour) {
     HourlyActivityMetrics& m = m_todayHourlyData.hourlyMetrics[hour];
-    m.keystrokes += keystrokes;
+    m.keystrokes = saturatingAdd(m.keystrokes, keystrokes);
     m.mouseDistance += distance;
-    m.scrollLaps += laps;
+    m.scrollLaps = saturatingAdd(m.scrollLaps, laps);
     Q_EMIT todayHourlyDataChanged();
     saveHourlyData();
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <unistd.h>
 
 using namespace kelpling;
@@ -110,6 +111,34 @@ TEST(StoreCounting, IgnoresNonFiniteAmounts) {
     EXPECT_EQ(store.todayMouseDistance(), 0);
     EXPECT_EQ(store.todayScrollLaps(), 0);
     EXPECT_FALSE(store.needsSave());
+}
+
+TEST(StoreCounting, CountersReadFromFilesStopAtTheirLimit) {
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    TestPlatform tp; // 12:00
+    DailyActivityData today(QStringLiteral("2024-05-01"));
+    today.keystrokes = kMax;
+    today.scrollLaps = kMax - 1;
+    today.updateActivityScore();
+    writeFile(tp.historyFile(), encodeHistory({today}));
+    HourlyActivityData hourly(QStringLiteral("2024-05-01"));
+    hourly.hourlyMetrics[12] = {kMax, 0, kMax - 1};
+    writeFile(tp.hourlyFile(), encodeHourly(hourly));
+    LogCapture quiet;
+    UnifiedDataManager store(tp.platform());
+    ASSERT_EQ(store.todayKeystrokes(), kMax);
+
+    store.recordKeystroke();
+    store.recordScroll(1e300); // more laps than a counter holds
+    store.recordScroll(2500);
+    EXPECT_EQ(store.todayKeystrokes(), kMax);
+    EXPECT_EQ(store.todayScrollLaps(), kMax);
+    EXPECT_EQ(store.todayHourlyData().metrics(12).keystrokes, kMax);
+    EXPECT_EQ(store.todayHourlyData().metrics(12).scrollLaps, kMax);
+    EXPECT_GE(store.scrollAccumulator(), 0); // what is left of a lap
+    EXPECT_LT(store.scrollAccumulator(), 1000);
+    tp.time.advance(5s);
+    EXPECT_EQ(historyOnDisk(tp).value(0).keystrokes, kMax);
 }
 
 TEST(StoreSaving, IdleTicksWriteNothingAndAKeyIsSavedWithinFiveSeconds) {
