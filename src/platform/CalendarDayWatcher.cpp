@@ -12,29 +12,29 @@ CalendarDayWatcher::CalendarDayWatcher(const Clock& clock, Timers& timers,
     : QObject(parent), m_clock(clock), m_timers(timers), m_target(target),
       m_day(clock.now().date().toString(Qt::ISODate)) {
     workspace.observe(notifications::kDidWake, this, [this](const QVariant&) {
-        const QString today = m_clock.now().date().toString(Qt::ISODate);
-        if (today != m_day) {
-            m_day = today;
-            m_target.post(notifications::kCalendarDayChanged);
-        }
+        postIfTheDayChanged();
         arm();
     });
     arm();
 }
 
+void CalendarDayWatcher::postIfTheDayChanged() {
+    const QString today = m_clock.now().date().toString(Qt::ISODate);
+    if (today != m_day) {
+        m_day = today;
+        m_target.post(notifications::kCalendarDayChanged);
+    }
+}
+
 void CalendarDayWatcher::arm() {
     const QDateTime now = m_clock.now();
-    const qint64 untilMidnight = now.msecsTo(now.date().addDays(1).startOfDay());
+    const qint64 untilMidnight = qMax<qint64>(now.msecsTo(now.date().addDays(1).startOfDay()), 0);
     const quint64 generation = ++m_generation; // an earlier arming is now stale
-    m_timers.after(std::chrono::milliseconds(qMax<qint64>(untilMidnight, 0) + 500), this,
+    m_timers.after(std::chrono::milliseconds(qMin(untilMidnight + 500, kLongestWaitMs)), this,
                    [this, generation] {
                        if (generation != m_generation)
                            return;
-                       const QString today = m_clock.now().date().toString(Qt::ISODate);
-                       if (today != m_day) {
-                           m_day = today;
-                           m_target.post(notifications::kCalendarDayChanged);
-                       }
+                       postIfTheDayChanged();
                        arm();
                    });
 }

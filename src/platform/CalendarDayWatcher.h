@@ -10,7 +10,8 @@ class NotificationCenter;
 
 // Posts "calendarDayChanged" on a centre at every local midnight: a one-shot timer armed
 // for the next midnight and re-armed after each firing. A wake from sleep re-arms it too,
-// since timers do not run while the machine sleeps.
+// since timers do not run while the machine sleeps. The timer waits an hour at most, so a
+// clock set forward past midnight (or a new time zone) is noticed within the hour.
 class CalendarDayWatcher : public QObject {
     Q_OBJECT
 public:
@@ -18,6 +19,9 @@ public:
                        NotificationCenter& workspace, QObject* parent = nullptr);
 
 private:
+    static constexpr qint64 kLongestWaitMs = 3600 * 1000;
+
+    void postIfTheDayChanged();
     void arm();
 
     const Clock& m_clock;

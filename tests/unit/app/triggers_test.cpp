@@ -68,6 +68,26 @@ TEST(ServiceTriggers, AskForTheHeartbeatAtLaunchEveryHalfHourOnDayChangeAndWake)
     EXPECT_EQ(t.asks, 5);
 }
 
+TEST(CalendarDayWatcher, PostsAtMidnightAndWithinTheHourAfterTheClockIsSetPastIt) {
+    TestPlatform tp; // 2024-05-01 12:00
+    int posts = 0;
+    QObject context;
+    tp.notifications.observe(notifications::kCalendarDayChanged, &context,
+                             [&](const QVariant&) { ++posts; });
+    CalendarDayWatcher watcher(tp.time, tp.time, tp.notifications, tp.workspace);
+    tp.time.advance(11h + 59min);
+    EXPECT_EQ(posts, 0);
+    tp.time.advance(2min); // 00:01
+    EXPECT_EQ(posts, 1);
+
+    // Set forward by two days while awake: no wake notification, the timer finds it.
+    tp.time.setWallClock(QDateTime(QDate(2024, 5, 4), QTime(9, 0)));
+    tp.time.advance(1h);
+    EXPECT_EQ(posts, 2);
+    tp.time.advance(24h); // the next midnight, once
+    EXPECT_EQ(posts, 3);
+}
+
 TEST(ServiceTriggers, UpdateAlertDownloadsOrRemindsLaterForADay) {
     const UpdateInfo info{QStringLiteral("1.0.0"), QStringLiteral("1.4.0"),
                           QUrl(QStringLiteral("https://example.org/kelpling-1.4.0.tar.gz"))};
