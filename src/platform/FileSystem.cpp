@@ -89,6 +89,13 @@ bool writeDurable(const QString& path, const QByteArray& data, QString* error) {
         file.cancelWriting();
         return false;
     }
+    // QSaveFile syncs before it renames but does not report a failed sync: data the disk
+    // did not store must never replace the last good file.
+    if (!file.flush() || ::fdatasync(file.handle()) != 0) {
+        setError(error, posixError(QStringLiteral("Cannot sync"), path));
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit()) {
         setError(error, file.errorString());
         return false;

@@ -14,7 +14,22 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <ctime>
+#include <dlfcn.h>
+
+// A disk that reports a failed write when data is flushed to it (EIO from fdatasync, as
+// after a media error): set for the length of a test, otherwise the real call.
+static std::atomic<bool> g_syncFails{false};
+extern "C" int fdatasync(int fd) {
+    if (g_syncFails) {
+        errno = EIO;
+        return -1;
+    }
+    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"));
+    return real(fd);
+}
 
 using namespace kelpling;
 using namespace kelpling::test;
@@ -165,6 +180,31 @@ TEST(Faults, AFullDiskKeepsCountingAndLeavesNoPartialFile) {
         EXPECT_EQ(decodeHourly(readFile(tp.hourlyFile())), store.todayHourlyData());
         EXPECT_EQ(folderEntries(tp.storeDir()), kStoreEntries);
     }
+}
+
+TEST(Faults, AFailedSyncNeverReplacesTheSavedHistory) {
+    TestPlatform tp;
+    LogCapture log;
+    UnifiedDataManager store(tp.platform());
+    store.recordKeystroke();
+    tp.time.advance(5s);
+    ASSERT_EQ(savedKeystrokes(tp, QStringLiteral("2024-05-01")), 1);
+    const QByteArray saved = readFile(tp.historyFile());
+
+    g_syncFails = true;
+    log.clear();
+    store.recordKeystroke();
+    tp.time.advance(5s);
+    g_syncFails = false;
+    EXPECT_EQ(log.startingWith(kSaveFailed).size(), 1);
+    EXPECT_FALSE(log.contains(kWritten));
+    EXPECT_TRUE(store.needsSave());
+    EXPECT_EQ(readFile(tp.historyFile()), saved);
+    EXPECT_EQ(folderEntries(tp.storeDir()), kStoreEntries); // no temporary file left
+
+    tp.time.advance(5s); // the next tick writes it
+    EXPECT_FALSE(store.needsSave());
+    EXPECT_EQ(savedKeystrokes(tp, QStringLiteral("2024-05-01")), 2);
 }
 
 TEST(Faults, AnUnwritableOrVanishedBackupFolderNeverStopsCounting) {
