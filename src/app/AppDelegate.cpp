@@ -1,9 +1,10 @@
 #include "app/AppDelegate.h"
 
-#include "app/text/Texts.h"
 #include "input/GlobalEventMonitor.h"
 #include "platform/Desktop.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowSystem.h"
+#include "text/Texts.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -61,9 +62,8 @@ void AppDelegate::createFloatingWindow() {
         delete content;
         return;
     }
-    auto* window =
-        new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                 Qt::WindowDoesNotAcceptFocus);
+    WindowSystem& windows = m_deps.windows ? *m_deps.windows : WindowSystem::current();
+    auto* window = new QWidget(nullptr, windows.floatingWindowFlags());
     window->setObjectName(QStringLiteral("KelplingFloatingWindow"));
     window->setWindowTitle(text::appDisplayName());
     window->setAttribute(Qt::WA_TranslucentBackground);
@@ -76,8 +76,7 @@ void AppDelegate::createFloatingWindow() {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(content);
     }
-    if (m_deps.decorateFloatingWindow)
-        m_deps.decorateFloatingWindow(window);
+    windows.prepareFloatingWindow(window);
     window->installEventFilter(this);
     window->show();
     m_floatingWindow = window;

@@ -15,6 +15,7 @@ namespace kelpling {
 class Desktop;
 class GlobalEventMonitor;
 class UserDefaults;
+class WindowSystem;
 
 // The application delegate: starts input capture, checks that key presses can be observed
 // (explaining why not, and polling once a second until they can), and creates the floating
@@ -33,8 +34,9 @@ public:
         UserDefaults* defaults = nullptr;
         // Builds the floating window's content (the pet view).
         std::function<QWidget*()> makePetView;
-        // Window-system touches on the new floating window (all desktops, above others).
-        std::function<void(QWidget*)> decorateFloatingWindow;
+        // The floating window's flags and window-system touches (all desktops, above
+        // others); the stand-in when null.
+        WindowSystem* windows = nullptr;
     };
 
     explicit AppDelegate(Dependencies deps, QObject* parent = nullptr);

@@ -1,12 +1,12 @@
 #include "app/ServiceTriggers.h"
 
-#include "app/text/Texts.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "services/UpdateService.h"
+#include "text/Texts.h"
 
 #include <QPointer>
 

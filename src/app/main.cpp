@@ -1,36 +1,39 @@
-// Kelpling's entry point: picks the backends of the desktop it runs on, then hands over to
-// the application delegate.
+// Kelpling's entry point: makes sure one copy runs per user and display, picks the desktop
+// backend of the session, then hands over to the application delegate.
 #include "app/AppDelegate.h"
-#include "app/LaunchAtLoginManager.h"
+#include "app/DesktopBackends.h"
+#include "app/ProfileCenterWindowManager.h"
 #include "app/ServiceTriggers.h"
-#include "app/text/Texts.h"
 #include "data/UnifiedDataManager.h"
 #include "input/GlobalEventMonitor.h"
 #include "pet/FloatingPetView.h"
 #include "platform/CalendarDayWatcher.h"
+#include "platform/DesktopBackend.h"
 #include "platform/InputPlatform.h"
 #include "platform/linux/EnvironmentProxySettings.h"
 #include "platform/linux/LogindWakeWatcher.h"
+#include "platform/linux/SingleInstance.h"
 #include "platform/linux/XdgAutostart.h"
 #include "platform/Platform.h"
 #include "platform/qt/QtAppWindows.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/SystemProxySettings.h"
 #include "platform/TerminationSignals.h"
-#include "platform/x11/X11InputSource.h"
-#include "platform/x11/X11WindowAttributes.h"
+#include "platform/WindowSystem.h"
 #include "services/AnalyticsService.h"
+#include "services/LaunchAtLoginManager.h"
 #include "services/UpdateService.h"
-#include "ui/profile/ProfileCenterView.h"
+#include "text/Texts.h"
 #include "ui/profile/StatsPopover.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 using namespace kelpling;
@@ -46,20 +49,63 @@ bool hasDisplay() {
     return false;
 }
 
-std::optional<QRectF> primaryScreenGeometry() {
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        return QRectF(screen->geometry());
-    return std::nullopt;
+QString environment(const char* name) {
+    return QString::fromLocal8Bit(qgetenv(name));
+}
+
+// The display this copy shows on, which names its lock.
+QString displayName() {
+    const QString x11 = environment("DISPLAY");
+    return x11.isEmpty() ? environment("WAYLAND_DISPLAY") : x11;
+}
+
+// Run by exit() however the process gets there without the orderly quit: Qt and Xlib end
+// the process with exit(1) when the connection to the display breaks (the X server ends,
+// the session is logged out). The counts since the last save tick are saved as a SIGTERM
+// would save them.
+std::function<void()>& saveAtExit() {
+    static std::function<void()> save;
+    return save;
+}
+void runSaveAtExit() {
+    if (auto save = std::exchange(saveAtExit(), nullptr))
+        save();
 }
 } // namespace
 
 int main(int argc, char** argv) {
     if (!hasDisplay()) {
         std::fputs("kelpling: there is no display to show the pet on (DISPLAY is not set); "
-                   "start Kelpling inside an X11 desktop session.\n",
+                   "start Kelpling inside a desktop session.\n",
                    stderr);
         return 1;
     }
+
+    // One copy per user and display: a second start shows the first one's profile center and
+    // ends before it touches any file of the first.
+    SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
+                            displayName());
+    QString claimError;
+    switch (instance.claim(&claimError)) {
+    case SingleInstance::Claim::Running:
+        if (instance.askFirstToShow(5000)) {
+            std::fputs("kelpling: Kelpling is already running; its profile center was opened.\n",
+                       stdout);
+            return 0;
+        }
+        std::fprintf(stderr,
+                     "kelpling: another copy holds %s but does not answer; not starting a "
+                     "second one.\n",
+                     qPrintable(instance.lockPath()));
+        return 1;
+    case SingleInstance::Claim::Failed:
+        std::fprintf(stderr, "kelpling: cannot use the lock %s (%s); starting anyway.\n",
+                     qPrintable(instance.lockPath()), qPrintable(claimError));
+        break;
+    case SingleInstance::Claim::First:
+        break;
+    }
+
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Kelpling"));
     QCoreApplication::setApplicationName(QStringLiteral("Kelpling"));
@@ -83,31 +129,28 @@ int main(int argc, char** argv) {
     CalendarDayWatcher calendar(*platform.clock, *platform.timers, *platform.notifications,
                                 *platform.workspace);
 
-    // Input backends of the window system in use; installed before anything asks for the
-    // event monitor.
+    // The session's backend; installed before anything asks for the event monitor.
+    const std::unique_ptr<DesktopBackend> backend =
+        makeDesktopBackend(sessionKindOf(environment), QGuiApplication::platformName());
+    if (backend->name() == QLatin1String("none"))
+        std::fputs("kelpling: no input backend for this session; nothing will be counted.\n",
+                   stderr);
     QtAppWindows windows;
-    InputPlatform input{nullptr, nullptr, &windows};
-    std::unique_ptr<X11InputSource> x11;
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        x11 = X11InputSource::open(primaryScreenGeometry);
-        if (x11) {
-            input.source = x11.get();
-            input.pointer = x11.get();
-        } else {
-            std::fputs("kelpling: cannot open the X display for input capture; "
-                       "nothing will be counted.\n",
-                       stderr);
-        }
-    }
-    InputPlatform::install(input);
+    InputPlatform::install({backend->inputSource(), backend->pointer(), &windows});
+    WindowSystem::install(backend->windowSystem());
 
     UnifiedDataManager& store = UnifiedDataManager::shared();
+    saveAtExit() = [&store] {
+        store.flush();
+    };
+    std::atexit(runSaveAtExit);
 
     AppDelegate::Dependencies deps;
     deps.monitor = &GlobalEventMonitor::shared();
     deps.desktop = &desktop;
     deps.timers = platform.timers;
     deps.defaults = platform.defaults;
+    deps.windows = backend->windowSystem();
     deps.makePetView = [timers = platform.timers] {
         auto* pet = new FloatingPetView;
         auto* content = new StatsPopoverView(
@@ -117,8 +160,6 @@ int main(int argc, char** argv) {
         new StatsPopoverController(*pet, content, *timers, pet);
         return pet;
     };
-    if (x11)
-        deps.decorateFloatingWindow = makeFloatingOnAllDesktops;
     AppDelegate delegate(std::move(deps));
 
     UpdateService updateService(platform);
@@ -127,6 +168,14 @@ int main(int argc, char** argv) {
                               platform.workspace});
     delegate.setServiceHooks([&triggers] { triggers.launch(); },
                              [&triggers] { triggers.terminate(); });
+
+    // A later copy asks this one to show itself.
+    QObject::connect(&instance, &SingleInstance::showRequested, &app,
+                     [] { ProfileCenterWindowManager::shared().showProfileCenter(); });
+    QString listenError;
+    if (!instance.listen(&listenError) && !listenError.isEmpty())
+        std::fprintf(stderr, "kelpling: later copies cannot reach this one: %s\n",
+                     qPrintable(listenError));
 
     // SIGTERM, SIGINT, SIGHUP and the session's end run the same orderly quit as the
     // popover's quit button: the delegate's termination steps, then the store's flush, so

@@ -141,7 +141,7 @@ void UnifiedDataManager::checkDayChange() {
     startNewDay(key);
     saveData();
     saveHourlyData();
-    m_platform.notifications->postAsync(notifications::kDayDidChange);
+    Q_EMIT dayDidChange();
 }
 
 void UnifiedDataManager::startNewDay(const QString& key) {

@@ -96,6 +96,8 @@ Q_SIGNALS:
     void todayDataChanged();
     void todayHourlyDataChanged();
     void historyDataChanged();
+    // After each rollover to a new day.
+    void dayDidChange();
 
 private:
     void setupDayChangeMonitoring();

@@ -41,8 +41,10 @@ void GlobalEventMonitor::startMonitoring() {
     if (!m_mouseMonitor) {
         m_mouseMonitor =
             m_input.source->addMonitor(InputEventKind::PointerMoved, [self](const InputEvent&) {
-                if (self)
-                    self->setMousePosition(self->m_input.pointer->currentLocation());
+                if (!self)
+                    return;
+                if (const std::optional<QPointF> p = self->m_input.pointer->currentLocation())
+                    self->setMousePosition(*p);
             });
     }
 
@@ -66,7 +68,9 @@ void GlobalEventMonitor::startMonitoring() {
             });
     }
 
-    // 4. The sampling tick.
+    // 4. The sampling tick, from a baseline: where the pointer is now (kept across restarts).
+    if (!m_lastMousePosition)
+        takeBaseline();
     m_mouseTrackingTimer = m_timers.every(samplingInterval, this, [this] { samplePointer(); });
 
     // 5.
@@ -99,16 +103,31 @@ void GlobalEventMonitor::updateWindowPosition() {
     setWindowPosition({frame.x(), screen->height() - frame.y() - frame.height()});
 }
 
+void GlobalEventMonitor::takeBaseline() {
+    m_lastMousePosition = m_input.pointer->currentLocation();
+    if (m_lastMousePosition)
+        setMousePosition(*m_lastMousePosition);
+}
+
 void GlobalEventMonitor::samplePointer() {
-    const QPointF sample = m_input.pointer->currentLocation();
-    const double distance =
-        std::hypot(sample.x() - m_lastMousePosition.x(), sample.y() - m_lastMousePosition.y());
-    // Slower movement accumulates until a later sample lies far enough from the last
-    // counted one.
-    if (distance > minimumStep) {
-        setMousePosition(sample);
-        m_recorder.recordMouseMovement(distance);
+    const std::optional<QPointF> sample = m_input.pointer->currentLocation();
+    if (!sample) {
+        // Unreadable (on another display's screen): the next readable sample is a new
+        // baseline, never a jump across the gap.
+        m_lastMousePosition.reset();
+    } else if (!m_lastMousePosition) {
         m_lastMousePosition = sample;
+        setMousePosition(*sample);
+    } else {
+        const double distance = std::hypot(sample->x() - m_lastMousePosition->x(),
+                                           sample->y() - m_lastMousePosition->y());
+        // Slower movement accumulates until a later sample lies far enough from the last
+        // counted one.
+        if (distance > minimumStep) {
+            setMousePosition(*sample);
+            m_recorder.recordMouseMovement(distance);
+            m_lastMousePosition = sample;
+        }
     }
     updateWindowPosition();
 }

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace kelpling {
 
@@ -61,8 +62,9 @@ public:
     double scrollRotation() const { return m_scrollRotation; }
 
     // Installs the monitors (the key monitor only when trusted) and the sampling timer,
-    // then updates the window position. Installs nothing twice: a second start without a
-    // stop in between only restarts the sampling timer.
+    // then updates the window position. The pointer's place at the first start is the
+    // baseline of the travel: a pointer resting where it was adds nothing. Installs nothing twice:
+    // a second start without a stop in between only restarts the sampling timer.
     void startMonitoring();
     // stopMonitoring now, startMonitoring `restartDelay` later.
     void restartMonitoring();
@@ -79,7 +81,8 @@ public:
     bool hasKeyMonitor() const { return m_keyMonitor != nullptr; }
     bool hasScrollMonitor() const { return m_scrollMonitor != nullptr; }
     bool isSampling() const { return m_mouseTrackingTimer != nullptr; }
-    QPointF lastMousePosition() const { return m_lastMousePosition; }
+    // The last counted sample (or the baseline); none before the first readable sample.
+    std::optional<QPointF> lastMousePosition() const { return m_lastMousePosition; }
 
 Q_SIGNALS:
     void mousePositionChanged(QPointF position);
@@ -88,6 +91,7 @@ Q_SIGNALS:
 
 private:
     void samplePointer();
+    void takeBaseline();
     void handleScroll(const InputEvent& event);
     void setMousePosition(const QPointF& position);
     void setWindowPosition(const QPointF& position);
@@ -104,7 +108,7 @@ private:
     InputMonitor m_keyMonitor;
     InputMonitor m_scrollMonitor;
     RepeatingTimerPtr m_mouseTrackingTimer;
-    QPointF m_lastMousePosition{0, 0};
+    std::optional<QPointF> m_lastMousePosition;
 };
 
 } // namespace kelpling

@@ -2,6 +2,7 @@
 
 #include "pet/PetViewModel.h"
 #include "pet/PetVisualView.h"
+#include "platform/WindowSystem.h"
 
 #include <QMouseEvent>
 #include <QWindow>
@@ -23,6 +24,30 @@ FloatingPetView::FloatingPetView(PetViewModel* viewModel, PetVisualView* visual,
 
 FloatingPetView::FloatingPetView(QWidget* parent)
     : FloatingPetView(new PetViewModel(), new PetVisualView(), parent) {}
+
+void FloatingPetView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateShape();
+    if (m_shapeWatched)
+        return;
+    m_shapeWatched = true;
+    connect(&WindowSystem::current(), &WindowSystem::compositingChanged, this,
+            &FloatingPetView::updateShape);
+    connect(m_visual, &PetVisualView::skinImageChanged, this, &FloatingPetView::updateShape);
+    if (QWindow* handle = window()->windowHandle())
+        connect(handle, &QWindow::screenChanged, this, &FloatingPetView::updateShape);
+}
+
+void FloatingPetView::updateShape() {
+    QWidget* top = window();
+    if (!top->isWindow())
+        return;
+    if (WindowSystem::current().isCompositing()) {
+        top->clearMask();
+        return;
+    }
+    top->setMask(m_visual->opaqueRegion().translated(m_visual->mapTo(top, QPoint(0, 0))));
+}
 
 void FloatingPetView::refresh() {
     m_visual->setInputs(m_viewModel->mousePosition(), m_viewModel->windowPosition(),

@@ -13,7 +13,8 @@ class PetVisualView;
 // The whole content of the floating 80 x 80 window: owns the pet's view model and shows the
 // pet visual, redrawn on every change of the model. Reports hover over the pet's frame to
 // the hover handler (the statistics popover uses it). Dragging the background moves the
-// window.
+// window. Where nothing composites the window, it is shaped to the pet (from its artwork, on
+// every skin and screen change), so no square of black shows around it.
 class FloatingPetView : public QWidget {
     Q_OBJECT
 public:
@@ -38,16 +39,19 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
     void handleHover(bool hovering);
+    void updateShape();
 
     PetViewModel* m_viewModel;
     PetVisualView* m_visual;
     std::function<void(bool)> m_hoverHandler;
     bool m_dragging = false;
     QPoint m_dragOffset;
+    bool m_shapeWatched = false;
 };
 
 } // namespace kelpling

@@ -2,7 +2,6 @@
 
 #include "pet/SkinManager.h"
 #include "pet/Theme.h"
-#include "platform/NotificationCenter.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -86,8 +85,8 @@ QPointF eyeOffset(QPointF mouse, QPointF window, std::optional<double> screenHei
     return {d.x() / distance * kShift, d.y() / distance * kShift};
 }
 
-PetVisualView::PetVisualView(SkinManager& skins, NotificationCenter& notifications, QWidget* parent)
-    : QWidget(parent), m_skins(skins), m_notifications(notifications) {
+PetVisualView::PetVisualView(SkinManager& skins, QWidget* parent)
+    : QWidget(parent), m_skins(skins) {
     setAttribute(Qt::WA_TranslucentBackground);
     m_screenHeight = []() -> std::optional<double> {
         if (const QScreen* s = QGuiApplication::primaryScreen())
@@ -96,8 +95,7 @@ PetVisualView::PetVisualView(SkinManager& skins, NotificationCenter& notificatio
     };
 }
 
-PetVisualView::PetVisualView(QWidget* parent)
-    : PetVisualView(SkinManager::shared(), *Platform::current().notifications, parent) {}
+PetVisualView::PetVisualView(QWidget* parent) : PetVisualView(SkinManager::shared(), parent) {}
 
 void PetVisualView::setInputs(QPointF mousePosition, QPointF windowPosition,
                               const LinearGradient& backgroundColor, double rotationAngle) {
@@ -123,11 +121,10 @@ void PetVisualView::showEvent(QShowEvent* event) {
     if (m_appeared)
         return;
     m_appeared = true;
-    m_notifications.observe(notifications::kSkinDidChange, this, [this](const QVariant& object) {
-        if (!object.canConvert<PetSkin>())
-            return;
-        m_currentSkinImage = object.value<PetSkin>().imageName;
+    connect(&m_skins, &SkinManager::skinDidChange, this, [this](const PetSkin& skin) {
+        m_currentSkinImage = skin.imageName;
         update();
+        Q_EMIT skinImageChanged();
     });
     // Key presses sent to this program's own windows drive the eye debug mode.
     qApp->installEventFilter(this);
@@ -296,6 +293,32 @@ void PetVisualView::paintDebugPanel(QPainter& painter, QPointF centre) {
         painter.drawText(QPointF(panel.left() + padding, y + fm.ascent()), texts[i].text);
         y += fm.height() + spacing;
     }
+}
+
+QRegion PetVisualView::opaqueRegion() {
+    // Drawn at a ratio of 1: the region is in logical pixels, and Qt scales it to the
+    // screen. The shadow (at most 15 % opaque) stays outside.
+    QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        paintPet(p, QPointF(width() / 2.0, height() / 2.0));
+    }
+    QRegion region;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width();) {
+            if (qAlpha(line[x]) < 128) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < image.width() && qAlpha(line[x]) >= 128)
+                ++x;
+            region += QRect(start, y, x - start, 1);
+        }
+    }
+    return region;
 }
 
 void PetVisualView::paintEvent(QPaintEvent*) {

@@ -12,7 +12,6 @@
 namespace kelpling {
 
 class SkinManager;
-class NotificationCenter;
 
 // The pet's tracking offset: a fixed 1.5-point shift of the pupils towards the pointer once
 // it is 45 points or more from the tracking centre (45, 45 inside the window), else none.
@@ -29,7 +28,7 @@ public:
     static constexpr double kImageSize = 40;
     static constexpr double kPupilDiameter = 4.5;
 
-    PetVisualView(SkinManager& skins, NotificationCenter& notifications, QWidget* parent = nullptr);
+    explicit PetVisualView(SkinManager& skins, QWidget* parent = nullptr);
     explicit PetVisualView(QWidget* parent = nullptr);
 
     // Inputs, set by the owner on every change of the view model.
@@ -55,6 +54,14 @@ public:
     // Draws the 90 x 90 area (and the panel) centred at `centre`.
     void paintPet(QPainter& painter, QPointF centre);
 
+    // The part of the view the pet covers (drawn at least half opaque), in the view's
+    // coordinates: the shape of a window that nothing composites.
+    QRegion opaqueRegion();
+
+Q_SIGNALS:
+    // The pet wears another skin.
+    void skinImageChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -65,7 +72,6 @@ private:
     void paintDebugPanel(QPainter& painter, QPointF centre);
 
     SkinManager& m_skins;
-    NotificationCenter& m_notifications;
     std::function<std::optional<double>()> m_screenHeight;
 
     QPointF m_mousePosition;

@@ -1,8 +1,7 @@
 #include "pet/SkinManager.h"
 
-#include "app/text/Texts.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "text/Texts.h"
 
 namespace kelpling {
 
@@ -52,8 +51,8 @@ QString imageResourcePath(const QString& imageName) {
     return QStringLiteral(":/images/") + imageName + QStringLiteral(".svg");
 }
 
-SkinManager::SkinManager(UserDefaults& defaults, NotificationCenter& notifications, QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_notifications(notifications) {
+SkinManager::SkinManager(UserDefaults& defaults, QObject* parent)
+    : QObject(parent), m_defaults(defaults) {
     const QVariant stored = m_defaults.value(currentSkinKey);
     m_currentSkinId = stored.isValid() ? stored.toString() : defaultSkinId;
     const PetSkin* skin = findSkin(m_currentSkinId);
@@ -61,8 +60,7 @@ SkinManager::SkinManager(UserDefaults& defaults, NotificationCenter& notificatio
 }
 
 SkinManager& SkinManager::shared() {
-    static auto* manager =
-        new SkinManager(*Platform::current().defaults, *Platform::current().notifications);
+    static auto* manager = new SkinManager(*Platform::current().defaults);
     return *manager;
 }
 
@@ -75,7 +73,7 @@ void SkinManager::selectSkin(const QString& id) {
     m_currentSkinImageName = skin->imageName;
     Q_EMIT currentSkinImageNameChanged(m_currentSkinImageName);
     m_defaults.setValue(currentSkinKey, skin->id);
-    m_notifications.post(notifications::kSkinDidChange, QVariant::fromValue(*skin));
+    Q_EMIT skinDidChange(*skin);
 }
 
 } // namespace kelpling

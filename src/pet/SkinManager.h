@@ -13,7 +13,6 @@
 namespace kelpling {
 
 class UserDefaults;
-class NotificationCenter;
 
 // One of the twelve skins the pet can wear.
 struct PetSkin {
@@ -35,8 +34,8 @@ const PetSkin* findSkin(const QString& id);
 // Path of a named image resource ("pet_skin_3" -> ":/images/pet_skin_3.svg").
 QString imageResourcePath(const QString& imageName);
 
-// Remembers the chosen skin across launches ("currentSkinId"), publishes it and posts
-// "skinDidChange" with the chosen skin on every choice.
+// Remembers the chosen skin across launches ("currentSkinId"), publishes it and signals
+// skinDidChange with the chosen skin on every choice.
 class SkinManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString currentSkinId READ currentSkinId NOTIFY currentSkinIdChanged)
@@ -48,8 +47,7 @@ public:
     static inline const QString defaultSkinId = QStringLiteral("skin_6");
     static inline const QString defaultImageName = QStringLiteral("pet_skin_6");
 
-    SkinManager(UserDefaults& defaults, NotificationCenter& notifications,
-                QObject* parent = nullptr);
+    explicit SkinManager(UserDefaults& defaults, QObject* parent = nullptr);
     static SkinManager& shared();
 
     QString currentSkinId() const { return m_currentSkinId; }
@@ -61,10 +59,11 @@ public:
 Q_SIGNALS:
     void currentSkinIdChanged(const QString& id);
     void currentSkinImageNameChanged(const QString& imageName);
+    // Every choice, also of the skin already worn.
+    void skinDidChange(const kelpling::PetSkin& skin);
 
 private:
     UserDefaults& m_defaults;
-    NotificationCenter& m_notifications;
     QString m_currentSkinId;
     QString m_currentSkinImageName;
 };

@@ -1,19 +1,7 @@
 #include "platform/InputPlatform.h"
 
-#include "platform/AppWindows.h"
-#include "platform/InputSource.h"
-
 namespace kelpling {
 namespace {
-class NoInput final : public InputSource, public PointerLocation, public AppWindows {
-public:
-    InputMonitor addMonitor(InputEventMask, InputHandler) override { return nullptr; }
-    bool isTrusted() const override { return false; }
-    QPointF currentLocation() const override { return {}; }
-    QList<AppWindowInfo> windows() const override { return {}; }
-    std::optional<QRectF> mainScreenFrame() const override { return std::nullopt; }
-};
-
 NoInput& none() {
     static NoInput n;
     return n;

@@ -1,14 +1,13 @@
 #pragma once
 
-namespace kelpling {
+#include "platform/AppWindows.h"
+#include "platform/InputSource.h"
 
-class InputSource;
-class PointerLocation;
-class AppWindows;
+namespace kelpling {
 
 // The desktop services of input capture. main() installs the backends of the running
 // window system; until then (and where there is none) a source that observes nothing, a
-// pointer resting at the origin and no windows and no screen stand in.
+// pointer whose location is unknown and no windows and no screen stand in.
 struct InputPlatform {
     InputSource* source = nullptr;
     PointerLocation* pointer = nullptr;
@@ -18,6 +17,16 @@ struct InputPlatform {
     static InputPlatform current();
     // Fields left null keep the stand-in.
     static void install(const InputPlatform& platform);
+};
+
+// The stand-in: observes nothing, knows no pointer, no windows and no screen.
+class NoInput final : public InputSource, public PointerLocation, public AppWindows {
+public:
+    InputMonitor addMonitor(InputEventMask, InputHandler) override { return nullptr; }
+    bool isTrusted() const override { return false; }
+    std::optional<QPointF> currentLocation() const override { return std::nullopt; }
+    QList<AppWindowInfo> windows() const override { return {}; }
+    std::optional<QRectF> mainScreenFrame() const override { return std::nullopt; }
 };
 
 } // namespace kelpling

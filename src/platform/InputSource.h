@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kelpling {
 
@@ -55,8 +56,9 @@ class PointerLocation {
 public:
     virtual ~PointerLocation() = default;
     // Global screen coordinates: points, origin at the bottom-left corner of the main
-    // screen, y growing upwards.
-    virtual QPointF currentLocation() const = 0;
+    // screen, y growing upwards. nullopt while the location cannot be read (the pointer on
+    // a screen of another display, say).
+    virtual std::optional<QPointF> currentLocation() const = 0;
 };
 
 } // namespace kelpling

@@ -7,8 +7,6 @@
 namespace kelpling {
 
 namespace notifications {
-inline const QString kDayDidChange = QStringLiteral("dayDidChange");
-inline const QString kSkinDidChange = QStringLiteral("skinDidChange");
 // Posted on the workspace centre when the machine wakes from sleep.
 inline const QString kDidWake = QStringLiteral("didWake");
 // Posted on the default centre when the local calendar day changes.

@@ -41,7 +41,10 @@ private:
 class FakePointer final : public PointerLocation {
 public:
     QPointF location;
-    QPointF currentLocation() const override { return location; }
+    bool readable = true;
+    std::optional<QPointF> currentLocation() const override {
+        return readable ? std::optional<QPointF>(location) : std::nullopt;
+    }
 };
 
 class FakeAppWindows final : public AppWindows {

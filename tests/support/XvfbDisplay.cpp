@@ -26,6 +26,29 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
+bool nudgePointerUntil(const XvfbDisplay& display, const std::function<bool()>& done,
+                       int timeoutMs) {
+    bool out = false;
+    auto move = [&](int dx) {
+        display.run(QStringLiteral("xdotool"),
+                    {QStringLiteral("mousemove_relative"), QStringLiteral("--"),
+                     QString::number(dx), QStringLiteral("0")});
+    };
+    const bool ok = waitUntil(
+        [&] {
+            if (done())
+                return true;
+            move(out ? -10 : 10);
+            out = !out;
+            QThread::msleep(150);
+            return false;
+        },
+        timeoutMs);
+    if (out)
+        move(-10);
+    return ok;
+}
+
 XvfbDisplay::XvfbDisplay(QSize screen) {
     const QString xvfb = findProgram(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty()) {

@@ -42,6 +42,13 @@ private:
     QString m_error;
 };
 
+// Nudges the pointer 10 points to the right and back (xdotool), every 0.15 s, until `done`
+// answers true or `timeoutMs` has passed, then leaves it where it was. The program counts
+// travel only once its monitors are installed, and never the pointer's place at its start,
+// so this is how a test waits for a started program to count. Answers `done`.
+bool nudgePointerUntil(const XvfbDisplay& display, const std::function<bool()>& done,
+                       int timeoutMs);
+
 // The real program on a display, with HOME and the XDG folders in a temporary directory
 // and a session bus of its own (dbus-run-session) when there is one to be had. The
 // destructor stops it.
@@ -72,7 +79,9 @@ public:
     QString dataHome() const { return m_dir.path() + QStringLiteral("/data"); }
     QString configHome() const { return m_dir.path() + QStringLiteral("/config"); }
     // The program's settings file (written before the start, so tests can add to it).
-    QString settingsFile() const { return configHome() + QStringLiteral("/Kelpling/Kelpling.conf"); }
+    QString settingsFile() const {
+        return configHome() + QStringLiteral("/Kelpling/Kelpling.conf");
+    }
     // Everything it wrote to standard output and standard error so far.
     QByteArray output();
     // Forgets the output so far (say, before a restart).

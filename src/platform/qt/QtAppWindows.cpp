@@ -1,6 +1,7 @@
 #include "platform/qt/QtAppWindows.h"
 
 #include "platform/ScreenCoordinates.h"
+#include "platform/WindowSystem.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -12,8 +13,18 @@ QList<AppWindowInfo> QtAppWindows::windows() const {
     if (!screen)
         return {};
     QList<TopDownWindow> topDown;
-    for (const QWindow* w : QGuiApplication::topLevelWindows())
-        topDown.append({w->isVisible(), w->flags(), QRectF(w->frameGeometry())});
+    const WindowSystem& system = WindowSystem::current();
+    for (const QWindow* w : QGuiApplication::topLevelWindows()) {
+        QRectF frame(w->frameGeometry());
+        // Where the window system has the pet's window: under a reparenting window manager
+        // Qt's own idea can lag behind or be the place inside the frame.
+        if (w->isVisible() && levelOf(w->flags()) == floatingWindowLevel) {
+            if (const std::optional<QPoint> at = system.windowPosition(w))
+                frame.moveTopLeft(QPointF(*at) -
+                                  (w->geometry().topLeft() - w->frameGeometry().topLeft()));
+        }
+        topDown.append({w->isVisible(), w->flags(), frame});
+    }
     return describe(topDown, QRectF(screen->geometry()));
 }
 

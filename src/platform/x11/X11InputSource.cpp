@@ -10,11 +10,14 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <bitset>
 #include <vector>
 
 // Xlib's macros (None, Bool, Status, ...) clash with Qt's names: X11 headers come last.
 #include <X11/extensions/XInput2.h>
 #include <X11/Xlib.h>
+
+#include "platform/x11/XErrorTrap.h"
 
 namespace kelpling {
 namespace {
@@ -57,32 +60,6 @@ private:
     std::shared_ptr<MonitorEntry> m_entry;
 };
 
-// Requests that name a device may race with its removal: their errors are swallowed
-// instead of reaching the process-wide handler (whose default ends the process).
-int g_trappedErrors = 0;
-int trapError(Display*, XErrorEvent*) {
-    ++g_trappedErrors;
-    return 0;
-}
-
-class ErrorTrap {
-public:
-    explicit ErrorTrap(Display* display) : m_display(display) {
-        XSync(m_display, False);
-        m_previous = XSetErrorHandler(trapError);
-    }
-    ~ErrorTrap() {
-        XSync(m_display, False);
-        XSetErrorHandler(m_previous);
-    }
-    ErrorTrap(const ErrorTrap&) = delete;
-    ErrorTrap& operator=(const ErrorTrap&) = delete;
-
-private:
-    Display* m_display;
-    XErrorHandler m_previous = nullptr;
-};
-
 using EventMaskBits = std::vector<unsigned char>;
 
 EventMaskBits maskOf(std::initializer_list<int> types) {
@@ -99,8 +76,11 @@ struct X11InputSource::Private {
     Window root = 0;
     int opcode = 0;
     int version = 0; // major * 10 + minor
-    MainScreen mainScreen;
+    Screens screens;
     QSocketNotifier* notifier = nullptr;
+    std::function<void(void*)> eventHook;
+    // The key codes of the server's modifier map, refreshed when the map changes.
+    std::bitset<256> modifierKeys;
     std::shared_ptr<Registry> registry = std::make_shared<Registry>();
 
     QSet<int> slavePointers;                   // every slave pointer device
@@ -113,7 +93,7 @@ struct X11InputSource::Private {
     bool motionPaused = false;
 };
 
-std::unique_ptr<X11InputSource> X11InputSource::open(MainScreen mainScreen,
+std::unique_ptr<X11InputSource> X11InputSource::open(Screens screens,
                                                      const QByteArray& displayName) {
     Display* display = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
     if (!display)
@@ -121,7 +101,7 @@ std::unique_ptr<X11InputSource> X11InputSource::open(MainScreen mainScreen,
     auto d = std::make_unique<Private>();
     d->display = display;
     d->root = DefaultRootWindow(display);
-    d->mainScreen = std::move(mainScreen);
+    d->screens = std::move(screens);
     int event = 0;
     int error = 0;
     if (XQueryExtension(display, "XInputExtension", &d->opcode, &event, &error)) {
@@ -135,6 +115,7 @@ std::unique_ptr<X11InputSource> X11InputSource::open(MainScreen mainScreen,
 }
 
 X11InputSource::X11InputSource(std::unique_ptr<Private> priv) : d(std::move(priv)) {
+    refreshModifiers();
     d->notifier = new QSocketNotifier(ConnectionNumber(d->display), QSocketNotifier::Read, this);
     connect(d->notifier, &QSocketNotifier::activated, this, [this] { readEvents(); });
     d->registry->changed = [this] {
@@ -168,7 +149,19 @@ InputMonitor X11InputSource::addMonitor(InputEventMask mask, InputHandler handle
     return std::make_unique<MonitorHandle>(d->registry, entry);
 }
 
-QPointF X11InputSource::currentLocation() const {
+void* X11InputSource::display() const {
+    return d->display;
+}
+
+void X11InputSource::setEventHook(std::function<void(void*)> hook) {
+    d->eventHook = std::move(hook);
+}
+
+QPointF X11InputSource::toLogical(QPointF device) const {
+    return kelpling::toLogical(device, d->screens ? d->screens() : QList<ScreenScale>());
+}
+
+std::optional<QPointF> X11InputSource::currentLocation() const {
     Window rootReturn = 0;
     Window child = 0;
     int rootX = 0;
@@ -176,16 +169,34 @@ QPointF X11InputSource::currentLocation() const {
     int winX = 0;
     int winY = 0;
     unsigned int buttons = 0;
-    XQueryPointer(d->display, d->root, &rootReturn, &child, &rootX, &rootY, &winX, &winY, &buttons);
+    const bool onThisScreen = XQueryPointer(d->display, d->root, &rootReturn, &child, &rootX,
+                                            &rootY, &winX, &winY, &buttons);
     // The round trip may have queued events that the socket no longer announces.
     const_cast<X11InputSource*>(this)->readQueuedLater();
+    if (!onThisScreen)
+        return std::nullopt;
 
-    std::optional<QRectF> screen = d->mainScreen ? d->mainScreen() : std::nullopt;
-    if (!screen) {
+    QList<ScreenScale> screens = d->screens ? d->screens() : QList<ScreenScale>();
+    if (screens.isEmpty()) {
         const int number = DefaultScreen(d->display);
-        screen = QRectF(0, 0, DisplayWidth(d->display, number), DisplayHeight(d->display, number));
+        screens.append(
+            {QRectF(0, 0, DisplayWidth(d->display, number), DisplayHeight(d->display, number)), 1});
     }
-    return toBottomLeft(QPointF(rootX, rootY), *screen);
+    return toBottomLeft(kelpling::toLogical(QPointF(rootX, rootY), screens),
+                        screens.first().logical);
+}
+
+void X11InputSource::refreshModifiers() {
+    d->modifierKeys.reset();
+    XModifierKeymap* map = XGetModifierMapping(d->display);
+    if (!map)
+        return;
+    for (int i = 0; i < 8 * map->max_keypermod; ++i) {
+        const unsigned code = map->modifiermap[i];
+        if (code != 0 && code < d->modifierKeys.size())
+            d->modifierKeys.set(code);
+    }
+    XFreeModifiermap(map);
 }
 
 void X11InputSource::updateSelection() {
@@ -310,14 +321,28 @@ void X11InputSource::readEvents() {
         --budget;
         XEvent event;
         XNextEvent(d->display, &event);
+        if (event.type == MappingNotify) {
+            XRefreshKeyboardMapping(&event.xmapping);
+            if (event.xmapping.request != MappingPointer)
+                refreshModifiers();
+            continue;
+        }
         XGenericEventCookie* cookie = &event.xcookie;
-        if (cookie->type != GenericEvent || cookie->extension != d->opcode ||
-            !XGetEventData(d->display, cookie))
+        if (cookie->type != GenericEvent || cookie->extension != d->opcode) {
+            if (d->eventHook)
+                d->eventHook(&event);
+            continue;
+        }
+        if (!XGetEventData(d->display, cookie))
             continue;
         switch (cookie->evtype) {
         case XI_RawKeyPress: {
-            // Only the flags are read: never which key it was.
+            // The key code is compared with the modifier map and dropped: which key it was is
+            // never kept.
             const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
+            if (raw->detail >= 0 && unsigned(raw->detail) < d->modifierKeys.size() &&
+                d->modifierKeys.test(unsigned(raw->detail)))
+                break;
             InputEvent e;
             e.kind = InputEventKind::KeyDown;
             e.isRepeat = (raw->flags & XIKeyRepeat) != 0;

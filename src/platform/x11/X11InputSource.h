@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/InputSource.h"
+#include "platform/ScreenCoordinates.h"
 
 #include <QObject>
 #include <QRectF>
@@ -27,30 +28,43 @@ namespace kelpling {
 //   times a second, and motion events would cost CPU in proportion to the mouse's report
 //   rate. The raw motion of scrolling devices is read at most once per
 //   `motionReadInterval` (docs/architecture.md, "Input capture", has the figures).
+// - Modifier keys (those in the server's modifier map: Shift, Control, Alt, Super, Caps
+//   Lock, ...) are not key presses of their own: Shift+A counts once. The raw event's key
+//   code is compared with the map at the moment of the event and then dropped.
 // - Trust: key presses can be observed when the server speaks XInput 2.2 or later.
 //   Without it, scrolling still works down to XInput 2.0; without XInput 2 at all, no
 //   monitor can be installed.
-// - Pointer location: XQueryPointer, converted once to global screen coordinates (origin
-//   at the bottom-left of the main screen, y upwards) with the main screen's rectangle.
+// - Pointer location: XQueryPointer, in the server's device pixels, converted once to Qt's
+//   logical points (per screen, so every scale factor and mixed-DPI monitors come out in
+//   points) and then to global screen coordinates (origin at the bottom-left of the main
+//   screen, y upwards).
 class X11InputSource final : public QObject, public InputSource, public PointerLocation {
     Q_OBJECT
 public:
-    // The main screen's rectangle in X root-window coordinates; nullopt when unknown, in
-    // which case the root window's rectangle stands in.
-    using MainScreen = std::function<std::optional<QRectF>()>;
+    // The screens as Qt lays them out, the main (primary) one first; empty when unknown, in
+    // which case the root window in device pixels at a ratio of 1 stands in.
+    using Screens = std::function<QList<ScreenScale>()>;
 
     // While a scrolling device reports motion, the connection is read at most once per
     // interval.
     static constexpr std::chrono::milliseconds motionReadInterval{50};
 
     // Opens a connection to `displayName` (empty: $DISPLAY). Null when that fails.
-    static std::unique_ptr<X11InputSource> open(MainScreen mainScreen,
+    static std::unique_ptr<X11InputSource> open(Screens screens,
                                                 const QByteArray& displayName = {});
     ~X11InputSource() override;
 
     InputMonitor addMonitor(InputEventMask mask, InputHandler handler) override;
     bool isTrusted() const override;
-    QPointF currentLocation() const override;
+    std::optional<QPointF> currentLocation() const override;
+
+    // A position in root-window device pixels in Qt's logical top-down coordinates.
+    QPointF toLogical(QPointF device) const;
+
+    // The connection (an Xlib Display*), for the window system of the same backend.
+    void* display() const;
+    // Called with every event of the connection that is not an XInput event (an XEvent*).
+    void setEventHook(std::function<void(void* event)> hook);
 
     // The XInput version agreed with the server, major * 10 + minor; 0 without XInput 2.
     int xinputVersion() const;
@@ -62,6 +76,7 @@ private:
     void readQueuedLater();
     void updateSelection();
     void refreshDevices();
+    void refreshModifiers();
     void deliver(const InputEvent& event);
     void deliverScroll(const QPointF& travel);
 

@@ -1,6 +1,7 @@
 #include "ui/common/Popover.h"
 
 #include "pet/Theme.h"
+#include "platform/WindowSystem.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -176,7 +177,9 @@ void Popover::reposition() {
     const QSize content = m_content ? m_content->sizeHint().expandedTo(QSize(1, 1)) : QSize(1, 1);
     const QSize size = isHorizontal(m_preferred) ? content + QSize(arrowLength, 0)
                                                  : content + QSize(0, arrowLength);
-    const QRect anchor(m_anchor->mapToGlobal(m_anchorRect.topLeft()), m_anchorRect.size());
+    // From where the window system has the anchor's window, not where Qt last heard it was.
+    const QRect anchor(WindowSystem::current().mapToScreen(m_anchor, m_anchorRect.topLeft()),
+                       m_anchorRect.size());
     QScreen* screen = m_anchor->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect(anchor.center(), QSize(1, 1));
     m_placement = placePopover(anchor, size, area, m_preferred, arrowInset);

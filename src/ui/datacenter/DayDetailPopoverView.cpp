@@ -1,7 +1,7 @@
 #include "ui/datacenter/DayDetailPopoverView.h"
 
-#include "app/text/Texts.h"
 #include "pet/Theme.h"
+#include "text/Texts.h"
 #include "ui/common/Painting.h"
 #include "ui/common/Symbol.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/text/Texts.h"
 #include "data/ActivityRecords.h"
+#include "text/Texts.h"
 
 #include <QColor>
 #include <QDateTime>

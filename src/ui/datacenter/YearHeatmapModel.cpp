@@ -1,8 +1,8 @@
 #include "ui/datacenter/YearHeatmapModel.h"
 
-#include "app/text/Texts.h"
 #include "data/UnifiedDataManager.h"
 #include "pet/Theme.h"
+#include "text/Texts.h"
 
 #include <QLocale>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "ui/datacenter/YearOverviewView.h"
 
-#include "app/text/Texts.h"
 #include "pet/Theme.h"
+#include "text/Texts.h"
 #include "ui/common/Painting.h"
 #include "ui/common/Popover.h"
 #include "ui/common/Symbol.h"

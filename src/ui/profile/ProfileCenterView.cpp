@@ -1,7 +1,7 @@
 #include "ui/profile/ProfileCenterView.h"
 
-#include "app/text/Texts.h"
 #include "pet/Theme.h"
+#include "text/Texts.h"
 #include "ui/common/Painting.h"
 #include "ui/common/Symbol.h"
 #include "ui/datacenter/DataCenterView.h"
@@ -163,59 +163,6 @@ void ProfileCenterView::paintEvent(QPaintEvent*) {
     QPainterPath capsule;
     capsule.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     p.fillPath(capsule, dark ? hexColor(QStringLiteral("1E232D")) : QColor(Qt::white));
-}
-
-// ---- ProfileCenterWindowManager ----------------------------------------------------------
-
-ProfileCenterWindowManager::ProfileCenterWindowManager(ProfileCenterView::TabFactory factory)
-    : m_factory(std::move(factory)) {}
-
-ProfileCenterWindowManager::~ProfileCenterWindowManager() {
-    delete m_window.data();
-}
-
-void ProfileCenterWindowManager::showProfileCenter() {
-    if (!m_window) {
-        auto* window = new ProfileCenterView(m_factory);
-        window->setWindowTitle(text::get(text::Key::profile_center));
-        window->setAttribute(Qt::WA_DeleteOnClose, false); // closing only hides it
-        window->setMinimumSize(kWidth, kHeight);
-        window->resize(kWidth, kHeight);
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), QSize(kWidth, kHeight));
-            frame.moveCenter(screen->availableGeometry().center());
-            window->move(frame.topLeft());
-        }
-        m_window = window;
-    }
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
-}
-
-} // namespace kelpling
-
-// ---- the shared window with the real tabs --------------------------------------------------
-
-#include "pet/SkinManager.h"
-#include "platform/BundleInfo.h"
-#include "platform/Platform.h"
-#include "services/UpdateService.h"
-#include "ui/profile/SkinsView.h"
-
-namespace kelpling {
-
-ProfileCenterWindowManager& ProfileCenterWindowManager::shared() {
-    using Tab = ProfileCenterView::Tab;
-    static auto* manager = new ProfileCenterWindowManager([](Tab tab, double scale,
-                                                             QWidget* parent) -> QWidget* {
-        if (tab == Tab::dataCenter)
-            return new DataCenterView(scale, 24 * scale, parent);
-        const Platform& platform = Platform::current();
-        return new SkinsView(SkinManager::shared(), std::make_shared<UpdateService>(platform),
-                             *platform.desktop, *platform.defaults, BundleInfo::current(), parent);
-    });
-    return *manager;
 }
 
 } // namespace kelpling

@@ -69,23 +69,4 @@ private:
     QPointer<QWidget> m_content;
 };
 
-// Opens the profile center window: one window, created on the first request, hidden (not
-// destroyed) when closed, shown again with its tab kept.
-class ProfileCenterWindowManager {
-public:
-    static constexpr int kWidth = 805;
-    static constexpr int kHeight = 631;
-
-    explicit ProfileCenterWindowManager(ProfileCenterView::TabFactory factory = {});
-    ~ProfileCenterWindowManager();
-    static ProfileCenterWindowManager& shared();
-
-    void showProfileCenter();
-    QWidget* window() const { return m_window; }
-
-private:
-    ProfileCenterView::TabFactory m_factory;
-    QPointer<QWidget> m_window;
-};
-
 } // namespace kelpling

@@ -1,11 +1,11 @@
 #include "ui/profile/SkinsView.h"
 
-#include "app/text/Texts.h"
 #include "pet/Theme.h"
 #include "platform/BundleInfo.h"
 #include "platform/Desktop.h"
 #include "services/ServiceSettings.h"
 #include "services/UpdateService.h"
+#include "text/Texts.h"
 #include "ui/common/Painting.h"
 
 #include <QEvent>

@@ -1,11 +1,11 @@
 #include "ui/profile/StatsPopover.h"
 
-#include "app/LaunchAtLoginManager.h"
-#include "app/text/Texts.h"
 #include "pet/FloatingPetView.h"
 #include "pet/PetViewModel.h"
 #include "pet/Theme.h"
 #include "platform/Timers.h"
+#include "services/LaunchAtLoginManager.h"
+#include "text/Texts.h"
 #include "ui/common/Popover.h"
 #include "ui/common/Symbol.h"
 #include "ui/profile/SymbolTextButton.h"

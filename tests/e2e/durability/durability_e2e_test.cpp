@@ -166,8 +166,9 @@ protected:
         return last;
     }
 
-    // Starts (or restarts) the program and waits for its first pointer sample in the hourly
-    // file, which shows that the store has loaded and the input monitors are installed.
+    // Starts (or restarts) the program and waits for the first travel it counts in the
+    // hourly file (the pointer is nudged), which shows that the store has loaded and the
+    // input monitors are installed.
     bool startAndWait(double distanceBefore) {
         m_program->clearOutput();
         QString error;
@@ -175,7 +176,8 @@ protected:
             ADD_FAILURE() << qPrintable(error);
             return false;
         }
-        const bool ready = waitUntil(
+        const bool ready = nudgePointerUntil(
+            *m_display,
             [&] {
                 const auto t = hourlyTotals();
                 return t && t->mouseDistance > distanceBefore;

@@ -5,6 +5,7 @@
 #include "support/XvfbDisplay.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -53,8 +54,9 @@ protected:
     }
 
     // Starts the program with the pointer resting at (x, y) top-down, and waits until its
-    // first pointer sample, measured from the origin, has been counted: from then on the
-    // monitors are installed. Answers that first distance.
+    // monitors are installed (the pointer is nudged until travel is counted). Answers the
+    // travel counted by then: whole nudges only, never the jump from the screen's corner
+    // to where the pointer rested at the start.
     double startProgram(ProgramUnderTest& program, int x, int y) {
         xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
         QString error;
@@ -63,9 +65,27 @@ protected:
             return 0;
         }
         m_store = program.dataHome() + QStringLiteral("/Kelpling");
-        const bool counted = waitUntil([this] { return today().mouseDistance > 0; }, kWait);
-        EXPECT_TRUE(counted) << program.output().constData();
-        return today().mouseDistance;
+        const bool counting = nudgePointerUntil(
+            display(), [this] { return today().mouseDistance > 0; }, kWait);
+        EXPECT_TRUE(counting) << program.output().constData();
+        const double travelled = settledDistance();
+        EXPECT_EQ(std::fmod(travelled, 10.0), 0) << travelled;
+        return travelled;
+    }
+
+    // The travel once the samples have caught up with a resting pointer.
+    double settledDistance() const {
+        double last = -1;
+        waitUntil(
+            [&] {
+                const double now = today().mouseDistance;
+                const bool settled = now == last;
+                last = now;
+                QThread::msleep(300);
+                return settled;
+            },
+            kWait);
+        return last;
     }
 
     // Today's counts so far, from the hourly file (rewritten on every counted event).
@@ -142,18 +162,23 @@ protected:
 
 TEST_F(InputEndToEnd, KeysPointerTravelAndWheelClicksAreCountedAndSaved) {
     ProgramUnderTest program(QStringLiteral(KELPLING_BINARY), display());
-    // The first sample measures from the origin at the bottom-left corner of the screen:
-    // the pointer at (200, 300) top-down is (200, 724) there.
+    // The start counts no travel but the nudges: never the jump from the screen's corner
+    // to where the pointer rests (200, 300).
     const double first = startProgram(program, 200, 300);
     ASSERT_GT(first, 0);
-    EXPECT_NEAR(first, std::hypot(200.0, kScreenHeight - 300.0), 1e-6);
     EXPECT_EQ(today().keystrokes, 0);
 
-    // 40 typed keys count 40.
+    // 40 typed keys count 40; upper-case letters typed with Shift count once each, and so
+    // does Ctrl+Alt+Y: a modifier is no key press of its own.
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"),
              QStringLiteral("kelplingcountseverykeypressontheseconds1")});
     ASSERT_TRUE(waitForKeystrokes(40)) << program.output().constData();
     EXPECT_EQ(today().keystrokes, 40);
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"),
+             QStringLiteral("ABCDE")});
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+y")});
+    ASSERT_TRUE(waitForKeystrokes(46));
+    EXPECT_EQ(today().keystrokes, 46);
 
     // A key held for 2 s with auto-repeat on counts once. The press after it arrives
     // later on the same connection, so once it is counted every repeat has been seen.
@@ -162,8 +187,8 @@ TEST_F(InputEndToEnd, KeysPointerTravelAndWheelClicksAreCountedAndSaved) {
     xdotool({QStringLiteral("keydown"), QStringLiteral("x"), QStringLiteral("sleep"),
              QStringLiteral("2"), QStringLiteral("keyup"), QStringLiteral("x"),
              QStringLiteral("key"), QStringLiteral("y")});
-    ASSERT_TRUE(waitForKeystrokes(42));
-    EXPECT_EQ(today().keystrokes, 42);
+    ASSERT_TRUE(waitForKeystrokes(48));
+    EXPECT_EQ(today().keystrokes, 48);
 
     // A pointer path of three straight stretches, absolute and relative moves: 500 to the
     // right, 300 down (steps of 3, below the acceleration threshold), 500 down-left.
@@ -184,7 +209,7 @@ TEST_F(InputEndToEnd, KeysPointerTravelAndWheelClicksAreCountedAndSaved) {
     wheel << clicks(5, 1000) << clicks(6, 500) << clicks(7, 499);
     wheel << QStringLiteral("key") << QStringLiteral("y");
     xdotool(wheel);
-    ASSERT_TRUE(waitForKeystrokes(43));
+    ASSERT_TRUE(waitForKeystrokes(49));
     EXPECT_EQ(today().scrollLaps, 2);
     xdotool(clicks(5, 1)); // the 3000th unit completes the third lap
     ASSERT_TRUE(waitForLaps(3));
@@ -198,7 +223,7 @@ TEST_F(InputEndToEnd, KeysPointerTravelAndWheelClicksAreCountedAndSaved) {
             return saved && saved->scrollLaps == 3;
         },
         kWait));
-    EXPECT_EQ(saved->keystrokes, 43);
+    EXPECT_EQ(saved->keystrokes, 49);
     EXPECT_NEAR(saved->mouseDistance, travelled, travelled * 0.01);
     EXPECT_EQ(saved->mouseDistance, today().mouseDistance);
 

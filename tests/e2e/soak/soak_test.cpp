@@ -155,7 +155,8 @@ TEST_F(MemorySoak, ResidentMemoryOverALongRunOfInput) {
         }
         return sum;
     };
-    ASSERT_TRUE(waitUntil([&] { return today().mouseDistance > 0; }, kScreenWaitMs))
+    ASSERT_TRUE(nudgePointerUntil(
+        *m_display, [&] { return today().mouseDistance > 0; }, kScreenWaitMs))
         << program.output().constData();
 
     // Where the popover's profile-center button is (the popover always opens in one place).

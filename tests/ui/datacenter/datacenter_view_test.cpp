@@ -1,7 +1,7 @@
-#include "app/text/Texts.h"
 #include "data/UnifiedDataManager.h"
 #include "pet/Theme.h"
 #include "support/StoreFixtures.h"
+#include "text/Texts.h"
 #include "ui/common/Popover.h"
 #include "ui/common/Symbol.h"
 #include "ui/datacenter/DataCenterView.h"

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -35,8 +36,8 @@ TEST(EyeOffset, ShiftsOnePointFiveTowardsThePointerOutsideTheDeadZone) {
 namespace {
 struct Fixture {
     TestPlatform tp;
-    SkinManager skins{*tp.defaults, tp.notifications};
-    PetVisualView view{skins, tp.notifications};
+    SkinManager skins{*tp.defaults};
+    PetVisualView view{skins};
     Fixture() {
         view.setScreenHeightProvider([] { return std::optional<double>(900); });
         view.resize(80, 80);
@@ -76,14 +77,29 @@ TEST(PetVisual, DebugKeysToggleSelectAndMoveTheEyes) {
     EXPECT_EQ(rows.at(6), QStringLiteral("eyeOffset: x:0.0, y:0.0"));
 }
 
-TEST(PetVisual, FollowsSkinDidChangeFromAnySender) {
+TEST(PetVisual, FollowsTheSkinChoiceAndIsShapedToItsArtwork) {
     Fixture f;
     f.view.show();
     EXPECT_EQ(f.view.currentSkinImage(), QStringLiteral("pet_skin_6"));
-    f.tp.notifications.post(QStringLiteral("skinDidChange"), QVariant::fromValue(allSkins()[2]));
+    const QRegion before = f.view.opaqueRegion();
+    QSignalSpy changed(&f.view, &PetVisualView::skinImageChanged);
+    f.skins.selectSkin(QStringLiteral("skin_3"));
     EXPECT_EQ(f.view.currentSkinImage(), QStringLiteral("pet_skin_3"));
-    f.tp.notifications.post(QStringLiteral("skinDidChange"), QStringLiteral("not a skin"));
+    EXPECT_EQ(changed.count(), 1);
+    f.skins.selectSkin(QStringLiteral("no_such_skin"));
     EXPECT_EQ(f.view.currentSkinImage(), QStringLiteral("pet_skin_3"));
+
+    // The shape a window without a compositor gets: the pet's body, pupils included,
+    // never the transparent corners nor the faint shadow below it.
+    for (const QRegion& shape : {before, f.view.opaqueRegion()}) {
+        EXPECT_TRUE(shape.contains(QPoint(40, 40)));
+        EXPECT_TRUE(shape.contains(QPoint(40 - 4, 40 + 4))); // a pupil
+        for (const QPoint corner : {QPoint(0, 0), QPoint(79, 0), QPoint(0, 79), QPoint(79, 79)})
+            EXPECT_FALSE(shape.contains(corner));
+        EXPECT_FALSE(shape.contains(QPoint(40, 62))); // below the 40-point pet: shadow only
+        EXPECT_GT(shape.boundingRect().width(), 30);
+        EXPECT_LE(shape.boundingRect().width(), 41);
+    }
 }
 
 TEST(PetVisual, PupilsAreDrawnAtTheirBaseShiftedTowardsThePointer) {

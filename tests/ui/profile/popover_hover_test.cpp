@@ -1,10 +1,10 @@
-#include "app/LaunchAtLoginManager.h"
 #include "data/UnifiedDataManager.h"
 #include "input/GlobalEventMonitor.h"
 #include "pet/FloatingPetView.h"
 #include "pet/PetViewModel.h"
 #include "pet/PetVisualView.h"
 #include "pet/SkinManager.h"
+#include "services/LaunchAtLoginManager.h"
 #include "support/FakeDesktop.h"
 #include "support/InputFakes.h"
 #include "support/TestPlatform.h"
@@ -27,11 +27,11 @@ struct PetWithPopover {
     UnifiedDataManager store{tp.platform()};
     FakeInput input;
     GlobalEventMonitor monitor{input.platform(), tp.time, store};
-    SkinManager skins{*tp.defaults, tp.notifications};
+    SkinManager skins{*tp.defaults};
     FakeLoginItem item;
     LaunchAtLoginManager launch{*tp.defaults, item};
     FloatingPetView pet{new PetViewModel(monitor, store, tp.time, tp.time),
-                        new PetVisualView(skins, tp.notifications)};
+                        new PetVisualView(skins)};
     StatsPopoverView* content = new StatsPopoverView(launch, {}, {});
     StatsPopoverController controller{pet, content, tp.time};
 

@@ -1,5 +1,4 @@
-#include "app/LaunchAtLoginManager.h"
-#include "app/text/Texts.h"
+#include "app/ProfileCenterWindowManager.h"
 #include "pet/FloatingPetView.h"
 #include "pet/PetViewModel.h"
 #include "pet/PetVisualView.h"
@@ -7,9 +6,11 @@
 #include "platform/BundleInfo.h"
 #include "platform/Desktop.h"
 #include "platform/LoginItem.h"
+#include "services/LaunchAtLoginManager.h"
 #include "services/UpdateService.h"
 #include "support/FakeDesktop.h"
 #include "support/TestPlatform.h"
+#include "text/Texts.h"
 #include "ui/common/Popover.h"
 #include "ui/profile/ProfileCenterView.h"
 #include "ui/profile/SkinsView.h"
@@ -104,7 +105,7 @@ TEST(StatsPopoverView, LaunchAtLoginTogglesTwiceBackToItsFirstValue) {
 TEST(SkinsView, CardsFollowTheChosenSkinAndTheFooterReadsSettings) {
     TestPlatform tp;
     FakeDesktop desktop;
-    SkinManager skins(*tp.defaults, tp.notifications);
+    SkinManager skins(*tp.defaults);
     tp.defaults->setValue(QStringLiteral("feedbackAddress"), QStringLiteral("hello@example.org"));
     const FixedBundleInfo bundle; // no version: the footer says 1.0.0
     SkinsView view(skins, std::make_shared<UpdateService>(tp.platform(), bundle), desktop,
@@ -133,7 +134,7 @@ TEST(SkinsView, CardsFollowTheChosenSkinAndTheFooterReadsSettings) {
 TEST(SkinsView, AManualCheckDisablesTheButtonAndReportsTheOutcome) {
     TestPlatform tp;
     FakeDesktop desktop;
-    SkinManager skins(*tp.defaults, tp.notifications);
+    SkinManager skins(*tp.defaults);
     // An endpoint that is not an http(s) address: the check fails without sending.
     tp.defaults->setValue(QStringLiteral("updateEndpoint"), QStringLiteral("ftp://nowhere"));
     SkinsView view(skins, std::make_shared<UpdateService>(tp.platform()), desktop, *tp.defaults,

@@ -1,5 +1,4 @@
 #include "app/AppDelegate.h"
-#include "app/text/Texts.h"
 #include "input/ActivityRecorder.h"
 #include "input/GlobalEventMonitor.h"
 #include "platform/AppWindows.h"
@@ -8,6 +7,7 @@
 #include "support/FakeDesktop.h"
 #include "support/InputFakes.h"
 #include "support/TestPlatform.h"
+#include "text/Texts.h"
 
 #include <gtest/gtest.h>
 

@@ -229,7 +229,7 @@ TEST(StoreRollover, AKeyAfterMidnightCountsOnTheNewDay) {
     TestPlatform tp(at(2024, 5, 1, 23, 58));
     LogCapture log;
     UnifiedDataManager store(tp.platform());
-    QSignalSpy dayChanged(&tp.notifications, &NotificationCenter::posted);
+    QSignalSpy dayChanged(&store, &UnifiedDataManager::dayDidChange);
     store.recordKeystroke();
     store.recordScroll(400);
     tp.time.advance(3min); // 00:01, before the 300-s check
@@ -248,9 +248,7 @@ TEST(StoreRollover, AKeyAfterMidnightCountsOnTheNewDay) {
     EXPECT_EQ(hourlyOnDisk(tp).metrics(0).keystrokes, 1);
     EXPECT_EQ(QDir(tp.backupDir()).entryList(QDir::Files).size(), 1);
 
-    QCoreApplication::processEvents(); // "dayDidChange" is posted asynchronously
-    ASSERT_EQ(dayChanged.count(), 1);
-    EXPECT_EQ(dayChanged.at(0).at(0).toString(), QStringLiteral("dayDidChange"));
+    EXPECT_EQ(dayChanged.count(), 1);
 }
 
 TEST(StoreRollover, TheTimerAndTheWakeNotificationRollOverAnIdleStore) {

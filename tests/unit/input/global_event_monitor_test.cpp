@@ -149,7 +149,10 @@ struct SamplingCase {
 
 TEST_F(MonitorTest, TheSamplingTickCountsMovesOfMoreThanOnePointFromTheLastCountedSample) {
     const SamplingCase cases[] = {
-        {"the first sample measures from the origin", {{300, 400}}, {500}, {300, 400}},
+        {"the first sample measures from where the pointer was at the start",
+         {{300, 400}},
+         {500},
+         {300, 400}},
         {"a still pointer counts nothing more",
          {{300, 400}, {300, 400}, {300, 400}},
          {500},
@@ -181,6 +184,44 @@ TEST_F(MonitorTest, TheSamplingTickCountsMovesOfMoreThanOnePointFromTheLastCount
         EXPECT_EQ(m.lastMousePosition(), c.mousePosition);
         EXPECT_EQ(recorder.keystrokes, 0);
     }
+}
+
+TEST_F(MonitorTest, ThePointersPlaceAtTheStartOrAfterAGapAddsNoTravel) {
+    // Resting at (300, 400) when the program starts: no jump from the origin is counted.
+    input.pointer.location = {300, 400};
+    GlobalEventMonitor& m = make();
+    m.startMonitoring();
+    EXPECT_EQ(m.mousePosition(), QPointF(300, 400));
+    time.advance(1s);
+    EXPECT_TRUE(recorder.movements.isEmpty());
+    input.pointer.location = {300, 410};
+    time.advance(100ms);
+    EXPECT_EQ(recorder.movements, QList<double>{10});
+
+    // The pointer cannot be read for a while (another display's screen), then shows up
+    // elsewhere: the jump is a new baseline, not travel.
+    input.pointer.readable = false;
+    time.advance(300ms);
+    input.pointer.readable = true;
+    input.pointer.location = {900, 100};
+    time.advance(100ms);
+    EXPECT_EQ(recorder.movements, QList<double>{10});
+    EXPECT_EQ(m.mousePosition(), QPointF(900, 100));
+    input.pointer.location = {900, 130};
+    time.advance(100ms);
+    EXPECT_EQ(recorder.movements, (QList<double>{10, 30}));
+
+    // Unreadable at the very start: the first readable sample is the baseline.
+    recorder = {};
+    monitor.reset();
+    input.pointer.readable = false;
+    GlobalEventMonitor& late = make();
+    late.startMonitoring();
+    EXPECT_FALSE(late.lastMousePosition());
+    input.pointer.readable = true;
+    time.advance(100ms);
+    EXPECT_TRUE(recorder.movements.isEmpty());
+    EXPECT_EQ(late.lastMousePosition(), QPointF(900, 130));
 }
 
 TEST_F(MonitorTest, SamplesAreTakenOnlyOnTheTick) {

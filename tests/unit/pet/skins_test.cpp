@@ -1,7 +1,7 @@
-#include "app/text/Texts.h"
 #include "pet/SkinManager.h"
 #include "platform/BundleInfo.h"
 #include "support/TestPlatform.h"
+#include "text/Texts.h"
 
 #include <QSignalSpy>
 #include <QSvgRenderer>
@@ -42,7 +42,7 @@ TEST(SkinManager, StartsFromTheStoredIdWithTheDefaultAsFallback) {
         TestPlatform tp;
         if (c.stored)
             tp.defaults->setValue(SkinManager::currentSkinKey, QString::fromLatin1(c.stored));
-        SkinManager manager(*tp.defaults, tp.notifications);
+        SkinManager manager(*tp.defaults);
         EXPECT_EQ(manager.currentSkinId(), QLatin1String(c.id));
         EXPECT_EQ(manager.currentSkinImageName(), QLatin1String(c.image));
         // Nothing is written back at start.
@@ -52,8 +52,8 @@ TEST(SkinManager, StartsFromTheStoredIdWithTheDefaultAsFallback) {
 
 TEST(SkinManager, SelectStoresPublishesAndPostsOnlyKnownIds) {
     TestPlatform tp;
-    SkinManager manager(*tp.defaults, tp.notifications);
-    QSignalSpy posted(&tp.notifications, &NotificationCenter::posted);
+    SkinManager manager(*tp.defaults);
+    QSignalSpy posted(&manager, &SkinManager::skinDidChange);
     QSignalSpy image(&manager, &SkinManager::currentSkinImageNameChanged);
 
     for (const char* ignored : {"Skin_3", "", "skin_13"})
@@ -66,8 +66,7 @@ TEST(SkinManager, SelectStoresPublishesAndPostsOnlyKnownIds) {
     EXPECT_EQ(manager.currentSkinImageName(), QStringLiteral("pet_skin_3"));
     EXPECT_EQ(tp.defaults->value(SkinManager::currentSkinKey).toString(), QStringLiteral("skin_3"));
     ASSERT_EQ(posted.count(), 1);
-    EXPECT_EQ(posted.at(0).at(0).toString(), QStringLiteral("skinDidChange"));
-    EXPECT_EQ(posted.at(0).at(1).value<PetSkin>().imageName, QStringLiteral("pet_skin_3"));
+    EXPECT_EQ(posted.at(0).at(0).value<PetSkin>().imageName, QStringLiteral("pet_skin_3"));
     EXPECT_EQ(image.count(), 1);
 
     manager.selectSkin(QStringLiteral("skin_3")); // the same skin repeats every step

@@ -32,8 +32,8 @@ TEST(PetViewModel, GradientRowsByHour) {
 }
 
 TEST(PetViewModel, WheelRotationKeepsTheSignWithinPlusMinus360) {
-    for (auto [in, out] : {std::pair{725.0, 5.0}, {-725.0, -5.0}, {360.0, 0.0}, {-30.0, -30.0},
-                           {359.5, 359.5}})
+    for (auto [in, out] :
+         {std::pair{725.0, 5.0}, {-725.0, -5.0}, {360.0, 0.0}, {-30.0, -30.0}, {359.5, 359.5}})
         EXPECT_DOUBLE_EQ(wheelRotationFor(in), out) << in;
 }
 
@@ -50,9 +50,9 @@ struct Sources {
 TEST(PetViewModel, StartsFromItsSourcesAndFollowsThemSynchronously) {
     Sources s;
     s.store.recordKeystroke();
+    s.monitor.startMonitoring(); // the pointer rests at the origin: the baseline
     s.input.pointer.location = QPointF(300, 400);
-    s.monitor.startMonitoring();
-    s.tp.time.advance(100ms); // one pointer sample
+    s.tp.time.advance(100ms);      // one pointer sample
     s.input.source.scroll(0, 400); // 800 degrees
 
     PetViewModel vm(s.monitor, s.store, s.tp.time, s.tp.time);

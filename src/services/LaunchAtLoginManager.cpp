@@ -1,4 +1,4 @@
-#include "app/LaunchAtLoginManager.h"
+#include "services/LaunchAtLoginManager.h"
 
 #include "platform/LoginItem.h"
 #include "platform/Platform.h"

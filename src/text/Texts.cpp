@@ -1,4 +1,4 @@
-#include "app/text/Texts.h"
+#include "text/Texts.h"
 
 #include "platform/BundleInfo.h"
 

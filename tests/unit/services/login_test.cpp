@@ -1,6 +1,6 @@
-#include "app/LaunchAtLoginManager.h"
 #include "platform/linux/XdgAutostart.h"
 #include "platform/LoginItem.h"
+#include "services/LaunchAtLoginManager.h"
 #include "support/FakeDesktop.h"
 #include "support/TestPlatform.h"
 

@@ -1,0 +1,60 @@
+#include "app/ProfileCenterWindowManager.h"
+
+#include "pet/SkinManager.h"
+#include "platform/BundleInfo.h"
+#include "platform/Platform.h"
+#include "services/UpdateService.h"
+#include "text/Texts.h"
+#include "ui/datacenter/DataCenterView.h"
+#include "ui/profile/SkinsView.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace kelpling {
+
+ProfileCenterWindowManager::ProfileCenterWindowManager(ProfileCenterView::TabFactory factory)
+    : m_factory(std::move(factory)) {}
+
+ProfileCenterWindowManager::~ProfileCenterWindowManager() {
+    delete m_window.data();
+}
+
+ProfileCenterWindowManager& ProfileCenterWindowManager::shared() {
+    using Tab = ProfileCenterView::Tab;
+    static auto* manager = new ProfileCenterWindowManager([](Tab tab, double scale,
+                                                             QWidget* parent) -> QWidget* {
+        if (tab == Tab::dataCenter)
+            return new DataCenterView(scale, 24 * scale, parent);
+        const Platform& platform = Platform::current();
+        return new SkinsView(SkinManager::shared(), std::make_shared<UpdateService>(platform),
+                             *platform.desktop, *platform.defaults, BundleInfo::current(), parent);
+    });
+    return *manager;
+}
+
+void ProfileCenterWindowManager::showProfileCenter() {
+    if (!m_window) {
+        auto* window = new ProfileCenterView(m_factory);
+        window->setWindowTitle(text::get(text::Key::profile_center));
+        window->setAttribute(Qt::WA_DeleteOnClose, false); // closing only hides it
+        window->setMinimumSize(kWidth, kHeight);
+        window->resize(kWidth, kHeight);
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), QSize(kWidth, kHeight));
+            frame.moveCenter(screen->availableGeometry().center());
+            window->move(frame.topLeft());
+        }
+        m_window = window;
+    }
+    // A minimised window comes back: show() alone leaves it iconified on most window
+    // managers.
+    if (m_window->isMinimized())
+        m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) |
+                                 Qt::WindowActive);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+} // namespace kelpling

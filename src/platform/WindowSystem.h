@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+
+#include <optional>
+
+class QWidget;
+class QWindow;
+
+namespace kelpling {
+
+// What the window system knows of the program's windows where that differs from what Qt
+// offers on its own. The base class is the stand-in where there is nothing to add: Qt's own
+// answers stand. main() installs the backend's; every view reaches it through current().
+class WindowSystem : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // The flags the pet's window is created with: frameless, above other windows, never
+    // taking the focus.
+    virtual Qt::WindowFlags floatingWindowFlags() const;
+    // Touches on the pet's window before it is first shown: on every virtual desktop, out
+    // of task bars and pagers, and never minimised together with another window.
+    virtual void prepareFloatingWindow(QWidget* window);
+    // Whether a compositing manager runs. Only then do the transparent parts of a window show
+    // what lies behind them; without one, a window with transparent parts is shaped.
+    virtual bool isCompositing() const;
+    // The window's top-left corner as the window system has it now, in Qt's global logical
+    // coordinates; nullopt when Qt's own idea is all there is.
+    virtual std::optional<QPoint> windowPosition(const QWindow* window) const;
+
+    // `local` (in `widget`'s coordinates) on the screen, in Qt's global logical coordinates,
+    // from where the window system has the widget's window.
+    QPoint mapToScreen(const QWidget* widget, QPoint local) const;
+
+    // The installed window system; the stand-in until one is installed.
+    static WindowSystem& current();
+    static void install(WindowSystem* system);
+
+Q_SIGNALS:
+    void compositingChanged(bool compositing);
+};
+
+} // namespace kelpling

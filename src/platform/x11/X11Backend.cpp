@@ -1,0 +1,50 @@
+#include "platform/x11/X11Backend.h"
+
+#include "platform/x11/X11InputSource.h"
+#include "platform/x11/X11WindowSystem.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace kelpling {
+namespace {
+// Qt's screens, the primary one first.
+QList<ScreenScale> qtScreens() {
+    QList<ScreenScale> screens;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary)
+        screens.append({QRectF(primary->geometry()), primary->devicePixelRatio()});
+    for (const QScreen* s : QGuiApplication::screens()) {
+        if (s != primary)
+            screens.append({QRectF(s->geometry()), s->devicePixelRatio()});
+    }
+    return screens;
+}
+} // namespace
+
+std::unique_ptr<X11Backend> X11Backend::open() {
+    std::unique_ptr<X11Backend> backend(new X11Backend);
+    backend->m_source = X11InputSource::open(qtScreens);
+    if (!backend->m_source)
+        return nullptr;
+    backend->m_windows = std::make_unique<X11WindowSystem>(*backend->m_source);
+    return backend;
+}
+
+X11Backend::~X11Backend() {
+    m_windows.reset(); // before the connection it listens on
+}
+
+InputSource* X11Backend::inputSource() {
+    return m_source.get();
+}
+
+PointerLocation* X11Backend::pointer() {
+    return m_source.get();
+}
+
+WindowSystem* X11Backend::windowSystem() {
+    return m_windows.get();
+}
+
+} // namespace kelpling

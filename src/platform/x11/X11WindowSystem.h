@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/WindowSystem.h"
+
+namespace kelpling {
+
+class X11InputSource;
+
+// The program's windows on an X11 display.
+//
+// - The pet's window is an ordinary (not transient) window of type "utility", so a window
+//   manager never minimises it together with the profile center; it is asked onto every
+//   desktop, above the others and out of task bars and pagers.
+// - Compositing: whether the screen's compositing-manager selection (_NET_WM_CM_S<n>) has
+//   an owner, watched through XFixes on the backend's own connection, so a change is
+//   noticed at once and costs nothing while nothing changes.
+// - Window positions: what the server reports (XTranslateCoordinates), in Qt's logical
+//   coordinates. Under a reparenting window manager Qt's own idea of a frameless window's
+//   position can be its place inside the frame, (0, 0).
+class X11WindowSystem final : public WindowSystem {
+    Q_OBJECT
+public:
+    // `source` carries the connection and must outlive this object.
+    explicit X11WindowSystem(X11InputSource& source, QObject* parent = nullptr);
+    ~X11WindowSystem() override;
+
+    Qt::WindowFlags floatingWindowFlags() const override;
+    void prepareFloatingWindow(QWidget* window) override;
+    bool isCompositing() const override { return m_compositing; }
+    std::optional<QPoint> windowPosition(const QWindow* window) const override;
+
+private:
+    void handleEvent(void* event);
+    void readCompositing();
+
+    X11InputSource& m_source;
+    unsigned long m_selection = 0; // the _NET_WM_CM_S<n> atom
+    int m_fixesEventBase = -1;
+    bool m_compositing = false;
+};
+
+} // namespace kelpling
