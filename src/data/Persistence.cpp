@@ -5,6 +5,9 @@
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kelpling {
 
 // ---- locations ---------------------------------------------------------------------------
@@ -187,6 +190,27 @@ void UnifiedDataManager::loadHourlyData() {
         return;
     m_todayHourlyData = std::move(*hourly);
     Q_EMIT todayHourlyDataChanged();
+
+    // The hourly file is written on every counted event, the history at most every 5 s: a
+    // program that ended without saving (killed, or its display gone) left today's totals
+    // behind its breakdown. Today continues from the larger of the two.
+    DailyActivityData today = m_todayData;
+    qint64 keystrokes = 0, laps = 0;
+    double distance = 0;
+    for (const HourlyActivityMetrics& m : m_todayHourlyData.hourlyMetrics) {
+        keystrokes = saturatingAdd(keystrokes, m.keystrokes);
+        laps = saturatingAdd(laps, m.scrollLaps);
+        distance += m.mouseDistance;
+    }
+    today.keystrokes = std::max(today.keystrokes, keystrokes);
+    today.scrollLaps = std::max(today.scrollLaps, laps);
+    if (std::isfinite(distance))
+        today.mouseDistance = std::max(today.mouseDistance, distance);
+    if (today.keystrokes != m_todayData.keystrokes || today.scrollLaps != m_todayData.scrollLaps ||
+        today.mouseDistance != m_todayData.mouseDistance) {
+        setTodayData(today);
+        m_needsSave = true;
+    }
 }
 
 // ---- backups -----------------------------------------------------------------------------

@@ -82,6 +82,13 @@ XvfbDisplay::XvfbDisplay(QSize screen) {
     m_name = QStringLiteral(":%1").arg(n);
 }
 
+void XvfbDisplay::kill() {
+    if (m_server.state() == QProcess::NotRunning)
+        return;
+    m_server.kill();
+    m_server.waitForFinished(5000);
+}
+
 XvfbDisplay::~XvfbDisplay() {
     if (m_server.state() == QProcess::NotRunning)
         return;
@@ -152,6 +159,8 @@ bool ProgramUnderTest::start(QString* error) {
         env.insert(assignment.left(eq), assignment.mid(eq + 1));
     }
 
+    m_environment = env;
+
     // Under dbus-run-session the program is the session's child: a shell reports the
     // program's process id, then becomes the program.
     const QString session = findProgram(QStringLiteral("dbus-run-session"));
@@ -197,6 +206,27 @@ bool ProgramUnderTest::start(QString* error) {
     m_pid = m_output.mid(at + marker.size(), end - at - marker.size()).toLongLong();
     m_output.remove(at, end - at + 1);
     return true;
+}
+
+int ProgramUnderTest::runAnotherCopy(QByteArray* output, int timeoutMs) {
+    QProcess copy;
+    QProcessEnvironment env = m_environment;
+    // It must end before it needs a bus; none rather than one Qt would launch.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + m_dir.path() + QStringLiteral("/runtime/no-bus"));
+    copy.setProcessEnvironment(env);
+    copy.setProcessChannelMode(QProcess::MergedChannels);
+    copy.start(m_binary, {});
+    if (!copy.waitForStarted(10000))
+        return -1;
+    const bool ended = waitUntil([&] { return copy.state() == QProcess::NotRunning; }, timeoutMs);
+    if (!ended) {
+        copy.kill();
+        copy.waitForFinished(5000);
+    }
+    if (output)
+        *output = copy.readAll();
+    return ended && copy.exitStatus() == QProcess::NormalExit ? copy.exitCode() : -1;
 }
 
 bool ProgramUnderTest::waitForExit(int timeoutMs) {

@@ -27,7 +27,9 @@ public:
     XvfbDisplay(const XvfbDisplay&) = delete;
     XvfbDisplay& operator=(const XvfbDisplay&) = delete;
 
-    bool isRunning() const { return !m_name.isEmpty(); }
+    bool isRunning() const { return !m_name.isEmpty() && m_server.state() != QProcess::NotRunning; }
+    // Ends the server now (SIGKILL): every client's connection breaks.
+    void kill();
     QString name() const { return m_name; } // ":N"
     QString error() const { return m_error; }
 
@@ -62,6 +64,10 @@ public:
 
     // Starts the program; after it has ended, starts it again with the same folders.
     bool start(QString* error);
+    // Runs another copy with the same environment and folders while this one runs, and
+    // waits for it to end: its exit code, or -1 when it did not end in time. Its standard
+    // output and error go to `output`.
+    int runAnotherCopy(QByteArray* output, int timeoutMs = 20000);
     // SIGTERM, then waits for the program to end. True when it ended by itself, normally.
     bool stop();
     // Waits for the program to end on its own; true when it did, normally, in time.
@@ -92,6 +98,7 @@ private:
     const XvfbDisplay& m_display;
     QStringList m_extraEnvironment;
     QTemporaryDir m_dir;
+    QProcessEnvironment m_environment;
     QProcess m_process;
     qint64 m_pid = 0;
     QByteArray m_output;

@@ -81,6 +81,15 @@ void X11WindowSystem::prepareFloatingWindow(QWidget* window) {
     XChangeProperty(display, id, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
 
+    // In no window group: some window managers (xfwm4) minimise a group's utility windows
+    // together with its other windows.
+    if (XWMHints* hints = XGetWMHints(display, id)) {
+        hints->flags &= ~WindowGroupHint;
+        hints->window_group = 0;
+        XSetWMHints(display, id, hints);
+        XFree(hints);
+    }
+
     // Every desktop: _NET_WM_DESKTOP 0xFFFFFFFF; the window manager reads it at map time.
     const unsigned long allDesktops = 0xFFFFFFFFUL;
     XChangeProperty(display, id, XInternAtom(display, "_NET_WM_DESKTOP", False), XA_CARDINAL, 32,

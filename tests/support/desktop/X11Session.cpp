@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <functional>
 #include <vector>
 
 namespace kelpling::test {
@@ -14,22 +15,42 @@ Display* dpy(void* d) {
     return static_cast<Display*>(d);
 }
 
-// Viewable children of the root window (without a window manager, the top-level windows).
-std::vector<Window> viewableOfSize(Display* d, QSize size) {
-    std::vector<Window> out;
+bool isProgramWindow(Display* d, Window w) {
+    XClassHint hint = {};
+    if (!XGetClassHint(d, w, &hint))
+        return false;
+    const bool ours = hint.res_name && QByteArray(hint.res_name) == "kelpling";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return ours;
+}
+
+// The program's viewable windows of that size: top-level windows, or the clients inside a
+// window manager's frames.
+void collectViewable(Display* d, Window under, QSize size, int depth, std::vector<Window>& out) {
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
-        return out;
+    if (!XQueryTree(d, under, &root, &parent, &children, &count))
+        return;
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes a;
-        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
-            a.width == size.width() && a.height == size.height())
-            out.push_back(children[i]);
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable)
+            continue;
+        if (isProgramWindow(d, children[i])) {
+            if (a.width == size.width() && a.height == size.height())
+                out.push_back(children[i]);
+        } else if (depth < 3) {
+            collectViewable(d, children[i], size, depth + 1, out);
+        }
     }
     if (children)
         XFree(children);
+}
+
+std::vector<Window> viewableOfSize(Display* d, QSize size) {
+    std::vector<Window> out;
+    collectViewable(d, DefaultRootWindow(d), size, 0, out);
     return out;
 }
 } // namespace
@@ -70,6 +91,65 @@ QImage X11Session::screenshot() const {
 
 int X11Session::viewableWindows(QSize size) const {
     return m_display ? int(viewableOfSize(dpy(m_display), size).size()) : 0;
+}
+
+std::optional<QRect> X11Session::windowOnScreen(QSize size) const {
+    if (!m_display)
+        return std::nullopt;
+    Display* d = dpy(m_display);
+    const std::vector<Window> windows = viewableOfSize(d, size);
+    if (windows.size() != 1)
+        return std::nullopt;
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(d, windows.front(), DefaultRootWindow(d), 0, 0, &x, &y, &child))
+        return std::nullopt;
+    return QRect(x, y, size.width(), size.height());
+}
+
+int X11Session::programWindows(QSize size) const {
+    if (!m_display)
+        return 0;
+    // Mapped or not (a minimised window is unmapped), but not withdrawn.
+    Display* d = dpy(m_display);
+    int found = 0;
+    std::function<void(Window, int)> walk = [&](Window under, int depth) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d, under, &root, &parent, &children, &count))
+            return;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(d, children[i], &a))
+                continue;
+            if (isProgramWindow(d, children[i]))
+                found += a.width == size.width() && a.height == size.height();
+            else if (depth < 3)
+                walk(children[i], depth + 1);
+        }
+        if (children)
+            XFree(children);
+    };
+    walk(DefaultRootWindow(d), 0);
+    return found;
+}
+
+bool X11Session::hasWindowManager() const {
+    if (!m_display)
+        return false;
+    Display* d = dpy(m_display);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW,
+                                          &type, &format, &items, &after, &data) == Success &&
+                       items == 1;
+    if (data)
+        XFree(data);
+    return found;
 }
 
 int X11Session::closeWindows(QSize size) const {

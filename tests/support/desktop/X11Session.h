@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
+
+#include <optional>
 
 namespace kelpling::test {
 
@@ -19,8 +22,15 @@ public:
     bool isOpen() const { return m_display != nullptr; }
     // The whole screen; a null image when it cannot be read.
     QImage screenshot() const;
-    // Top-level windows on screen with exactly this size.
+    // The program's windows on screen with exactly this size (top-level, or inside a window
+    // manager's frame).
     int viewableWindows(QSize size) const;
+    // The program's windows of this size, shown or minimised.
+    int programWindows(QSize size) const;
+    // Where the server has the one viewable program window of this size.
+    std::optional<QRect> windowOnScreen(QSize size) const;
+    // Whether a window manager runs (_NET_SUPPORTING_WM_CHECK on the root window).
+    bool hasWindowManager() const;
     // Sends WM_DELETE_WINDOW to each of them; answers how many were asked.
     int closeWindows(QSize size) const;
 

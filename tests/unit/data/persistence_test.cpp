@@ -176,6 +176,47 @@ TEST(Recovery, TodaysHourlyFileIsTakenOver) {
     EXPECT_EQ(store.todayHourlyData().metrics(12).keystrokes, 1);
 }
 
+TEST(Recovery, TodayCatchesUpWithAnHourlyFileAheadOfTheHistory) {
+    // Killed (or its display gone) between two save ticks: the hourly file holds counts the
+    // history never saw. Today continues from them, and the next tick saves them.
+    struct Case {
+        const char* name;
+        qint64 savedKeys;
+        double savedDistance;
+        qint64 hourlyKeys;
+        double hourlyDistance;
+        qint64 expectedKeys;
+        double expectedDistance;
+    };
+    const Case cases[] = {
+        {"the hourly file is ahead", 10, 100, 40, 250, 40, 250},
+        {"the history is ahead (a day returned to)", 50, 900, 40, 250, 50, 900},
+        {"ahead in one quantity only", 50, 100, 40, 250, 50, 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPlatform tp;
+        LogCapture quiet;
+        DailyActivityData saved(QStringLiteral("2024-05-01"));
+        saved.keystrokes = c.savedKeys;
+        saved.mouseDistance = c.savedDistance;
+        saved.updateActivityScore();
+        writeFile(tp.historyFile(), encodeHistory({saved}));
+        HourlyActivityData h(QStringLiteral("2024-05-01"));
+        h.hourlyMetrics[8] = {c.hourlyKeys / 2, c.hourlyDistance, 0};
+        h.hourlyMetrics[11] = {c.hourlyKeys - c.hourlyKeys / 2, 0, 0};
+        writeFile(tp.hourlyFile(), encodeHourly(h));
+        UnifiedDataManager store(tp.platform());
+        EXPECT_EQ(store.todayKeystrokes(), c.expectedKeys);
+        EXPECT_DOUBLE_EQ(store.todayMouseDistance(), c.expectedDistance);
+        tp.time.advance(5s);
+        const auto history = decodeHistory(readFile(tp.historyFile()));
+        ASSERT_TRUE(history && history->size() == 1);
+        EXPECT_EQ(history->at(0).keystrokes, c.expectedKeys);
+        EXPECT_DOUBLE_EQ(history->at(0).mouseDistance, c.expectedDistance);
+    }
+}
+
 TEST(Recovery, ADamagedNewestBackupGivesWayToTheOneBeforeIt) {
     TestPlatform tp(QDateTime(QDate(2024, 5, 3), QTime(9, 0)));
     writeFile(tp.historyFile(), "[{");

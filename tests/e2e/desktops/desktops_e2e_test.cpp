@@ -1,0 +1,358 @@
+// The real program where users run it: under real window managers (openbox, xfwm4, neither
+// compositing), started twice, at scale 2, and losing its display. Each test has an Xvfb
+// display of its own; screenshots are kept in the artifacts folder as desktops_*.png.
+#include "data/ActivityRecords.h"
+#include "support/desktop/ScreenDriver.h"
+#include "support/desktop/WindowManager.h"
+#include "support/TestPlatform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+
+using namespace kelpling;
+using namespace kelpling::test;
+
+namespace {
+
+struct Totals {
+    qint64 keystrokes = 0;
+    double mouseDistance = 0;
+};
+
+// Today's totals from the hourly file (rewritten on every counted event).
+Totals hourlyTotals(const ProgramUnderTest& program) {
+    Totals t;
+    QFile f(program.dataHome() + QStringLiteral("/Kelpling/hourly_activity.json"));
+    if (!f.open(QIODevice::ReadOnly))
+        return t;
+    for (const HourlyActivityMetrics& m :
+         decodeHourly(f.readAll()).value_or(HourlyActivityData{}).hourlyMetrics) {
+        t.keystrokes += m.keystrokes;
+        t.mouseDistance += m.mouseDistance;
+    }
+    return t;
+}
+
+// The key presses in the history file; -1 when it cannot be read.
+qint64 historyKeystrokes(const ProgramUnderTest& program) {
+    QFile f(program.dataHome() + QStringLiteral("/Kelpling/activity_history.json"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const auto history = decodeHistory(f.readAll());
+    if (!history)
+        return -1;
+    qint64 total = 0;
+    for (const DailyActivityData& d : *history)
+        total += d.keystrokes;
+    return total;
+}
+
+class RealDesktop : public DesktopTest {
+protected:
+    // A display with `wm` managing it (none when empty).
+    void startDesktop(const QString& name, const QString& wm, const QStringList& wmArguments = {}) {
+        startDisplay(QStringLiteral("desktops_") + name);
+        if (IsSkipped() || HasFatalFailure() || wm.isEmpty())
+            return;
+        m_wm = std::make_unique<WindowManager>(*m_display, wm, wmArguments);
+        if (!m_wm->error().isEmpty())
+            GTEST_SKIP() << qPrintable(m_wm->error());
+    }
+
+    // Starts the program and waits until it counts (the pointer is nudged).
+    void startProgram(ProgramUnderTest& program) {
+        const double before = hourlyTotals(program).mouseDistance;
+        QString error;
+        ASSERT_TRUE(program.start(&error)) << qPrintable(error);
+        ASSERT_TRUE(nudgePointerUntil(
+            *m_display, [&] { return hourlyTotals(program).mouseDistance > before; },
+            kScreenWaitMs))
+            << program.output().constData();
+    }
+
+    void type(const QString& text) {
+        m_screen->xdotool(
+            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("12"), text});
+    }
+
+    // The profile center's window id (xdotool), or empty.
+    QString profileCenterWindow() const {
+        QByteArray out;
+        m_display->run(
+            QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("Profile Center")},
+            &out);
+        return QString::fromLatin1(out).split(u'\n', Qt::SkipEmptyParts).value(0);
+    }
+
+    std::unique_ptr<WindowManager> m_wm;
+};
+
+TEST_F(RealDesktop, ASecondStartOpensTheFirstCopysProfileCenterAndEveryKeyCounts) {
+    startDesktop(QStringLiteral("second_copy"), QStringLiteral("openbox"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ProgramUnderTest program(QStringLiteral(KELPLING_BINARY), *m_display);
+    startProgram(program);
+    type(QStringLiteral("twentykeysbeforethat"));
+    ASSERT_TRUE(waitUntil([&] { return hourlyTotals(program).keystrokes == 20; }, kScreenWaitMs));
+
+    // The second start touches none of the first one's files, shows its profile center and
+    // ends at once with one line.
+    const QString data = program.dataHome() + QStringLiteral("/Kelpling");
+    const QDateTime historyTime =
+        QFileInfo(data + QStringLiteral("/activity_history.json")).lastModified();
+    const QStringList files = QDir(data).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    QByteArray output;
+    EXPECT_EQ(program.runAnotherCopy(&output), 0) << output.constData();
+    EXPECT_TRUE(output.contains("already running")) << output.constData();
+    EXPECT_EQ(output.count('\n'), 1) << output.constData();
+    EXPECT_TRUE(program.isRunning());
+    EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::NoDotAndDotDot), files);
+    EXPECT_EQ(QFileInfo(data + QStringLiteral("/activity_history.json")).lastModified(),
+              historyTime);
+    EXPECT_TRUE(waitUntil([&] { return m_screen->x11().viewableWindows(kProfileSize) == 1; },
+                          kScreenWaitMs));
+    EXPECT_EQ(m_screen->x11().viewableWindows({80, 80}), 1); // one pet
+    m_screen->keep(QStringLiteral("second_copy"));
+
+    // Counting goes on in the first copy: every key typed is there.
+    type(QStringLiteral("twentykeysafterwards"));
+    ASSERT_TRUE(waitUntil([&] { return hourlyTotals(program).keystrokes == 40; }, kScreenWaitMs));
+
+    // A copy that crashed leaves its lock file, which blocks nobody: the next start runs.
+    ASSERT_TRUE(program.kill(SIGKILL));
+    startProgram(program);
+    type(QStringLiteral("tenkeysnow"));
+    ASSERT_TRUE(waitUntil([&] { return hourlyTotals(program).keystrokes == 50; }, kScreenWaitMs));
+    EXPECT_TRUE(program.stop()) << program.output().constData();
+    EXPECT_EQ(historyKeystrokes(program), 50);
+}
+
+TEST_F(RealDesktop, ThePopoverOpensBesideThePetOnEveryStartUnderOpenbox) {
+    startDesktop(QStringLiteral("openbox_popover"), QStringLiteral("openbox"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ProgramUnderTest program(QStringLiteral(KELPLING_BINARY), *m_display);
+    for (int start = 1; start <= 10; ++start) {
+        SCOPED_TRACE(start);
+        m_screen->moveTo({300, 700});
+        startProgram(program);
+        ASSERT_TRUE(m_screen->waitForScreen(petIsBlue, {}));
+        m_screen->moveTo(kPetWindow.center());
+        // Beside the pet (flipped to its left at the screen's edge), its top at the pet's.
+        const std::optional<QRect> popover =
+            m_screen->waitForPopover(start == 1 ? QStringLiteral("openbox_popover") : QString());
+        ASSERT_TRUE(popover) << "start " << start;
+        EXPECT_LE(popover->right(), kPetWindow.left());
+        EXPECT_GE(popover->right(), kPetWindow.left() - 12);
+        EXPECT_TRUE(program.stop()) << program.output().constData();
+    }
+}
+
+// Minimising the profile center, then asking for it again, brings it back; the pet stays.
+struct MinimiseCase {
+    const char* name;
+    const char* wm;
+    QStringList arguments;
+};
+
+class Minimise : public RealDesktop, public ::testing::WithParamInterface<MinimiseCase> {};
+
+TEST_P(Minimise, TheProfileCenterComesBackAndThePetStaysOnScreen) {
+    const MinimiseCase& c = GetParam();
+    startDesktop(QStringLiteral("minimise_") + QLatin1String(c.name), QLatin1String(c.wm),
+                 c.arguments);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ProgramUnderTest program(QStringLiteral(KELPLING_BINARY), *m_display);
+    startProgram(program);
+    QByteArray output;
+    ASSERT_EQ(program.runAnotherCopy(&output), 0) << output.constData();
+    ASSERT_TRUE(waitUntil([&] { return m_screen->x11().viewableWindows(kProfileSize) == 1; },
+                          kScreenWaitMs));
+
+    const QString window = profileCenterWindow();
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(m_screen->xdotool({QStringLiteral("windowminimize"), window}));
+    ASSERT_TRUE(waitUntil([&] { return m_screen->x11().viewableWindows(kProfileSize) == 0; },
+                          kScreenWaitMs));
+    EXPECT_EQ(m_screen->x11().programWindows(kProfileSize), 1); // minimised, not closed
+    QThread::msleep(500); // time for a window manager to take the pet along, were it to
+    EXPECT_EQ(m_screen->x11().viewableWindows({80, 80}), 1) << "the pet went with it";
+    m_screen->keep(QStringLiteral("minimise_") + QLatin1String(c.name));
+
+    ASSERT_EQ(program.runAnotherCopy(&output), 0) << output.constData();
+    EXPECT_TRUE(waitUntil([&] { return m_screen->x11().viewableWindows(kProfileSize) == 1; },
+                          kScreenWaitMs));
+    EXPECT_EQ(m_screen->x11().viewableWindows({80, 80}), 1);
+    EXPECT_TRUE(program.stop()) << program.output().constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowManagers, Minimise,
+    ::testing::Values(MinimiseCase{"openbox", "openbox", {}},
+                      MinimiseCase{"xfwm4", "xfwm4", {QStringLiteral("--compositor=off")}}),
+    [](const ::testing::TestParamInfo<MinimiseCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST_F(RealDesktop, WithoutACompositorThePetsCornersShowTheDesktop) {
+    startDesktop(QStringLiteral("no_compositor"), QStringLiteral("openbox"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QColor desktop(0x33, 0x66, 0x99);
+    ASSERT_EQ(
+        m_display->run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), desktop.name()}), 0);
+    ProgramUnderTest program(QStringLiteral(KELPLING_BINARY), *m_display);
+    startProgram(program);
+    m_screen->moveTo({300, 700});
+    ASSERT_TRUE(m_screen->waitForScreen(petIsBlue, QStringLiteral("no_compositor")));
+    const QImage screen = m_screen->screenshot();
+    for (const QPoint corner : {kPetWindow.topLeft(), kPetWindow.topRight(),
+                                kPetWindow.bottomLeft(), kPetWindow.bottomRight()}) {
+        const QColor seen =
+            meanColor(screen, QRect(corner - QPoint(1, 1), QSize(3, 3)).intersected(kPetWindow));
+        EXPECT_EQ(seen, desktop) << "corner " << corner.x() << "," << corner.y() << ": "
+                                 << qPrintable(seen.name());
+    }
+    EXPECT_TRUE(program.stop()) << program.output().constData();
+}
+
+// ---- scale 2 ----------------------------------------------------------------------------
+
+// The centroid of the pupils (black pixels) in the pet's eye band, in device pixels.
+std::optional<QPointF> pupils(const QImage& screen, const QRect& petDevice, double ratio) {
+    const QRect band = QRect(petDevice.x() + qRound(26 * ratio), petDevice.y() + qRound(36 * ratio),
+                             qRound(28 * ratio), qRound(16 * ratio));
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = band.top(); y <= band.bottom(); ++y)
+        for (int x = band.left(); x <= band.right(); ++x) {
+            const QColor c(screen.pixel(x, y));
+            if (c.red() < 50 && c.green() < 50 && c.blue() < 50)
+                sx += x, sy += y, ++n;
+        }
+    if (n < 8)
+        return std::nullopt;
+    return QPointF(sx / n, sy / n);
+}
+
+struct ScaleCase {
+    const char* name;
+    bool xftDpi;             // "Xft.dpi: 192" in the server's resources
+    QStringList environment; // for the program
+};
+
+class ScaleTwo : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(ScaleTwo, TravelIsInPointsAndThePupilsAimAtThePointer) {
+    const ScaleCase& c = GetParam();
+    for (const char* tool : {"Xvfb", "xdotool", "xrdb"})
+        if (findProgram(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    XvfbDisplay display(QSize(2560, 2048));
+    if (!display.isRunning())
+        GTEST_SKIP() << qPrintable(display.error());
+    ScreenDriver screen(display, QStringLiteral("desktops_scale_") + QLatin1String(c.name));
+    if (c.xftDpi) {
+        QTemporaryFile resources;
+        ASSERT_TRUE(resources.open());
+        resources.write("Xft.dpi: 192\n");
+        resources.flush();
+        ASSERT_EQ(
+            display.run(QStringLiteral("xrdb"), {QStringLiteral("-merge"), resources.fileName()}),
+            0);
+    }
+    ProgramUnderTest program(QStringLiteral(KELPLING_BINARY), display, c.environment);
+    QString error;
+    ASSERT_TRUE(program.start(&error)) << qPrintable(error);
+    ASSERT_TRUE(nudgePointerUntil(
+        display, [&] { return hourlyTotals(program).mouseDistance > 0; }, kScreenWaitMs));
+
+    // The pet in device pixels: 20 points inside the top-right corner, 80 points wide.
+    const QRect pet(2560 - 2 * 100, 2 * 20, 2 * 80, 2 * 80);
+    ASSERT_TRUE(waitUntil(
+        [&] { return screen.x11().windowOnScreen(pet.size()) == std::optional<QRect>(pet); },
+        kScreenWaitMs))
+        << "the pet is not 80 points wide at scale 2";
+
+    // A path of 2000 device pixels is 1000 points.
+    QThread::msleep(300);
+    const double before = hourlyTotals(program).mouseDistance;
+    QStringList path{QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("1200")};
+    screen.xdotool(path);
+    ASSERT_TRUE(
+        waitUntil([&] { return hourlyTotals(program).mouseDistance > before; }, kScreenWaitMs));
+    QThread::msleep(300);
+    const double start = hourlyTotals(program).mouseDistance;
+    QStringList stretch;
+    for (int i = 1; i <= 100; ++i)
+        stretch << QStringLiteral("mousemove") << QString::number(400 + 20 * i)
+                << QStringLiteral("1200") << QStringLiteral("sleep") << QStringLiteral("0.01");
+    screen.xdotool(stretch);
+    EXPECT_TRUE(waitUntil(
+        [&] { return std::abs(hourlyTotals(program).mouseDistance - start - 1000) < 1e-6; },
+        kScreenWaitMs))
+        << hourlyTotals(program).mouseDistance - start << " points for 2000 pixels";
+
+    // The pupils: straight ahead with the pointer on the pet, shifted 1.5 points (3 pixels)
+    // towards a pointer level with the pet on its left or right, never up or down.
+    auto pupilsWith = [&](QPoint pointer, const QString& name) {
+        screen.moveTo(pointer);
+        std::optional<QPointF> at;
+        std::optional<QPointF> last;
+        waitUntil(
+            [&] {
+                QThread::msleep(250);
+                last = at;
+                at = pupils(screen.screenshot(), pet, 2);
+                return at && last && *at == *last;
+            },
+            kScreenWaitMs);
+        screen.keep(name);
+        return at;
+    };
+    const int eyeLevel = pet.top() + 2 * 45; // the tracking centre
+    const auto ahead = pupilsWith(pet.topLeft() + QPoint(2 * 45, 2 * 45), QStringLiteral("ahead"));
+    const auto left = pupilsWith({200, eyeLevel}, QStringLiteral("left"));
+    const auto below = pupilsWith({pet.left() + 2 * 45, 1800}, QStringLiteral("below"));
+    ASSERT_TRUE(ahead && left && below);
+    EXPECT_NEAR(left->x() - ahead->x(), -3, 1);
+    EXPECT_NEAR(left->y() - ahead->y(), 0, 1);
+    EXPECT_NEAR(below->x() - ahead->x(), 0, 1);
+    EXPECT_NEAR(below->y() - ahead->y(), 3, 1);
+    EXPECT_TRUE(program.stop()) << program.output().constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scales, ScaleTwo,
+    ::testing::Values(ScaleCase{"xft_dpi_192", true, {}},
+                      ScaleCase{"qt_scale_factor_2", false, {QStringLiteral("QT_SCALE_FACTOR=2")}}),
+    [](const ::testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
+
+// ---- the display goes away --------------------------------------------------------------
+
+TEST_F(RealDesktop, WhenTheXServerEndsEveryTypedKeyIsSaved) {
+    startDesktop(QStringLiteral("display_lost"), QString());
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ProgramUnderTest program(QStringLiteral(KELPLING_BINARY), *m_display);
+    startProgram(program);
+    type(QStringLiteral("twentykeysthenserver"));
+    ASSERT_TRUE(waitUntil([&] { return hourlyTotals(program).keystrokes == 20; }, kScreenWaitMs));
+    m_screen.reset();
+    m_display->kill(); // right after typing: the last save tick has not seen the keys
+    EXPECT_TRUE(waitUntil([&] { return !program.isRunning(); }, kScreenWaitMs));
+    EXPECT_EQ(historyKeystrokes(program), 20) << program.output().constData();
+}
+
+} // namespace
