@@ -20,12 +20,17 @@ ProfileCenterWindowManager::~ProfileCenterWindowManager() {
     delete m_window.data();
 }
 
+QWidget* ProfileCenterWindowManager::dataCenterTab(const DataCenterContext& context, double scale,
+                                                   QWidget* parent) {
+    return new DataCenterView(context, scale, 24 * scale, parent);
+}
+
 ProfileCenterWindowManager& ProfileCenterWindowManager::shared() {
     using Tab = ProfileCenterView::Tab;
     static auto* manager = new ProfileCenterWindowManager([](Tab tab, double scale,
                                                              QWidget* parent) -> QWidget* {
         if (tab == Tab::dataCenter)
-            return new DataCenterView(scale, 24 * scale, parent);
+            return dataCenterTab(DataCenterContext::shared(), scale, parent);
         const Platform& platform = Platform::current();
         return new SkinsView(SkinManager::shared(), std::make_shared<UpdateService>(platform),
                              *platform.desktop, *platform.defaults, BundleInfo::current(), parent);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/datacenter/DataCenterContext.h"
 #include "ui/profile/ProfileCenterView.h"
 
 #include <QPointer>
@@ -14,6 +15,9 @@ public:
     static constexpr int kHeight = 631;
 
     explicit ProfileCenterWindowManager(ProfileCenterView::TabFactory factory = {});
+    // The data center tab as the profile center shows it: at the window's scale, 24 points
+    // in from either side.
+    static QWidget* dataCenterTab(const DataCenterContext& context, double scale, QWidget* parent);
     ~ProfileCenterWindowManager();
     static ProfileCenterWindowManager& shared();
 

@@ -111,6 +111,7 @@ bool UnifiedDataManager::migrateFromLegacyStorage() {
 
     // 4. Saving.
     info(QStringLiteral("步骤4: 保存迁移数据..."));
+    bool saved = true;
     if (merged.isEmpty()) {
         info(QStringLiteral("没有数据需要迁移"));
     } else {
@@ -130,7 +131,7 @@ bool UnifiedDataManager::migrateFromLegacyStorage() {
         }
 
         info(QStringLiteral("准备保存到: ") + dataFileURL());
-        saveHistoryData();
+        saved = saveHistoryData();
         info(QStringLiteral("saveHistoryData() 调用完成"));
 
         const QString backup = backupFolderURL() + QStringLiteral("/migration_backup_") +
@@ -143,6 +144,12 @@ bool UnifiedDataManager::migrateFromLegacyStorage() {
             failure(QStringLiteral("创建迁移备份失败: ") + error);
     }
 
+    // Done only once its result is on disk: after a failed write the next start merges again
+    // (the sources are still there, and merging is repeatable).
+    if (!saved) {
+        failure(QStringLiteral("迁移数据未能保存，下次启动时重新迁移"));
+        return true;
+    }
     info(QStringLiteral("设置迁移完成标记"));
     defaults.setValue(kMigrationFlag, true);
     defaults.sync();

@@ -1,5 +1,7 @@
 #include "pet/Theme.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QPalette>
 #include <QWidget>
 
@@ -129,11 +131,29 @@ bool isDarkAppearance(const QWidget* widget) {
     return palette.color(QPalette::Window).lightness() < 128;
 }
 
-} // namespace kelpling
+void followAppearance(QWidget* widget, std::function<void()> apply) {
+    // Lives as the widget's child, so it goes with it.
+    class Follower : public QObject {
+    public:
+        Follower(QWidget* widget, std::function<void()> apply)
+            : QObject(widget), m_apply(std::move(apply)) {
+            widget->installEventFilter(this);
+        }
 
-#include <QApplication>
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::PaletteChange && watched == parent())
+                m_apply();
+            return false;
+        }
 
-namespace kelpling {
+    private:
+        std::function<void()> m_apply;
+    };
+    apply();
+    new Follower(widget, std::move(apply));
+}
+
 QFont uiFont(qreal size, QFont::Weight weight) {
     QFont f = QApplication::font();
     // Sizes are in logical pixels, as everywhere else in the views.

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 
@@ -42,11 +45,12 @@ public:
 // it at every paint and repaint on palette changes, so they follow the desktop's theme live.
 bool isDarkAppearance(const QWidget* widget);
 
-} // namespace kelpling
+// For views that keep colours in their children (labels, buttons): calls `apply` now and
+// whenever `widget`'s palette changes. A view that only paints needs nothing: a palette
+// change repaints every widget.
+void followAppearance(QWidget* widget, std::function<void()> apply);
 
-#include <QFont>
-
-namespace kelpling {
 // The system font at a size in points (logical pixels) and a weight.
 QFont uiFont(qreal size, QFont::Weight weight = QFont::Normal);
+
 } // namespace kelpling

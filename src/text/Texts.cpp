@@ -88,11 +88,33 @@ const QString& get(Key key) {
     return *slot;
 }
 
-QString format(Key key, const QStringList& arguments) {
-    QString out = get(key);
-    for (const QString& a : arguments)
-        out = out.arg(a);
+QString substitute(const QString& pattern, const QStringList& arguments) {
+    // One pass over the pattern: an argument's own text is never read for placeholders
+    // (a version "%3" from a server stays "%3").
+    QString out;
+    out.reserve(pattern.size());
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c != u'%' || i + 1 >= pattern.size() || !pattern[i + 1].isDigit()) {
+            out += c;
+            continue;
+        }
+        qsizetype end = i + 1;
+        int number = 0;
+        while (end < pattern.size() && pattern[end].isDigit() && end - i <= 2)
+            number = number * 10 + pattern[end++].digitValue();
+        if (number >= 1 && number <= arguments.size()) {
+            out += arguments[number - 1];
+            i = end - 1;
+        } else {
+            out += c;
+        }
+    }
     return out;
+}
+
+QString format(Key key, const QStringList& arguments) {
+    return substitute(get(key), arguments);
 }
 
 QString drawTime(const char* key) {

@@ -76,6 +76,10 @@ const QString& get(Key key);
 // A format key's text with its placeholders (%1, %2, ...) filled in, in order.
 QString format(Key key, const QStringList& arguments);
 
+// `pattern` with each %1 ... %99 replaced by that argument, in one pass: the arguments' own
+// text is left as it is. A placeholder without an argument stays.
+QString substitute(const QString& pattern, const QStringList& arguments);
+
 // Texts looked up each time a view draws them ("Less", "More", ":"); not cached.
 QString drawTime(const char* key);
 

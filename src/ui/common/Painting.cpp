@@ -3,6 +3,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <cmath>
+
 namespace kelpling {
 
 void paintShadow(QPainter& painter, const QRectF& rect, qreal radius, qreal blur,
@@ -45,6 +47,19 @@ void drawText(QPainter& painter, const QPointF& baselineLeft, const QFont& font,
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(baselineLeft, text);
+}
+
+qreal centredBaseline(qreal top, qreal height, const QFont& font) {
+    return top + (height - textHeight(font)) / 2 + textAscent(font);
+}
+
+QSize ceilSize(qreal w, qreal h) {
+    return {int(std::ceil(w - 1e-6)), int(std::ceil(h - 1e-6))};
+}
+
+QColor withOpacity(QColor color, qreal opacity) {
+    color.setAlphaF(color.alphaF() * opacity);
+    return color;
 }
 
 } // namespace kelpling

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QPointF>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 
 class QPainter;
@@ -19,6 +20,15 @@ void paintShadow(QPainter& painter, const QRectF& rect, qreal radius, qreal blur
 qreal textWidth(const QFont& font, const QString& text);
 qreal textHeight(const QFont& font);
 qreal textAscent(const QFont& font);
+
+// The baseline of a line of `font` vertically centred in [top, top + height).
+qreal centredBaseline(qreal top, qreal height, const QFont& font);
+
+// The smallest whole size holding w x h.
+QSize ceilSize(qreal w, qreal h);
+
+// `color` with its opacity multiplied by `opacity`.
+QColor withOpacity(QColor color, qreal opacity);
 
 // Draws `text` with its baseline starting at `baselineLeft`.
 void drawText(QPainter& painter, const QPointF& baselineLeft, const QFont& font,

@@ -265,10 +265,4 @@ void Popover::hideEvent(QHideEvent* event) {
     close(false);
 }
 
-void Popover::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange)
-        update();
-    QWidget::changeEvent(event);
-}
-
 } // namespace kelpling

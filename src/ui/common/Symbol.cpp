@@ -105,10 +105,4 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     drawSymbol(p, box, m_symbol, color);
 }
 
-void SymbolButton::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange)
-        update();
-    QAbstractButton::changeEvent(event);
-}
-
 } // namespace kelpling

@@ -183,10 +183,4 @@ void DayDetailPopoverView::paintEvent(QPaintEvent*) {
     }
 }
 
-void DayDetailPopoverView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange)
-        update();
-    QWidget::changeEvent(event);
-}
-
 } // namespace kelpling

@@ -18,11 +18,6 @@ namespace {
 QRect roundedRect(qreal x, qreal y, qreal w, qreal h) {
     return QRect(qRound(x), qRound(y), qRound(w), qRound(h));
 }
-
-QColor withOpacity(QColor c, qreal opacity) {
-    c.setAlphaF(c.alphaF() * opacity);
-    return c;
-}
 } // namespace
 
 // ---- chart -------------------------------------------------------------------------------
@@ -165,12 +160,6 @@ void MetricCardView::paintEvent(QPaintEvent*) {
                  QLatin1Char(' ') + unitText);
 }
 
-void MetricCardView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange)
-        update();
-    QWidget::changeEvent(event);
-}
-
 // ---- section -----------------------------------------------------------------------------
 
 TodayInsightView::TodayInsightView(const DataCenterContext& context, qreal scale, QWidget* parent)
@@ -208,12 +197,25 @@ qreal TodayInsightView::headerHeight() const {
     return std::max(title.ascent(), date.ascent()) + std::max(title.descent(), date.descent());
 }
 
+qreal TodayInsightView::cardWidth(qreal available, qreal scale) {
+    const qreal fitting = (available - 2 * cardSpacing * scale) / 3;
+    return std::clamp(fitting, minimumCardWidth * scale, MetricCardView::cardWidth * scale);
+}
+
 void TodayInsightView::placeCards() {
     const qreal top = headerHeight() + headerSpacing * m_scale;
-    const qreal step = (MetricCardView::cardWidth + cardSpacing) * m_scale;
+    // The designed 242 points where there is room; narrower cards where there is not, so all
+    // three are always seen whole.
+    const qreal w = cardWidth(width(), m_scale);
+    const qreal h = MetricCardView::cardHeight * m_scale;
     for (qsizetype i = 0; i < m_cards.size(); ++i)
-        m_cards[i]->setGeometry(
-            QRect(QPoint(qRound(qreal(i) * step), qRound(top)), m_cards[i]->sizeHint()));
+        m_cards[i]->setGeometry(roundedRect(qreal(i) * (w + cardSpacing * m_scale), top, w, h));
+    update();
+}
+
+void TodayInsightView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeCards();
 }
 
 QSize TodayInsightView::sizeHint() const {
@@ -223,7 +225,8 @@ QSize TodayInsightView::sizeHint() const {
 }
 
 QSize TodayInsightView::minimumSizeHint() const {
-    return sizeHint();
+    const qreal w = (3 * minimumCardWidth + 2 * cardSpacing) * m_scale;
+    return {int(std::ceil(w)), sizeHint().height()};
 }
 
 void TodayInsightView::paintEvent(QPaintEvent*) {
@@ -246,12 +249,6 @@ void TodayInsightView::paintEvent(QPaintEvent*) {
     for (const MetricCardView* card : m_cards)
         paintShadow(p, QRectF(card->geometry()), MetricCardView::cornerRadius * s, 2 * s,
                     QPointF(0, 1 * s), shadow);
-}
-
-void TodayInsightView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange)
-        update();
-    QWidget::changeEvent(event);
 }
 
 } // namespace kelpling

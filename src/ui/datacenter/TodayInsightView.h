@@ -66,7 +66,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     insight::Metric m_metric;
@@ -83,6 +82,11 @@ class TodayInsightView : public QWidget {
 public:
     static constexpr qreal headerSpacing = 19;
     static constexpr qreal cardSpacing = 19;
+    // Cards shrink to fit a narrow section, down to this width (at scale 1).
+    static constexpr qreal minimumCardWidth = 180;
+
+    // The width of each card in a section `available` wide.
+    static qreal cardWidth(qreal available, qreal scale);
 
     TodayInsightView(const DataCenterContext& context, qreal scale, QWidget* parent = nullptr);
 
@@ -97,7 +101,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     qreal headerHeight() const;

@@ -241,4 +241,70 @@ QString busiestDayText(const std::optional<QDateTime>& day) {
     return QLocale::system().toString(day->toLocalTime().date(), QStringLiteral("MM.dd"));
 }
 
+qsizetype cellCount(int year) {
+    const QDate start(year, 1, 1);
+    if (!start.isValid())
+        return 0;
+    return start.dayOfWeek() % 7 + start.daysInYear();
+}
+
+QColor labelColor(bool isDark) {
+    return hexColor(isDark ? QStringLiteral("AAB7CA") : QStringLiteral("94A3B8"));
+}
+
 } // namespace kelpling::heatmap
+
+namespace kelpling {
+
+QRectF HeatmapGeometry::cellRect(qsizetype index) const {
+    const qreal step = cell() + gap();
+    const qsizetype column = index / heatmap::rowsPerWeek;
+    const qsizetype row = index % heatmap::rowsPerWeek;
+    return {gridLeft() + qreal(column) * step, gridTop() + qreal(row) * step, cell(), cell()};
+}
+
+qreal HeatmapGeometry::monthLabelX(int startColumn) const {
+    return gridLeft() + qreal(startColumn) * (cell() + gap());
+}
+
+QRectF HeatmapGeometry::weekdayLabelRect(int row) const {
+    // A blank head 14 high, then the labels, each one cell high, all a gap apart.
+    return {0, 14 * scale + gap() + qreal(row) * (cell() + gap()), weekdayWidth, cell()};
+}
+
+QSizeF HeatmapGeometry::size(int weeks) const {
+    const qreal gridHeight =
+        heatmap::rowsPerWeek * cell() + (heatmap::rowsPerWeek - 1) * gap() + gridTop();
+    // The month row is a full step per week wide, one gap more than the cells.
+    return {gridLeft() + qreal(weeks) * (cell() + gap()), gridHeight};
+}
+
+qsizetype HeatmapGeometry::cellAt(const QPointF& point, qsizetype cellCount) const {
+    const qreal step = cell() + gap();
+    const qreal x = point.x() - gridLeft();
+    const qreal y = point.y() - gridTop();
+    if (x < 0 || y < 0)
+        return -1;
+    const qsizetype column = qsizetype(x / step);
+    const qsizetype row = qsizetype(y / step);
+    if (row >= heatmap::rowsPerWeek || x - qreal(column) * step >= cell() ||
+        y - qreal(row) * step >= cell())
+        return -1;
+    const qsizetype index = column * heatmap::rowsPerWeek + row;
+    return index < cellCount ? index : -1;
+}
+
+QRectF LegendGeometry::swatchRect(int level, qreal height) const {
+    const qreal edge = swatchEdge();
+    return {lessWidth + spacing + qreal(level) * (edge + spacing), (height - edge) / 2, edge, edge};
+}
+
+qreal LegendGeometry::moreX() const {
+    return swatchRect(heatmap::levelCount - 1, 0).right() + spacing;
+}
+
+QSizeF LegendGeometry::size() const {
+    return {moreX() + moreWidth, std::max(lineHeight, swatchEdge())};
+}
+
+} // namespace kelpling

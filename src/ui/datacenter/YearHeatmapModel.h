@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QDateTime>
 #include <QList>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -98,4 +100,53 @@ std::optional<QDateTime> busiestDay(const QList<DailyActivityData>& records, con
 // "MM.dd", or "--" without a busiest day.
 QString busiestDayText(const std::optional<QDateTime>& day);
 
+// Positions in a year's grid: placeholders up to 1 January, then every day of the year.
+qsizetype cellCount(int year);
+
+// The colour of the month, weekday and legend labels.
+QColor labelColor(bool isDark);
+
 } // namespace kelpling::heatmap
+
+namespace kelpling {
+
+// Where things go in the heatmap at a scale: the weekday column on the left, then the
+// month row (14 high, 6 below it) over the grid of 13-wide cells with gaps of 3.
+struct HeatmapGeometry {
+    qreal scale = 1;
+    qreal weekdayWidth = 0; // the widest weekday label
+
+    qreal cell() const { return 13 * scale; }
+    qreal gap() const { return 3 * scale; }
+    qreal gridLeft() const { return weekdayWidth + 5 * scale; }
+    qreal gridTop() const { return (14 + 6) * scale; }
+    // Cell k sits in column k / 7, row k % 7.
+    QRectF cellRect(qsizetype index) const;
+    qreal monthLabelX(int startColumn) const;
+    // The label of a row: right-aligned in the weekday column, 3 higher than the row (the
+    // column's blank head is one gap shorter than the month row and its space).
+    QRectF weekdayLabelRect(int row) const;
+    QSizeF size(int weeks) const;
+    // The index of the cell under `point`, or -1 (gaps and empty positions included).
+    qsizetype cellAt(const QPointF& point, qsizetype cellCount) const;
+};
+
+// The legend's layout at a scale: "Less", the five level swatches (10 high and wide), "More",
+// 4 apart (fixed), given the widths of the two words and the height of a line.
+struct LegendGeometry {
+    static constexpr qreal spacing = 4;      // fixed
+    static constexpr qreal swatchRadius = 2; // fixed
+
+    qreal scale = 1;
+    qreal lessWidth = 0;
+    qreal moreWidth = 0;
+    qreal lineHeight = 0;
+
+    qreal swatchEdge() const { return 10 * scale; }
+    // The swatch of a level (0 to 4) in a legend `height` high.
+    QRectF swatchRect(int level, qreal height) const;
+    qreal moreX() const;
+    QSizeF size() const;
+};
+
+} // namespace kelpling

@@ -139,21 +139,18 @@ void ProfileCenterView::resizeEvent(QResizeEvent* event) {
     relayout();
 }
 
-void ProfileCenterView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        update();
-}
-
 void ProfileCenterView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = isDarkAppearance(this);
+    // The background colour at its opacity over the window's own opaque colour: near-white
+    // (or near-black) on every desktop, whether or not anything composites the window.
     QColor background = hexColor(dark ? QStringLiteral("0F1117") : QStringLiteral("FFFFFF"));
     background.setAlphaF(dark ? 0.96f : 0.9f);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
+    QColor base = palette().color(QPalette::Window);
+    base.setAlpha(255);
+    p.fillRect(rect(), base);
     p.fillRect(rect(), background);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
     const double s = m_scale;
     const QRectF pill = pillRect();

@@ -43,7 +43,6 @@ SkinCardView::SkinCardView(const PetSkin& skin, QWidget* parent)
     setFixedSize(kSize, kSize);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
-    setToolTip(skin.name);
 }
 
 void SkinCardView::setSelected(bool selected) {
@@ -141,7 +140,7 @@ SkinsView::SkinsView(SkinManager& skins, std::shared_ptr<UpdateService> updateSe
 
     connect(&m_skins, &SkinManager::currentSkinIdChanged, this, &SkinsView::refreshSelection);
     refreshSelection();
-    applyColors();
+    followAppearance(this, [this] { applyColors(); });
 }
 
 SkinsView::~SkinsView() = default;
@@ -245,12 +244,6 @@ void SkinsView::applyColors() {
     paint(m_version, QPalette::WindowText, namedColor(NamedColor::Primary, dark));
     paint(m_checkButton, QPalette::ButtonText, namedColor(NamedColor::Secondary, dark));
     paint(m_feedback, QPalette::WindowText, namedColor(NamedColor::Secondary, dark));
-}
-
-void SkinsView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        applyColors();
 }
 
 } // namespace kelpling

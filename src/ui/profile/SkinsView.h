@@ -80,7 +80,6 @@ public:
     void checkForUpdates();
 
 protected:
-    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -135,7 +135,7 @@ StatsPopoverView::StatsPopoverView(LaunchAtLoginManager& launchManager,
     bottom->addWidget(m_quitButton);
     column->addLayout(bottom);
 
-    applyColors();
+    followAppearance(this, [this] { applyColors(); });
 }
 
 void StatsPopoverView::setCounts(qint64 keystrokes, double mouseDistance, qint64 scrollLaps) {
@@ -186,12 +186,6 @@ void StatsPopoverView::applyColors() {
     const QColor quit = hexColor(QStringLiteral("EB4D47"));
     m_quitButton->setColors(quit, quit);
     refreshLaunchAtLogin();
-}
-
-void StatsPopoverView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        applyColors();
 }
 
 // ---- the popover's state on the pet -------------------------------------------------------

@@ -42,9 +42,6 @@ public:
     SymbolTextButton* launchAtLoginButton() const { return m_launchButton; }
     SymbolTextButton* quitButton() const { return m_quitButton; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void refreshLaunchAtLogin();
     void applyColors();

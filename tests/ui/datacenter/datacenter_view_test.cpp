@@ -4,8 +4,13 @@
 #include "text/Texts.h"
 #include "ui/common/Popover.h"
 #include "ui/common/Symbol.h"
+#include "ui/datacenter/BusiestDaySummaryItem.h"
 #include "ui/datacenter/DataCenterView.h"
 #include "ui/datacenter/DayDetailPopoverView.h"
+#include "ui/datacenter/GitHubStyleHeatmapView.h"
+#include "ui/datacenter/HeatmapCardView.h"
+#include "ui/datacenter/HeatmapLegendView.h"
+#include "ui/datacenter/HorizontalScrollArea.h"
 #include "ui/datacenter/TodayInsightView.h"
 #include "ui/datacenter/YearOverviewView.h"
 

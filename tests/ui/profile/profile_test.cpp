@@ -9,15 +9,24 @@
 #include "services/LaunchAtLoginManager.h"
 #include "services/UpdateService.h"
 #include "support/FakeDesktop.h"
+#include "support/StoreFixtures.h"
 #include "support/TestPlatform.h"
 #include "text/Texts.h"
 #include "ui/common/Popover.h"
+#include "ui/datacenter/DataCenterView.h"
+#include "ui/datacenter/GitHubStyleHeatmapView.h"
+#include "ui/datacenter/HeatmapCardView.h"
+#include "ui/datacenter/HeatmapLegendView.h"
+#include "ui/datacenter/HorizontalScrollArea.h"
+#include "ui/datacenter/TodayInsightView.h"
+#include "ui/datacenter/YearOverviewView.h"
 #include "ui/profile/ProfileCenterView.h"
 #include "ui/profile/SkinsView.h"
 #include "ui/profile/StatsPopover.h"
 #include "ui/profile/SymbolTextButton.h"
 
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -197,4 +206,60 @@ TEST(ProfileCenterView, ScalesTheTabBarAndKeepsTheTabAcrossCloseAndReopen) {
     EXPECT_EQ(manager.window(), view); // the same window, its tab kept
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(view->selectedTab(), ProfileCenterView::Tab::skins);
+}
+
+TEST(ProfileCenterWindow, TheDataTabAtTheDefaultSizeShowsEverythingAsDesigned) {
+    // Mid-December: today's column lies far beyond what the heatmap shows unscrolled.
+    StoreOnHistory s(QDateTime(QDate(2024, 12, 16), QTime(12, 0)),
+                     {dayRecord(QStringLiteral("2024-12-15"), 30000)});
+    const DataCenterContext context{s.store.get(), &s.tp.time};
+    ProfileCenterWindowManager manager([&](ProfileCenterView::Tab, double scale, QWidget* parent) {
+        return ProfileCenterWindowManager::dataCenterTab(context, scale, parent);
+    });
+    QPalette light = QApplication::palette();
+    light.setColor(QPalette::Window, QColor(0xEF, 0xEF, 0xEF));
+    manager.showProfileCenter();
+    QWidget* window = manager.window();
+    window->setPalette(light);
+    ASSERT_EQ(window->size(), QSize(805, 631));
+    QTest::qWait(50); // the layout settles, the heatmap scrolls to today
+    auto* data =
+        qobject_cast<DataCenterView*>(qobject_cast<ProfileCenterView*>(window)->tabContent());
+    ASSERT_TRUE(data);
+    const QImage image = window->grab().toImage();
+    image.save(artifactsDir() + QStringLiteral("/profile_center_805x631.png"));
+    const QRect inside = window->rect();
+
+    // All three of today's cards, whole, in the window.
+    for (MetricCardView* card : data->todayInsight()->cards()) {
+        const QRect r(card->mapTo(window, QPoint(0, 0)), card->size());
+        EXPECT_TRUE(inside.contains(r)) << r.x() << "," << r.y() << " " << r.width();
+        EXPECT_GE(card->width(), 230);
+    }
+    // The legend as wide as its content.
+    HeatmapLegendView* legend = data->yearOverview()->legend();
+    EXPECT_GE(legend->width(), legend->sizeHint().width());
+    EXPECT_TRUE(inside.contains(QRect(legend->mapTo(window, QPoint(0, 0)), legend->size())));
+    // A near-white background, also behind the heatmap card's rounded corners.
+    const QColor background = image.pixelColor(window->width() - 5, window->height() - 5);
+    EXPECT_GE(background.lightness(), 250) << qPrintable(background.name());
+    // Today's cell in view.
+    HorizontalScrollArea* area = data->yearOverview()->scrollArea();
+    GitHubStyleHeatmapView* heatmap = data->yearOverview()->heatmap();
+    const QRectF cell = heatmap->layoutGeometry().cellRect(QDate(2024, 1, 1).dayOfWeek() % 7 +
+                                                           QDate(2024, 12, 16).dayOfYear() - 1);
+    const QRect inViewport(heatmap->mapTo(area->viewport(), cell.topLeft().toPoint()),
+                           cell.size().toSize());
+    EXPECT_TRUE(area->viewport()->rect().contains(inViewport))
+        << inViewport.x() << " in a viewport " << area->viewport()->width() << " wide";
+
+    // Scrolled back to January: nothing but the window's background around the card's
+    // rounded corners (no box).
+    area->horizontalScrollBar()->setValue(0);
+    const QImage start = window->grab().toImage();
+    HeatmapCardView* card = data->yearOverview()->heatmapCard();
+    const QRectF cardRect = card->cardRect();
+    for (const QPoint at : {QPoint(1, 1), QPoint(1, int(cardRect.bottom()) - 1)})
+        EXPECT_EQ(start.pixelColor(card->mapTo(window, at)), background)
+            << "a box behind the rounded card at " << at.x() << "," << at.y();
 }

@@ -386,3 +386,27 @@ TEST(Faults, AnUnreadableHistoryInAReadOnlyFolderIsSetAsideBeforeAnyWrite) {
     EXPECT_EQ(savedKeystrokes(tp, QStringLiteral("2024-05-03")), 1);
     EXPECT_FALSE(store.needsSave());
 }
+
+TEST(Faults, TheMigrationIsDoneOnlyOnceItsResultIsSaved) {
+    TestPlatform tp;
+    LogCapture log;
+    tp.defaults->setValue(
+        QStringLiteral("historyStats"),
+        QByteArray(R"([{"date":"2024-04-20","keystrokes":42,"mouseDistance":0,"scrollLaps":0}])"));
+    QDir().mkpath(tp.storeDir());
+    {
+        ReadOnlyFolder readOnly(tp.storeDir());
+        if (!readOnly.active())
+            GTEST_SKIP() << "cannot make a folder read-only: " << qPrintable(readOnly.why());
+        UnifiedDataManager store(tp.platform());
+        EXPECT_EQ(store.historyData().size(), 1); // merged in memory, counting goes on
+        EXPECT_FALSE(tp.defaults->boolValue(QStringLiteral("hasCompletedUnifiedMigration")));
+        EXPECT_FALSE(QFile::exists(tp.historyFile()));
+    }
+    // The next start merges again and, now that it can save, is done.
+    UnifiedDataManager store(tp.platform());
+    EXPECT_TRUE(tp.defaults->boolValue(QStringLiteral("hasCompletedUnifiedMigration")));
+    const auto saved = decodeHistory(readFile(tp.historyFile()));
+    ASSERT_TRUE(saved && saved->size() == 1);
+    EXPECT_EQ(saved->at(0).keystrokes, 42);
+}

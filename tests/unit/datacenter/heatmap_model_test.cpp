@@ -2,7 +2,6 @@
 #include "pet/Theme.h"
 #include "support/StoreFixtures.h"
 #include "ui/datacenter/YearHeatmapModel.h"
-#include "ui/datacenter/YearOverviewView.h"
 
 #include <gtest/gtest.h>
 

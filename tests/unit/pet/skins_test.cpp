@@ -107,6 +107,34 @@ TEST(Texts, LookedUpOncePerProcessWithTheKeyAsFallback) {
               QStringLiteral("update_available_message")); // no table: the key itself
 }
 
+TEST(Texts, PlaceholdersAreFilledInOnePassWhateverTheArgumentsHold) {
+    struct Case {
+        const char* pattern;
+        QStringList arguments;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"%1 %2 is out, you have %3.",
+         {"Kelpling", "2.0", "1.0"},
+         "Kelpling 2.0 is out, you have 1.0."},
+        // A server's version text that looks like a placeholder stays as it is.
+        {"%1 %2 is out, you have %3.",
+         {"Kelpling", "%3", "1.0"},
+         "Kelpling %3 is out, you have 1.0."},
+        {"%1 %2 is out, you have %3.", {"%2%3", "%1", "%%1"}, "%2%3 %1 is out, you have %%1."},
+        {"%2 before %1", {"a", "b"}, "b before a"},
+        {"%1%1", {"x"}, "xx"},
+        {"no argument for %2, 100% sure, %", {"x"}, "no argument for %2, 100% sure, %"},
+        {"%10 is the tenth",
+         {"1", "2", "3", "4", "5", "6", "7", "8", "9", "ten"},
+         "ten is the tenth"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text::substitute(QString::fromUtf8(c.pattern), c.arguments),
+                  QString::fromUtf8(c.expected))
+            << c.pattern;
+}
+
 TEST(Texts, BothStringTablesCoverEveryKey) {
     for (const char* table : {":/i18n/kelpling_en.qm", ":/i18n/kelpling_zh_CN.qm"}) {
         QTranslator t;

@@ -1,0 +1,187 @@
+#include "ui/datacenter/GitHubStyleHeatmapView.h"
+
+#include "pet/Theme.h"
+#include "ui/common/Painting.h"
+#include "ui/common/Popover.h"
+#include "ui/datacenter/DayDetailPopoverView.h"
+
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+
+#include <cmath>
+
+namespace kelpling {
+
+void DayCell::paint(QPainter& p, const QPointF& topLeft, bool isDark) const {
+    const QColor color = heatmap::cellColor(data, isDark);
+    if (color.alpha() == 0)
+        return;
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(topLeft, QSizeF(size, size)), cornerRadius, cornerRadius);
+}
+
+GitHubStyleHeatmapView::GitHubStyleHeatmapView(int year, const DataCenterContext& context,
+                                               qreal scale, QWidget* parent)
+    : QWidget(parent), m_year(year), m_context(context), m_scale(scale),
+      m_popover(new Popover(this)) {
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_popover->setPreferredEdge(PopoverEdge::Right);
+    // Closed by a click elsewhere: the cell is no longer hovered.
+    connect(m_popover, &Popover::closed, this, [this] { m_hoveredId.clear(); });
+    // A cell reads today's live record or the history's.
+    auto repaint = [this] {
+        update();
+    };
+    connect(m_context.store, &UnifiedDataManager::todayDataChanged, this, repaint);
+    connect(m_context.store, &UnifiedDataManager::historyDataChanged, this, repaint);
+    resize(sizeHint());
+}
+
+void GitHubStyleHeatmapView::setYear(int year) {
+    if (year == m_year)
+        return;
+    pointerLeftCell();
+    m_year = year;
+    updateGeometry();
+    resize(sizeHint());
+    update();
+}
+
+void GitHubStyleHeatmapView::setScale(qreal scale) {
+    pointerLeftCell();
+    m_scale = scale;
+    updateGeometry();
+    resize(sizeHint());
+    update();
+}
+
+HeatmapGeometry GitHubStyleHeatmapView::layoutGeometry() const {
+    const QFont font = uiFont(10 * m_scale);
+    qreal widest = 0;
+    for (const QString& label : heatmap::weekdayLabels())
+        widest = std::max(widest, textWidth(font, label));
+    return {m_scale, std::ceil(widest)};
+}
+
+QList<DayCell> GitHubStyleHeatmapView::cells() const {
+    QList<DayCell> cells;
+    const QList<heatmap::DayData> days = heatmap::yearCells(m_year, *m_context.store);
+    cells.reserve(days.size());
+    for (const heatmap::DayData& day : days)
+        cells.append(DayCell{day, 13 * m_scale, 3.2 * m_scale,
+                             !m_hoveredId.isEmpty() && day.id == m_hoveredId});
+    return cells;
+}
+
+QSize GitHubStyleHeatmapView::sizeHint() const {
+    const int weeks =
+        int((heatmap::cellCount(m_year) + heatmap::rowsPerWeek - 1) / heatmap::rowsPerWeek);
+    const QSizeF s = layoutGeometry().size(weeks);
+    return ceilSize(s.width(), s.height());
+}
+
+void GitHubStyleHeatmapView::paintEvent(QPaintEvent* event) {
+    const bool dark = isDarkAppearance(this);
+    const HeatmapGeometry g = layoutGeometry();
+    const QRectF exposed = QRectF(event->rect());
+    const QFont font = uiFont(10 * m_scale);
+    const QColor labels = heatmap::labelColor(dark);
+
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    // Month names over the columns where their months start.
+    const qreal monthBaseline = centredBaseline(0, 14 * m_scale, font);
+    for (const heatmap::MonthLabel& label : heatmap::monthLabels(m_year)) {
+        const qreal x = g.monthLabelX(label.startColumn);
+        if (x > exposed.right() || x + textWidth(font, label.name) < exposed.left())
+            continue;
+        drawText(p, QPointF(x, monthBaseline), font, labels, label.name);
+    }
+
+    // Weekday names, right-aligned in their column.
+    if (exposed.left() < g.weekdayWidth) {
+        const QStringList names = heatmap::weekdayLabels();
+        for (int row = 0; row < names.size(); ++row) {
+            const QRectF r = g.weekdayLabelRect(row);
+            drawText(p,
+                     QPointF(r.right() - textWidth(font, names[row]),
+                             centredBaseline(r.top(), r.height(), font)),
+                     font, labels, names[row]);
+        }
+    }
+
+    // Only the columns inside the exposed area.
+    const QList<DayCell> all = cells();
+    const qreal step = g.cell() + g.gap();
+    const qsizetype firstColumn =
+        std::max<qsizetype>(0, qsizetype(std::floor((exposed.left() - g.gridLeft()) / step)));
+    const qsizetype lastColumn = qsizetype(std::floor((exposed.right() - g.gridLeft()) / step));
+    const qsizetype begin = firstColumn * heatmap::rowsPerWeek;
+    const qsizetype end = std::min(all.size(), (lastColumn + 1) * heatmap::rowsPerWeek);
+    for (qsizetype k = begin; k < end; ++k)
+        all[k].paint(p, g.cellRect(k).topLeft(), dark);
+}
+
+void GitHubStyleHeatmapView::mouseMoveEvent(QMouseEvent* event) {
+    pointerMoved(event->position());
+    QWidget::mouseMoveEvent(event);
+}
+
+void GitHubStyleHeatmapView::leaveEvent(QEvent* event) {
+    pointerLeftCell();
+    QWidget::leaveEvent(event);
+}
+
+void GitHubStyleHeatmapView::hideEvent(QHideEvent* event) {
+    pointerLeftCell();
+    QWidget::hideEvent(event);
+}
+
+void GitHubStyleHeatmapView::pointerMoved(const QPointF& position) {
+    const HeatmapGeometry g = layoutGeometry();
+    const qsizetype index = g.cellAt(position, heatmap::cellCount(m_year));
+    if (index == m_pointerCell)
+        return;
+    pointerLeftCell();
+    m_pointerCell = index;
+    if (index < 0)
+        return;
+    // Entering a cell: only an active day is hovered and shows its details.
+    const QList<heatmap::DayData> days = heatmap::yearCells(m_year, *m_context.store);
+    if (index >= days.size() || !heatmap::hasActivity(days[index]))
+        return;
+    m_hoveredId = days[index].id;
+    m_popover->setContentWidget(new DayDetailPopoverView(*days[index].date(), m_context));
+    m_popover->showFor(this, g.cellRect(index).toAlignedRect());
+}
+
+void GitHubStyleHeatmapView::followPointer() {
+    if (!isVisible())
+        return;
+    const QPointF position = mapFromGlobal(QCursor::pos());
+    if (!rect().contains(position.toPoint())) {
+        pointerLeftCell();
+        return;
+    }
+    const qsizetype before = m_pointerCell;
+    pointerMoved(position);
+    // Still on the same cell: it moved, and its popover with it.
+    if (m_pointerCell == before && !m_hoveredId.isEmpty() && m_pointerCell >= 0)
+        m_popover->showFor(this, layoutGeometry().cellRect(m_pointerCell).toAlignedRect());
+}
+
+void GitHubStyleHeatmapView::pointerLeftCell() {
+    m_pointerCell = -1;
+    if (m_hoveredId.isEmpty())
+        return;
+    m_hoveredId.clear();
+    m_popover->dismiss();
+}
+
+} // namespace kelpling

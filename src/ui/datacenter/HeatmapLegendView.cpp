@@ -1,0 +1,61 @@
+#include "ui/datacenter/HeatmapLegendView.h"
+
+#include "pet/Theme.h"
+#include "text/Texts.h"
+#include "ui/common/Painting.h"
+
+#include <QPainter>
+
+namespace kelpling {
+
+HeatmapLegendView::HeatmapLegendView(qreal scale, QWidget* parent)
+    : QWidget(parent), m_scale(scale) {
+    // Never narrower than its content: a crowded layout must not squeeze it.
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+}
+
+void HeatmapLegendView::setScale(qreal scale) {
+    m_scale = scale;
+    updateGeometry();
+    update();
+}
+
+LegendGeometry HeatmapLegendView::layoutGeometry() const {
+    const QFont font = uiFont(11 * m_scale);
+    return {m_scale, textWidth(font, text::drawTime("Less")),
+            textWidth(font, text::drawTime("More")), textHeight(font)};
+}
+
+QRectF HeatmapLegendView::swatchRect(int level) const {
+    return layoutGeometry().swatchRect(level, height());
+}
+
+QSize HeatmapLegendView::sizeHint() const {
+    const QSizeF size = geometry().size();
+    return ceilSize(size.width(), size.height());
+}
+
+QSize HeatmapLegendView::minimumSizeHint() const {
+    return sizeHint();
+}
+
+void HeatmapLegendView::paintEvent(QPaintEvent*) {
+    const bool dark = isDarkAppearance(this);
+    const QFont font = uiFont(11 * m_scale);
+    const QColor color = heatmap::labelColor(dark);
+    const LegendGeometry g = layoutGeometry();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const qreal baseline = centredBaseline(0, height(), font);
+    drawText(p, QPointF(0, baseline), font, color, text::drawTime("Less"));
+    p.setPen(Qt::NoPen);
+    for (int level = 0; level < heatmap::levelCount; ++level) {
+        p.setBrush(heatmap::levelColor(level, dark));
+        p.drawRoundedRect(g.swatchRect(level, height()), LegendGeometry::swatchRadius,
+                          LegendGeometry::swatchRadius);
+    }
+    drawText(p, QPointF(g.moreX(), baseline), font, color, text::drawTime("More"));
+}
+
+} // namespace kelpling

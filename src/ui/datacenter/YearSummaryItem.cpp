@@ -1,0 +1,54 @@
+#include "ui/datacenter/YearSummaryItem.h"
+
+#include "pet/Theme.h"
+#include "ui/common/Painting.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace kelpling {
+
+FigureFonts::FigureFonts(qreal s)
+    : title(uiFont(10 * s)), value(uiFont(14 * s, QFont::DemiBold)), suffix(uiFont(9 * s)) {}
+
+YearSummaryItem::YearSummaryItem(const QString& title, std::function<QString()> value,
+                                 const QString& suffix, qreal scale, QWidget* parent)
+    : QWidget(parent), m_title(title), m_value(std::move(value)), m_suffix(suffix), m_scale(scale) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void YearSummaryItem::setScale(qreal scale) {
+    m_scale = scale;
+    updateGeometry();
+    update();
+}
+
+QSize YearSummaryItem::sizeHint() const {
+    const FigureFonts f(m_scale);
+    const QFontMetricsF v(f.value), s(f.suffix);
+    qreal row = textWidth(f.value, m_value());
+    if (!m_suffix.isEmpty())
+        row += 4 * m_scale + textWidth(f.suffix, m_suffix);
+    const qreal rowHeight = std::max(v.ascent(), s.ascent()) + std::max(v.descent(), s.descent());
+    return ceilSize(std::max(textWidth(f.title, m_title), row),
+                    textHeight(f.title) + 5 * m_scale + rowHeight);
+}
+
+void YearSummaryItem::paintEvent(QPaintEvent*) {
+    const bool dark = isDarkAppearance(this);
+    const FigureFonts f(m_scale);
+    const QColor secondary = namedColor(NamedColor::Secondary, dark);
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    drawText(p, QPointF(0, textAscent(f.title)), f.title, secondary, m_title);
+    // Value and suffix share the first baseline.
+    const qreal baseline =
+        textHeight(f.title) + 5 * m_scale + std::max(textAscent(f.value), textAscent(f.suffix));
+    const QString value = m_value();
+    drawText(p, QPointF(0, baseline), f.value, namedColor(NamedColor::Primary, dark), value);
+    if (!m_suffix.isEmpty())
+        drawText(p, QPointF(textWidth(f.value, value) + 4 * m_scale, baseline), f.suffix, secondary,
+                 m_suffix);
+}
+
+} // namespace kelpling
