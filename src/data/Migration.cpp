@@ -93,21 +93,21 @@ bool UnifiedDataManager::migrateFromLegacyStorage() {
 
     // 2. The Documents file.
     info(QStringLiteral("步骤2: 检查 Documents 文件..."));
-    const QString oldPath = m_platform.paths.documents + u'/' + dataFileName;
+    const QString oldPath = m_platform.paths.documents + u'/' + ActivityFiles::dataFileName;
     info(QStringLiteral("旧文件路径: ") + oldPath);
     mergeFile(merged, oldPath, QStringLiteral("Documents"),
               QStringLiteral("Documents 中没有旧文件"), QStringLiteral("找到旧文件，开始读取..."));
 
     // 3. The current location.
     info(QStringLiteral("步骤3: 检查 Application Support 文件..."));
-    const QString newPath = dataFileURL();
+    const QString newPath = m_files.historyPath();
     info(QStringLiteral("新文件路径: ") + newPath);
     // An unreadable current file is set aside before the merged history replaces it.
     if (!mergeFile(merged, newPath, QStringLiteral("Application Support"),
                    QStringLiteral("Application Support 中没有文件"),
                    QStringLiteral("找到新位置文件，开始读取...")) &&
         !merged.isEmpty())
-        m_unreadableHistoryPath = newPath;
+        m_files.protectUnreadable(newPath);
 
     // 4. Saving.
     info(QStringLiteral("步骤4: 保存迁移数据..."));
@@ -130,12 +130,12 @@ bool UnifiedDataManager::migrateFromLegacyStorage() {
             info(QStringLiteral("没有找到今天的数据，使用空数据"));
         }
 
-        info(QStringLiteral("准备保存到: ") + dataFileURL());
+        info(QStringLiteral("准备保存到: ") + m_files.historyPath());
         saved = saveHistoryData();
         info(QStringLiteral("saveHistoryData() 调用完成"));
 
-        const QString backup = backupFolderURL() + QStringLiteral("/migration_backup_") +
-                               timestamp() + QStringLiteral(".json");
+        const QString backup = m_files.backupFolder() + QStringLiteral("/migration_backup_") +
+                               m_files.timestamp() + QStringLiteral(".json");
         info(QStringLiteral("准备创建备份: ") + backup);
         QString error;
         if (fs::writeFileReplacing(backup, encodeHistory(merged), fs::Durability::Durable, &error))

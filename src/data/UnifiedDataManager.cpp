@@ -17,7 +17,7 @@ void log(const QString& text) {
 } // namespace
 
 UnifiedDataManager::UnifiedDataManager(const Platform& platform, QObject* parent)
-    : QObject(parent), m_platform(platform) {
+    : QObject(parent), m_platform(platform), m_files(platform.paths, *platform.clock) {
     log(QStringLiteral("开始初始化..."));
 
     const QDateTime now = m_platform.clock->now();
@@ -26,8 +26,7 @@ UnifiedDataManager::UnifiedDataManager(const Platform& platform, QObject* parent
     updateTodayDate();
     log(QStringLiteral("今日数据已初始化"));
 
-    createBackupFolderIfNeeded();
-    log(QStringLiteral("备份文件夹检查完成"));
+    log(QStringLiteral("备份文件夹检查完成")); // made with the files
 
     log(QStringLiteral("开始数据迁移..."));
     const bool migrated = migrateFromLegacyStorage();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ActivityFiles.h"
 #include "data/ActivityRecords.h"
 #include "platform/Platform.h"
 #include "platform/Timers.h"
@@ -12,8 +13,9 @@
 namespace kelpling {
 
 // The one activity store: today's record and hourly breakdown, the history of past days
-// and the three live counters the pet shows. Counts input, rolls over to a new day, keeps
-// the history and hourly files with their backups, and merges older storage once.
+// and the three live counters the pet shows. Counts input, rolls over to a new day, decides
+// when the history and hourly files are written and backed up (ActivityFiles writes them),
+// and merges older storage once.
 //
 // Every published value has a change signal; a view that reads the store redraws on it.
 // All members run on the main thread.
@@ -25,11 +27,6 @@ class UnifiedDataManager : public QObject {
 
 public:
     static constexpr double pixelsPerLap = 1000.0;
-    static inline const QString dataFileName = QStringLiteral("activity_history.json");
-    static inline const QString hourlyDataFileName = QStringLiteral("hourly_activity.json");
-    static inline const QString backupFolderName = QStringLiteral("Backups");
-    static inline const QString folderName = QStringLiteral("Kelpling");
-    static constexpr int maxBackups = 30;
 
     // Runs the start-up sequence: migration or history load, hourly load, timers.
     explicit UnifiedDataManager(const Platform& platform, QObject* parent = nullptr);
@@ -66,10 +63,7 @@ public:
     bool needsSave() const { return m_needsSave; }
     double scrollAccumulator() const { return m_scrollAccumulator; }
 
-    // ---- locations (each call creates the store's folder if it is missing) ----
-    QString dataFileURL() const;
-    QString hourlyDataFileURL() const;
-    QString backupFolderURL() const;
+    const ActivityFiles& files() const { return m_files; }
 
     // ---- operations driven by timers, rollover and start-up ----
     bool migrateFromLegacyStorage();
@@ -81,9 +75,7 @@ public:
     bool saveHistoryData();
     void saveHourlyData();
     void checkDayChange();
-    void createBackupFolderIfNeeded();
     void createBackup();
-    void cleanOldBackups();
     bool restoreFromLatestBackup();
     // The 5-second save tick: writes the history when something was counted, or when an
     // earlier write failed; rewrites the hourly file when its last write failed.
@@ -111,13 +103,9 @@ private:
     void continueTodayFromHistory(const char* logPrefix);
     void setHistoryData(QList<DailyActivityData> history);
     void publishCounters();
-    QString storeFolder() const;
-    QString timestamp() const;
-    // Renames an unreadable history file to "<name>.corrupt-<timestamp>" (never over another
-    // file); false with `error` set when it stays where it is.
-    bool moveCorruptHistoryAside(const QString& path, QString* error);
 
     Platform m_platform;
+    ActivityFiles m_files;
 
     qint64 m_todayKeystrokes = 0;
     double m_todayMouseDistance = 0;
@@ -133,9 +121,6 @@ private:
 
     // The local day of today's record, for the per-event check.
     QDate m_todayDate;
-    // An unreadable history file that could not be set aside yet (a read-only folder, say):
-    // no history write may replace it before it is.
-    QString m_unreadableHistoryPath;
 
     RepeatingTimerPtr m_saveTimer;
     RepeatingTimerPtr m_dayCheckTimer;

@@ -29,7 +29,11 @@ QString posixError(const QString& what, const QString& path) {
 bool writeFast(const QString& path, const QByteArray& data, QString* error) {
     const QByteArray target = QFile::encodeName(path);
     const QByteArray temp = target + ".tmp";
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Always a new file of our own: a stale one (or a link planted in its place) is removed
+    // first, never opened and truncated.
+    ::unlink(temp.constData());
+    const int fd =
+        ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         setError(error, posixError(QStringLiteral("Cannot create"), QFile::decodeName(temp)));
         return false;

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -409,4 +410,19 @@ TEST(Faults, TheMigrationIsDoneOnlyOnceItsResultIsSaved) {
     const auto saved = decodeHistory(readFile(tp.historyFile()));
     ASSERT_TRUE(saved && saved->size() == 1);
     EXPECT_EQ(saved->at(0).keystrokes, 42);
+}
+
+TEST(Faults, APlantedTemporaryLinkIsNeverWrittenThrough) {
+    TestPlatform tp;
+    LogCapture quiet;
+    UnifiedDataManager store(tp.platform());
+    const QString victim = tp.root() + QStringLiteral("/victim.txt");
+    writeFile(victim, "precious");
+    ASSERT_TRUE(QFile::link(victim, tp.hourlyFile() + QStringLiteral(".tmp")));
+    store.recordKeystroke();
+    EXPECT_EQ(readFile(victim), QByteArray("precious"));
+    const auto hourly = decodeHourly(readFile(tp.hourlyFile()));
+    ASSERT_TRUE(hourly);
+    EXPECT_EQ(hourly->metrics(12).keystrokes, 1);
+    EXPECT_FALSE(QFileInfo(tp.hourlyFile()).isSymLink());
 }

@@ -1,0 +1,178 @@
+#include "data/ActivityFiles.h"
+
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/Log.h"
+
+namespace kelpling {
+
+ActivityFiles::ActivityFiles(const AppPaths& paths, const Clock& clock)
+    : m_folder(paths.applicationSupport + u'/' + folderName), m_clock(clock) {
+    makeFolders();
+}
+
+void ActivityFiles::makeFolders() const {
+    // A failure shows in the read or write that follows.
+    if (!fs::isDirectory(backupFolder()))
+        fs::makePath(backupFolder());
+}
+
+QString ActivityFiles::timestamp() const {
+    return m_clock.now().toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+}
+
+// ---- history file ------------------------------------------------------------------------
+
+ActivityFiles::HistoryRead ActivityFiles::readHistory() {
+    const auto log = [](const QString& s) {
+        logLine(QStringLiteral("📖 [Load] ") + s);
+    };
+    log(QStringLiteral("loadHistoryData 开始..."));
+    const QString path = historyPath();
+    log(QStringLiteral("文件路径: ") + path);
+    if (!fs::exists(path)) {
+        log(QStringLiteral("文件不存在，跳过加载"));
+        return {};
+    }
+    log(QStringLiteral("文件存在，开始读取..."));
+
+    QString error;
+    std::optional<QList<DailyActivityData>> history;
+    if (const auto bytes = fs::readWholeFile(path, &error)) {
+        log(QStringLiteral("文件读取成功，大小: %1 bytes").arg(bytes->size()));
+        history = decodeHistory(*bytes, &error);
+    }
+    if (!history) {
+        logLine(QStringLiteral("🔴 [Load] 加载失败: ") + error);
+        // Keep the unreadable file: nothing may overwrite it before it is set aside. When
+        // that fails now (a read-only folder), every history write tries again first.
+        QString asideError;
+        if (!moveCorruptHistoryAside(path, &asideError))
+            logLine(QStringLiteral("🔴 [Load] 无法移开损坏的文件: ") + path);
+        return {Read::Unreadable, {}};
+    }
+    log(QStringLiteral("JSON 解码成功，加载了 %1 天数据").arg(history->size()));
+    return {Read::Decoded, std::move(*history)};
+}
+
+bool ActivityFiles::writeHistory(const QList<DailyActivityData>& history) {
+    const auto log = [](const QString& s) {
+        logLine(QStringLiteral("📝 [Save] ") + s);
+    };
+    log(QStringLiteral("saveHistoryData 开始..."));
+    log(QStringLiteral("要保存 %1 天数据").arg(history.size()));
+    const QString path = historyPath();
+    log(QStringLiteral("文件路径: ") + path);
+
+    const QByteArray bytes = encodeHistory(history);
+    log(QStringLiteral("JSON 编码成功，大小: %1 bytes").arg(bytes.size()));
+
+    QString error;
+    // An unreadable file that is still in place is set aside before anything replaces it.
+    const auto write = [&] {
+        const bool pathClear = m_unreadableHistoryPath.isEmpty() ||
+                               moveCorruptHistoryAside(m_unreadableHistoryPath, &error);
+        return pathClear && fs::writeFileReplacing(path, bytes, fs::Durability::Durable, &error);
+    };
+    bool written = write();
+    if (!written && !fs::isDirectory(m_folder)) {
+        // The folder was removed while the program ran: make it again.
+        makeFolders();
+        written = write();
+    }
+    if (!written) {
+        logLine(QStringLiteral("🔴 [Save] 保存失败: ") + error);
+        logLine(QStringLiteral("🔴 [Save] 错误详情: ") + error);
+        return false;
+    }
+    log(QStringLiteral("文件写入成功！"));
+
+    if (fs::exists(path)) {
+        log(QStringLiteral("验证文件存在"));
+        if (const auto size = fs::fileSize(path))
+            log(QStringLiteral("文件大小: %1 bytes").arg(*size));
+    } else {
+        logLine(QStringLiteral("🔴 [Save] 警告：文件写入后不存在！"));
+    }
+    return true;
+}
+
+bool ActivityFiles::moveCorruptHistoryAside(const QString& path, QString* error) {
+    if (!fs::exists(path)) { // gone meanwhile: nothing left to protect
+        m_unreadableHistoryPath.clear();
+        return true;
+    }
+    const QString aside = path + QStringLiteral(".corrupt-") + timestamp();
+    // Never over an earlier one: a clock set back can repeat a timestamp.
+    QString target = aside;
+    for (int n = 1; fs::exists(target) && n < 100; ++n)
+        target = aside + QStringLiteral("-%1").arg(n);
+    const bool moved = fs::renameNoClobber(path, target, error);
+    if (!moved) {
+        m_unreadableHistoryPath = path;
+        return false;
+    }
+    m_unreadableHistoryPath.clear();
+    logLine(QStringLiteral("📖 [Load] 损坏的文件已保留为: ") + target);
+    return true;
+}
+
+// ---- hourly file -------------------------------------------------------------------------
+
+bool ActivityFiles::writeHourly(const HourlyActivityData& hourly) {
+    // Rewritten on every counted event: no folder check unless the write fails.
+    const QByteArray bytes = encodeHourly(hourly);
+    if (fs::writeFileReplacing(hourlyPath(), bytes, fs::Durability::Fast))
+        return true;
+    if (fs::isDirectory(m_folder))
+        return false;
+    makeFolders();
+    return fs::writeFileReplacing(hourlyPath(), bytes, fs::Durability::Fast);
+}
+
+std::optional<HourlyActivityData> ActivityFiles::readHourly() const {
+    const auto bytes = fs::readWholeFile(hourlyPath());
+    if (!bytes)
+        return std::nullopt;
+    return decodeHourly(*bytes);
+}
+
+// ---- backups -----------------------------------------------------------------------------
+
+void ActivityFiles::createBackup() {
+    // A folder removed while the program runs, or not creatable at start-up, comes back.
+    makeFolders();
+    const QString target =
+        backupFolder() + QStringLiteral("/backup_") + timestamp() + QStringLiteral(".json");
+    const QString source = historyPath();
+    if (!fs::exists(source))
+        return;
+    if (fs::copyFileNoClobber(source, target))
+        cleanOldBackups();
+}
+
+void ActivityFiles::cleanOldBackups() {
+    auto entries = fs::listEntries(backupFolder());
+    if (!entries || entries->size() <= static_cast<size_t>(maxBackups))
+        return;
+    fs::sortNewestFirst(*entries);
+    for (size_t i = maxBackups; i < entries->size(); ++i)
+        if (!fs::removeEntry((*entries)[i].path))
+            return;
+}
+
+std::optional<QList<DailyActivityData>> ActivityFiles::newestReadableBackup() const {
+    auto entries = fs::listEntries(backupFolder());
+    if (!entries || entries->empty())
+        return std::nullopt;
+    fs::sortNewestFirst(*entries);
+    // Newest first; a damaged newest backup (a copy cut short) gives way to the one before.
+    for (const fs::DirEntry& entry : *entries) {
+        const auto bytes = fs::readWholeFile(entry.path);
+        if (auto history = bytes ? decodeHistory(*bytes) : std::nullopt)
+            return history;
+    }
+    return std::nullopt;
+}
+
+} // namespace kelpling

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "data/ActivityRecords.h"
+#include "platform/AppPaths.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace kelpling {
+
+class Clock;
+
+// The activity store's files in its folder ("Kelpling" under Application Support): the
+// history file, the hourly file, the backups, and unreadable history files set aside. It
+// reads and writes what it is given and logs what the files do; when to write is the
+// store's decision.
+class ActivityFiles {
+public:
+    static inline const QString dataFileName = QStringLiteral("activity_history.json");
+    static inline const QString hourlyDataFileName = QStringLiteral("hourly_activity.json");
+    static inline const QString backupFolderName = QStringLiteral("Backups");
+    static inline const QString folderName = QStringLiteral("Kelpling");
+    static constexpr int maxBackups = 30;
+
+    // Creates the folder and its backup folder when they are missing.
+    ActivityFiles(const AppPaths& paths, const Clock& clock);
+
+    QString folder() const { return m_folder; }
+    QString historyPath() const { return m_folder + u'/' + dataFileName; }
+    QString hourlyPath() const { return m_folder + u'/' + hourlyDataFileName; }
+    QString backupFolder() const { return m_folder + u'/' + backupFolderName; }
+    // The local time as the backup and set-aside names carry it.
+    QString timestamp() const;
+
+    // ---- history file ----
+    enum class Read { Missing, Decoded, Unreadable };
+    struct HistoryRead {
+        Read result = Read::Missing;
+        QList<DailyActivityData> history;
+    };
+    // Reads and decodes the history file. An unreadable one is set aside before anything
+    // can overwrite it (or kept pending while that fails).
+    HistoryRead readHistory();
+    // Writes the whole history (durably), after setting aside an unreadable file that is
+    // still in its place. False when the file was not written.
+    bool writeHistory(const QList<DailyActivityData>& history);
+    // An unreadable history file that no write may replace before it is set aside.
+    void protectUnreadable(const QString& path) { m_unreadableHistoryPath = path; }
+
+    // ---- hourly file ----
+    bool writeHourly(const HourlyActivityData& hourly);
+    std::optional<HourlyActivityData> readHourly() const;
+
+    // ---- backups ----
+    // A copy of the history file named after the time; the 30 newest are kept. A removed
+    // backup folder is made again.
+    void createBackup();
+    void cleanOldBackups();
+    // The newest backup that decodes.
+    std::optional<QList<DailyActivityData>> newestReadableBackup() const;
+
+private:
+    void makeFolders() const;
+    // Renames an unreadable history file to "<name>.corrupt-<timestamp>" (never over another
+    // file); false with `error` set when it stays where it is.
+    bool moveCorruptHistoryAside(const QString& path, QString* error);
+
+    QString m_folder;
+    const Clock& m_clock;
+    QString m_unreadableHistoryPath;
+};
+
+} // namespace kelpling
