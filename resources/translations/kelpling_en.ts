@@ -161,9 +161,9 @@
     </message>
     <message>
         <source>accessibility_permission_message</source>
-        <translation>%1 counts how many keys you press, never which ones. On this desktop it cannot observe key presses: that needs an X11 session with the XInput2 extension (a Wayland session does not allow it).
+        <translation>%1 counts how many keys you press, never which ones. On this X server it cannot observe key presses: that needs the XInput2 extension, version 2.2 or later.
 
-Pointer travel and scroll laps are still counted. Log in to an X11 session and %2 starts counting key presses within a second.</translation>
+Pointer travel and scroll laps are still counted. On a server that offers XInput 2.2, %2 starts counting key presses within a second.</translation>
     </message>
     <message>
         <source>open_system_settings</source>
@@ -216,6 +216,45 @@ Pointer travel and scroll laps are still counted. Log in to an X11 session and %
     <message>
         <source>ok</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>counting_note_keys_need_xinput</source>
+        <translation>Key presses are not counted: this X server lacks XInput 2.2.</translation>
+    </message>
+    <message>
+        <source>counting_note_no_backend</source>
+        <translation>Nothing is counted: this build has no input support for this desktop.</translation>
+    </message>
+    <message>
+        <source>counting_note_service_missing</source>
+        <translation>Nothing is counted: turn on the input service with “sudo systemctl enable --now kelpling-inputd.socket”.</translation>
+    </message>
+    <message>
+        <source>counting_note_service_refused</source>
+        <translation>Nothing is counted: the input service counts only for the user at this computer’s screen.</translation>
+    </message>
+    <message>
+        <source>counting_unavailable_title</source>
+        <translation>Nothing Can Be Counted Yet</translation>
+    </message>
+    <message>
+        <source>counting_no_backend_message</source>
+        <translation>%1 counts how many keys you press, never which ones. This build has no input support for this kind of desktop session, so nothing is counted here.</translation>
+    </message>
+    <message>
+        <source>counting_service_missing_message</source>
+        <translation>%1 counts how many keys you press, never which ones. On a Wayland session it counts through its input service, which is not running.
+
+Turn it on once with:
+sudo systemctl enable --now kelpling-inputd.socket
+
+Until then nothing is counted; %2 starts counting within a few seconds of the service starting.</translation>
+    </message>
+    <message>
+        <source>counting_service_refused_message</source>
+        <translation>%1 counts how many keys you press, never which ones. Its input service counts only for the user at this computer’s own screen, and this session is not that one (a remote session, or one in the background).
+
+Nothing is counted in this session.</translation>
     </message>
     <message>
         <source>Less</source>

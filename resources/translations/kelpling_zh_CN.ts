@@ -161,9 +161,9 @@
     </message>
     <message>
         <source>accessibility_permission_message</source>
-        <translation>%1 只统计按键次数，从不记录按下了哪个键。在当前桌面上它无法观察键盘敲击：这需要带有 XInput2 扩展的 X11 会话（Wayland 会话不允许）。
+        <translation>%1 只统计按键次数，从不记录按下了哪个键。在此 X 服务器上它无法观察键盘敲击：这需要 2.2 或更高版本的 XInput2 扩展。
 
-鼠标移动和滚动圈数仍会照常统计。登录 X11 会话后，%2 会在一秒内开始统计键盘敲击。</translation>
+鼠标移动和滚动圈数仍会照常统计。在提供 XInput 2.2 的服务器上，%2 会在一秒内开始统计键盘敲击。</translation>
     </message>
     <message>
         <source>open_system_settings</source>
@@ -216,6 +216,45 @@
     <message>
         <source>ok</source>
         <translation>好</translation>
+    </message>
+    <message>
+        <source>counting_note_keys_need_xinput</source>
+        <translation>未统计键盘敲击：此 X 服务器缺少 XInput 2.2。</translation>
+    </message>
+    <message>
+        <source>counting_note_no_backend</source>
+        <translation>未在统计：此版本不支持当前桌面的输入统计。</translation>
+    </message>
+    <message>
+        <source>counting_note_service_missing</source>
+        <translation>未在统计：请用“sudo systemctl enable --now kelpling-inputd.socket”开启输入服务。</translation>
+    </message>
+    <message>
+        <source>counting_note_service_refused</source>
+        <translation>未在统计：输入服务只为正在使用本机屏幕的用户统计。</translation>
+    </message>
+    <message>
+        <source>counting_unavailable_title</source>
+        <translation>暂时无法统计</translation>
+    </message>
+    <message>
+        <source>counting_no_backend_message</source>
+        <translation>%1 只统计按键次数，从不记录按下了哪个键。此版本不支持当前类型的桌面会话，因此这里不会统计任何数据。</translation>
+    </message>
+    <message>
+        <source>counting_service_missing_message</source>
+        <translation>%1 只统计按键次数，从不记录按下了哪个键。在 Wayland 会话中，它通过输入服务进行统计，而该服务尚未运行。
+
+请执行一次：
+sudo systemctl enable --now kelpling-inputd.socket
+
+在此之前不会统计任何数据；服务启动后几秒内，%2 就会开始统计。</translation>
+    </message>
+    <message>
+        <source>counting_service_refused_message</source>
+        <translation>%1 只统计按键次数，从不记录按下了哪个键。它的输入服务只为正在使用本机屏幕的用户统计，而当前会话不是（远程会话或后台会话）。
+
+本会话不会统计任何数据。</translation>
     </message>
     <message>
         <source>Less</source>

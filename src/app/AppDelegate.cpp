@@ -102,8 +102,26 @@ void AppDelegate::showAccessibilityPermissionAlert() {
     const QString name = text::appDisplayName();
     AlertSpec alert;
     alert.style = AlertSpec::Style::Warning;
-    alert.title = text::get(text::Key::accessibility_permission_title);
-    alert.text = text::format(text::Key::accessibility_permission_message, {name, name});
+    // The text says what is counted in this session and what is not.
+    switch (m_deps.monitor->countingProblem()) {
+    case CountingProblem::None:
+    case CountingProblem::KeysNeedXInput22:
+        alert.title = text::get(text::Key::accessibility_permission_title);
+        alert.text = text::format(text::Key::accessibility_permission_message, {name, name});
+        break;
+    case CountingProblem::NoBackend:
+        alert.title = text::get(text::Key::counting_unavailable_title);
+        alert.text = text::format(text::Key::counting_no_backend_message, {name});
+        break;
+    case CountingProblem::ServiceMissing:
+        alert.title = text::get(text::Key::counting_unavailable_title);
+        alert.text = text::format(text::Key::counting_service_missing_message, {name, name});
+        break;
+    case CountingProblem::ServiceRefused:
+        alert.title = text::get(text::Key::counting_unavailable_title);
+        alert.text = text::format(text::Key::counting_service_refused_message, {name});
+        break;
+    }
     alert.buttons = {text::get(text::Key::open_system_settings), text::get(text::Key::setup_later)};
     if (m_deps.desktop->runModalAlert(alert) != 0)
         return;

@@ -2,19 +2,25 @@
 
 #include "platform/DesktopBackend.h"
 
+#include <QString>
 #include <QStringList>
 
 #include <memory>
 
 namespace kelpling {
 
-// The backends this build has, by name ("x11", ...; "none" always).
+// Where the input service listens unless the user-defaults key "inputServiceSocket" says
+// otherwise.
+inline const QString kDefaultInputServiceSocket = QStringLiteral("/run/kelpling/inputd.sock");
+
+// The backends this build has, by name ("x11", "wayland", "none").
 QStringList builtDesktopBackends();
 
-// The backend for a session: X11's on an X11 session when this build has it and the display
-// can be opened, else the stand-in that counts nothing. `qtPlatform` is Qt's platform plugin
-// ("xcb", "offscreen", ...): only a backend that speaks to the same window system as the
-// program's windows is used. Never null.
-std::unique_ptr<DesktopBackend> makeDesktopBackend(SessionKind session, const QString& qtPlatform);
+// The backend for a session. X11: the X11 backend when this build has it, Qt runs on xcb and
+// the display opens. Wayland: counts from the input service at `inputServiceSocket`, windows
+// and pointer through Xwayland (the X11 backend) when Qt runs on xcb. Otherwise, or when
+// that fails, the stand-in that counts nothing. Never null.
+std::unique_ptr<DesktopBackend> makeDesktopBackend(SessionKind session, const QString& qtPlatform,
+                                                   const QString& inputServiceSocket);
 
 } // namespace kelpling

@@ -19,6 +19,7 @@
 #include "platform/qt/QtDesktop.h"
 #include "platform/SystemProxySettings.h"
 #include "platform/TerminationSignals.h"
+#include "platform/UserDefaults.h"
 #include "platform/WindowSystem.h"
 #include "services/AnalyticsService.h"
 #include "services/LaunchAtLoginManager.h"
@@ -106,6 +107,13 @@ int main(int argc, char** argv) {
         break;
     }
 
+    // On a Wayland session the windows go through Xwayland, where desktops honour "keep
+    // above" for the pet; counting comes from the input service either way.
+    const SessionKind session = sessionKindOf(environment);
+    if (session == SessionKind::Wayland && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Kelpling"));
     QCoreApplication::setApplicationName(QStringLiteral("Kelpling"));
@@ -130,8 +138,11 @@ int main(int argc, char** argv) {
                                 *platform.workspace);
 
     // The session's backend; installed before anything asks for the event monitor.
-    const std::unique_ptr<DesktopBackend> backend =
-        makeDesktopBackend(sessionKindOf(environment), QGuiApplication::platformName());
+    const QString inputServiceSocket =
+        platform.defaults->value(QStringLiteral("inputServiceSocket")).toString();
+    const std::unique_ptr<DesktopBackend> backend = makeDesktopBackend(
+        session, QGuiApplication::platformName(),
+        inputServiceSocket.isEmpty() ? kDefaultInputServiceSocket : inputServiceSocket);
     if (backend->name() == QLatin1String("none"))
         std::fputs("kelpling: no input backend for this session; nothing will be counted.\n",
                    stderr);
@@ -158,6 +169,13 @@ int main(int argc, char** argv) {
             [] { ProfileCenterWindowManager::shared().showProfileCenter(); },
             [] { QCoreApplication::quit(); });
         new StatsPopoverController(*pet, content, *timers, pet);
+        // What is not counted in this session, said where the counts are.
+        GlobalEventMonitor& monitor = GlobalEventMonitor::shared();
+        const auto note = [content, &monitor] {
+            content->setCountingNote(countingNote(monitor.countingProblem()));
+        };
+        note();
+        QObject::connect(&monitor, &GlobalEventMonitor::countingProblemChanged, content, note);
         return pet;
     };
     AppDelegate delegate(std::move(deps));

@@ -14,14 +14,28 @@ namespace kelpling {
 
 GlobalEventMonitor::GlobalEventMonitor(const InputPlatform& input, Timers& timers,
                                        ActivityRecorder& recorder, QObject* parent)
-    : QObject(parent), m_input(input), m_timers(timers), m_recorder(recorder) {}
+    : QObject(parent), m_input(input), m_timers(timers), m_recorder(recorder) {
+    followProblems();
+}
 
 GlobalEventMonitor::GlobalEventMonitor(const InputPlatform& input, Timers& timers,
                                        UnifiedDataManager& store, QObject* parent)
     : QObject(parent), m_input(input), m_timers(timers),
-      m_ownRecorder(std::make_unique<StoreRecorder>(store)), m_recorder(*m_ownRecorder) {}
+      m_ownRecorder(std::make_unique<StoreRecorder>(store)), m_recorder(*m_ownRecorder) {
+    followProblems();
+}
 
-GlobalEventMonitor::~GlobalEventMonitor() = default;
+void GlobalEventMonitor::followProblems() {
+    const QPointer<GlobalEventMonitor> self(this);
+    m_input.source->setProblemHandler([self] {
+        if (self)
+            Q_EMIT self->countingProblemChanged();
+    });
+}
+
+GlobalEventMonitor::~GlobalEventMonitor() {
+    m_input.source->setProblemHandler(nullptr);
+}
 
 GlobalEventMonitor& GlobalEventMonitor::shared() {
     // Lives to the end of the process, like the store it records into.
@@ -68,6 +82,17 @@ void GlobalEventMonitor::startMonitoring() {
             });
     }
 
+    // Travel measured by the source (an input service), where it offers it: then the
+    // samples only follow the pointer for the pet's eyes.
+    if (!m_travelMonitor) {
+        ActivityRecorder* recorder = &m_recorder;
+        m_travelMonitor = m_input.source->addMonitor(
+            InputEventKind::PointerTravel, [recorder](const InputEvent& e) {
+                if (e.distance > 0)
+                    recorder->recordMouseMovement(e.distance);
+            });
+    }
+
     // 4. The sampling tick, from a baseline: where the pointer is now (kept across restarts).
     if (!m_lastMousePosition)
         takeBaseline();
@@ -86,6 +111,7 @@ void GlobalEventMonitor::stopMonitoring() {
     m_mouseMonitor.reset();
     m_keyMonitor.reset();
     m_scrollMonitor.reset();
+    m_travelMonitor.reset();
     m_mouseTrackingTimer.reset();
 }
 
@@ -111,6 +137,7 @@ void GlobalEventMonitor::takeBaseline() {
 
 void GlobalEventMonitor::samplePointer() {
     const std::optional<QPointF> sample = m_input.pointer->currentLocation();
+    setPointerKnown(sample.has_value());
     if (!sample) {
         // Unreadable (on another display's screen): the next readable sample is a new
         // baseline, never a jump across the gap.
@@ -118,6 +145,10 @@ void GlobalEventMonitor::samplePointer() {
     } else if (!m_lastMousePosition) {
         m_lastMousePosition = sample;
         setMousePosition(*sample);
+    } else if (m_travelMonitor) {
+        // The source counts the travel; the samples follow the pointer for the eyes.
+        setMousePosition(*sample);
+        m_lastMousePosition = sample;
     } else {
         const double distance = std::hypot(sample->x() - m_lastMousePosition->x(),
                                            sample->y() - m_lastMousePosition->y());
@@ -146,6 +177,13 @@ void GlobalEventMonitor::setMousePosition(const QPointF& position) {
         return;
     m_mousePosition = position;
     Q_EMIT mousePositionChanged(position);
+}
+
+void GlobalEventMonitor::setPointerKnown(bool known) {
+    if (known == m_pointerKnown)
+        return;
+    m_pointerKnown = known;
+    Q_EMIT pointerKnownChanged(known);
 }
 
 void GlobalEventMonitor::setWindowPosition(const QPointF& position) {

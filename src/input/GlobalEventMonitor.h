@@ -30,6 +30,7 @@ class GlobalEventMonitor : public QObject {
     Q_PROPERTY(QPointF mousePosition READ mousePosition NOTIFY mousePositionChanged)
     Q_PROPERTY(QPointF windowPosition READ windowPosition NOTIFY windowPositionChanged)
     Q_PROPERTY(double scrollRotation READ scrollRotation NOTIFY scrollRotationChanged)
+    Q_PROPERTY(bool pointerKnown READ pointerKnown NOTIFY pointerKnownChanged)
 
 public:
     static constexpr std::chrono::milliseconds samplingInterval{100};
@@ -60,6 +61,12 @@ public:
     QPointF windowPosition() const { return m_windowPosition; }
     // Degrees, never wrapped.
     double scrollRotation() const { return m_scrollRotation; }
+    // Whether the last pointer sample could be read: false while the pointer's place is
+    // unknown (over a native window of a Wayland session, say); mousePosition then keeps
+    // the last place seen.
+    bool pointerKnown() const { return m_pointerKnown; }
+    // What the source cannot count now.
+    CountingProblem countingProblem() const { return m_input.source->countingProblem(); }
 
     // Installs the monitors (the key monitor only when trusted) and the sampling timer,
     // then updates the window position. The pointer's place at the first start is the
@@ -80,6 +87,7 @@ public:
     bool hasMouseMonitor() const { return m_mouseMonitor != nullptr; }
     bool hasKeyMonitor() const { return m_keyMonitor != nullptr; }
     bool hasScrollMonitor() const { return m_scrollMonitor != nullptr; }
+    bool hasTravelMonitor() const { return m_travelMonitor != nullptr; }
     bool isSampling() const { return m_mouseTrackingTimer != nullptr; }
     // The last counted sample (or the baseline); none before the first readable sample.
     std::optional<QPointF> lastMousePosition() const { return m_lastMousePosition; }
@@ -88,13 +96,17 @@ Q_SIGNALS:
     void mousePositionChanged(QPointF position);
     void windowPositionChanged(QPointF position);
     void scrollRotationChanged(double rotation);
+    void pointerKnownChanged(bool known);
+    void countingProblemChanged();
 
 private:
+    void followProblems();
     void samplePointer();
     void takeBaseline();
     void handleScroll(const InputEvent& event);
     void setMousePosition(const QPointF& position);
     void setWindowPosition(const QPointF& position);
+    void setPointerKnown(bool known);
 
     InputPlatform m_input;
     Timers& m_timers;
@@ -104,7 +116,9 @@ private:
     QPointF m_mousePosition{0, 0};
     QPointF m_windowPosition{100, 100};
     double m_scrollRotation = 0;
+    bool m_pointerKnown = true;
     InputMonitor m_mouseMonitor;
+    InputMonitor m_travelMonitor;
     InputMonitor m_keyMonitor;
     InputMonitor m_scrollMonitor;
     RepeatingTimerPtr m_mouseTrackingTimer;

@@ -50,6 +50,7 @@ void FloatingPetView::updateShape() {
 }
 
 void FloatingPetView::refresh() {
+    m_visual->setPointerKnown(m_viewModel->pointerKnown());
     m_visual->setInputs(m_viewModel->mousePosition(), m_viewModel->windowPosition(),
                         m_viewModel->timeBasedGradient(), m_viewModel->wheelRotation());
 }

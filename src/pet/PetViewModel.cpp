@@ -59,6 +59,11 @@ void PetViewModel::setupBindings() {
         m_mousePosition = p;
         Q_EMIT changed();
     });
+    m_pointerKnown = m_eventMonitor.pointerKnown();
+    connect(&m_eventMonitor, &GlobalEventMonitor::pointerKnownChanged, this, [this](bool known) {
+        m_pointerKnown = known;
+        Q_EMIT changed();
+    });
     m_windowPosition = m_eventMonitor.windowPosition();
     connect(&m_eventMonitor, &GlobalEventMonitor::windowPositionChanged, this, [this](QPointF p) {
         m_windowPosition = p;

@@ -42,6 +42,8 @@ public:
 
     QPointF mousePosition() const { return m_mousePosition; }
     QPointF windowPosition() const { return m_windowPosition; }
+    // False while the pointer's place is unknown: the pupils look straight ahead.
+    bool pointerKnown() const { return m_pointerKnown; }
     const LinearGradient& timeBasedGradient() const { return m_timeBasedGradient; }
     double wheelRotation() const { return m_wheelRotation; }
     qint64 keystrokes() const { return m_keystrokes; }
@@ -64,6 +66,7 @@ private:
 
     QPointF m_mousePosition;
     QPointF m_windowPosition;
+    bool m_pointerKnown = true;
     LinearGradient m_timeBasedGradient;
     double m_wheelRotation = 0;
     qint64 m_keystrokes = 0;

@@ -111,7 +111,16 @@ void PetVisualView::setScreenHeightProvider(std::function<std::optional<double>(
     m_screenHeight = std::move(provider);
 }
 
+void PetVisualView::setPointerKnown(bool known) {
+    if (known == m_pointerKnown)
+        return;
+    m_pointerKnown = known;
+    update();
+}
+
 QPointF PetVisualView::eyeOffset() const {
+    if (!m_pointerKnown)
+        return {0, 0};
     return kelpling::eyeOffset(m_mousePosition, m_windowPosition, m_screenHeight());
 }
 

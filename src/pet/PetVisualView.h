@@ -35,6 +35,9 @@ public:
     void setInputs(QPointF mousePosition, QPointF windowPosition,
                    const LinearGradient& backgroundColor, double rotationAngle);
 
+    // While the pointer's place is unknown the pupils look straight ahead.
+    void setPointerKnown(bool known);
+
     // The main screen's height; the default asks the primary screen.
     void setScreenHeightProvider(std::function<std::optional<double>()> provider);
 
@@ -78,6 +81,7 @@ private:
     QPointF m_windowPosition;
     LinearGradient m_backgroundColor;
     double m_rotationAngle = 0;
+    bool m_pointerKnown = true;
 
     bool m_debugMode = false;
     double m_leftEyeX = -4.5, m_leftEyeY = 4.0;

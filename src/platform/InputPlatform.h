@@ -24,6 +24,7 @@ class NoInput final : public InputSource, public PointerLocation, public AppWind
 public:
     InputMonitor addMonitor(InputEventMask, InputHandler) override { return nullptr; }
     bool isTrusted() const override { return false; }
+    CountingProblem countingProblem() const override { return CountingProblem::NoBackend; }
     std::optional<QPointF> currentLocation() const override { return std::nullopt; }
     QList<AppWindowInfo> windows() const override { return {}; }
     std::optional<QRectF> mainScreenFrame() const override { return std::nullopt; }

@@ -14,6 +14,9 @@ enum class InputEventKind : unsigned {
     PointerMoved = 0x1, // the pointer moved, with or without a button held
     KeyDown = 0x2,
     Scroll = 0x4,
+    // Pointer travel measured by the source itself (an input service that sees the devices
+    // rather than the pointer's place): where offered, it is counted instead of the samples.
+    PointerTravel = 0x8,
 };
 Q_DECLARE_FLAGS(InputEventMask, InputEventKind)
 Q_DECLARE_OPERATORS_FOR_FLAGS(InputEventMask)
@@ -27,6 +30,17 @@ struct InputEvent {
     // for how smooth-scrolling devices are converted).
     double scrollingDeltaX = 0;
     double scrollingDeltaY = 0;
+    // PointerTravel: points travelled since the source's last such event.
+    double distance = 0;
+};
+
+// Why the desktop's input is not (all) counted now.
+enum class CountingProblem {
+    None,             // everything is counted
+    KeysNeedXInput22, // an X server without XInput 2.2: pointer and scroll counted, keys not
+    NoBackend,        // this build has no input backend for the session: nothing is counted
+    ServiceMissing,   // the input service cannot be reached: nothing is counted
+    ServiceRefused,   // the input service does not count for this user or session
 };
 
 using InputHandler = std::function<void(const InputEvent&)>;
@@ -49,6 +63,13 @@ public:
     virtual InputMonitor addMonitor(InputEventMask mask, InputHandler handler) = 0;
     // Whether key presses anywhere on the desktop can be observed now. Asks nobody.
     virtual bool isTrusted() const = 0;
+    // What cannot be counted now, and so what the user is told.
+    virtual CountingProblem countingProblem() const {
+        return isTrusted() ? CountingProblem::None : CountingProblem::KeysNeedXInput22;
+    }
+    // Called on the main thread whenever countingProblem() or isTrusted() may have changed
+    // (a source whose answers never change never calls it).
+    virtual void setProblemHandler(std::function<void()> handler) { (void)handler; }
 };
 
 // Where the pointer is, independent of any event.

@@ -64,6 +64,14 @@ enum class Key {
     update_check_failed_title,
     update_check_failed_message,
     ok,
+    counting_note_keys_need_xinput,
+    counting_note_no_backend,
+    counting_note_service_missing,
+    counting_note_service_refused,
+    counting_unavailable_title,
+    counting_no_backend_message,
+    counting_service_missing_message,
+    counting_service_refused_message,
     Count
 };
 

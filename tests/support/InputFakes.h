@@ -16,11 +16,17 @@ namespace kelpling::test {
 class FakeInputSource final : public InputSource {
 public:
     bool trusted = true;
-    InputEventMask refused;          // kinds whose monitors are refused
+    // Kinds whose monitors are refused: by default, travel measured by the source (as the
+    // X11 source does: it offers none).
+    InputEventMask refused = InputEventKind::PointerTravel;
     QList<InputEventMask> installed; // every accepted addMonitor, in order
 
     InputMonitor addMonitor(InputEventMask mask, InputHandler handler) override;
     bool isTrusted() const override { return trusted; }
+    CountingProblem countingProblem() const override { return problem; }
+    void setProblemHandler(std::function<void()> handler) override { problemHandler = handler; }
+    CountingProblem problem = CountingProblem::None;
+    std::function<void()> problemHandler;
 
     // Sends one event to every monitor installed for its kind.
     void send(const InputEvent& event);

@@ -18,6 +18,22 @@
 
 namespace kelpling {
 
+QString countingNote(CountingProblem problem) {
+    switch (problem) {
+    case CountingProblem::None:
+        break;
+    case CountingProblem::KeysNeedXInput22:
+        return text::get(text::Key::counting_note_keys_need_xinput);
+    case CountingProblem::NoBackend:
+        return text::get(text::Key::counting_note_no_backend);
+    case CountingProblem::ServiceMissing:
+        return text::get(text::Key::counting_note_service_missing);
+    case CountingProblem::ServiceRefused:
+        return text::get(text::Key::counting_note_service_refused);
+    }
+    return {};
+}
+
 QString formatDistance(double points) {
     const double km = points / 1'000'000.0;
     if (km >= 1)
@@ -73,6 +89,12 @@ StatsPopoverView::StatsPopoverView(LaunchAtLoginManager& launchManager,
     m_title = new QLabel(text::get(text::Key::today_data), this);
     m_title->setFont(uiFont(13, QFont::DemiBold));
     column->addWidget(m_title);
+    m_note = new QLabel(this);
+    m_note->setFont(uiFont(11));
+    m_note->setWordWrap(true);
+    m_note->setTextInteractionFlags(Qt::TextSelectableByMouse); // the command can be copied
+    m_note->hide();
+    column->addWidget(m_note);
     column->addSpacing(4); // extra space below the title
 
     const struct {
@@ -144,6 +166,16 @@ void StatsPopoverView::setCounts(qint64 keystrokes, double mouseDistance, qint64
     m_values[2]->setText(QString::number(scrollLaps));
 }
 
+void StatsPopoverView::setCountingNote(const QString& note) {
+    m_note->setText(note);
+    m_note->setVisible(!note.isEmpty());
+    updateGeometry(); // the popover resizes
+}
+
+QString StatsPopoverView::countingNoteText() const {
+    return m_note->isVisible() ? m_note->text() : QString();
+}
+
 QSize StatsPopoverView::sizeHint() const {
     return QSize(kWidth, layout()->hasHeightForWidth() ? layout()->heightForWidth(kWidth)
                                                        : layout()->sizeHint().height());
@@ -174,6 +206,7 @@ void StatsPopoverView::applyColors() {
         label->setPalette(pal);
     };
     paint(m_title, namedColor(NamedColor::Primary, dark));
+    paint(m_note, hexColor(QStringLiteral("EB4D47")));
     for (int i = 0; i < 3; ++i) {
         paint(m_labels[i], namedColor(NamedColor::Secondary, dark));
         paint(m_values[i], namedColor(NamedColor::Primary, dark));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/InputSource.h"
 #include "ui/common/Popover.h"
 
 #include <QPointer>
@@ -17,6 +18,9 @@ class LaunchAtLoginManager;
 class SymbolTextButton;
 class Timers;
 
+// The popover's line about what is not counted in this session; empty when all is.
+QString countingNote(CountingProblem problem);
+
 // Today's distance as text: kilometres from 1,000,000 points on, else metres (1000 points
 // to the metre), always with two decimals and the unit after a space.
 QString formatDistance(double points);
@@ -32,6 +36,9 @@ public:
                      std::function<void()> quit, QWidget* parent = nullptr);
 
     void setCounts(qint64 keystrokes, double mouseDistance, qint64 scrollLaps);
+    // A line under the title saying what is not counted and what to do; hidden when empty.
+    void setCountingNote(const QString& note);
+    QString countingNoteText() const;
     // 220 wide, as tall as the content.
     QSize sizeHint() const override;
 
@@ -48,6 +55,7 @@ private:
 
     LaunchAtLoginManager& m_launchManager;
     QLabel* m_title = nullptr;
+    QLabel* m_note = nullptr;
     QLabel* m_labels[3] = {};
     QLabel* m_values[3] = {};
     QWidget* m_icons[3] = {};

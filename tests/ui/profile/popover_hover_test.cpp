@@ -83,3 +83,22 @@ TEST(StatsPopoverHover, CountsFollowTheStoreWhileOpenAndThePopoverStaysOnScreen)
     EXPECT_LE(frame.right(), f.pet.mapToGlobal(QPoint(0, 0)).x());
     f.controller.popover().grab().save(artifactsDir() + QStringLiteral("/stats_popover.png"));
 }
+
+TEST(StatsPopoverHover, ALineSaysWhatIsNotCountedAndThePopoverGrowsForIt) {
+    PetWithPopover f;
+    f.controller.handleHover(true);
+    const int plain = f.content->sizeHint().height();
+    EXPECT_TRUE(f.content->countingNoteText().isEmpty());
+    for (CountingProblem problem :
+         {CountingProblem::KeysNeedXInput22, CountingProblem::NoBackend,
+          CountingProblem::ServiceMissing, CountingProblem::ServiceRefused}) {
+        f.content->setCountingNote(countingNote(problem));
+        EXPECT_FALSE(f.content->countingNoteText().isEmpty());
+        EXPECT_GT(f.content->sizeHint().height(), plain);
+        f.controller.popover().showFor(&f.pet, f.pet.rect());
+        EXPECT_GE(f.controller.popover().height(), f.content->sizeHint().height());
+    }
+    f.content->setCountingNote(countingNote(CountingProblem::None));
+    EXPECT_TRUE(f.content->countingNoteText().isEmpty());
+    EXPECT_EQ(f.content->sizeHint().height(), plain);
+}

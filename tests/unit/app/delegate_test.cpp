@@ -99,3 +99,31 @@ TEST(AppDelegate, NoScreenMeansNoWindowButThePollStillRuns) {
     s.delegate.applicationWillTerminate();
     EXPECT_FALSE(s.delegate.isPollingPermission());
 }
+
+TEST(AppDelegate, TheAlertSaysWhatIsReallyCountedInThisSession) {
+    struct Case {
+        CountingProblem problem;
+        text::Key title;
+        text::Key message;
+    };
+    const Case cases[] = {
+        {CountingProblem::KeysNeedXInput22, text::Key::accessibility_permission_title,
+         text::Key::accessibility_permission_message},
+        {CountingProblem::ServiceMissing, text::Key::counting_unavailable_title,
+         text::Key::counting_service_missing_message},
+        {CountingProblem::ServiceRefused, text::Key::counting_unavailable_title,
+         text::Key::counting_service_refused_message},
+        {CountingProblem::NoBackend, text::Key::counting_unavailable_title,
+         text::Key::counting_no_backend_message},
+    };
+    for (const Case& c : cases) {
+        Shell s;
+        s.source.problem = c.problem;
+        s.delegate.applicationDidFinishLaunching();
+        s.tp.time.advance(1s);
+        ASSERT_EQ(s.desktop.alerts.size(), 1);
+        EXPECT_EQ(s.desktop.alerts[0].title, text::get(c.title));
+        EXPECT_TRUE(s.desktop.alerts[0].text.startsWith(text::get(c.message).left(20)))
+            << qPrintable(s.desktop.alerts[0].text);
+    }
+}

@@ -372,3 +372,43 @@ TEST_F(MonitorTest, StartAndEverySamplingTickUpdateTheWindowPosition) {
 }
 
 } // namespace
+
+TEST_F(MonitorTest, ASourceThatMeasuresTravelIsCountedInsteadOfTheSamples) {
+    // An input service: it reports travel itself; the samples only follow the pointer.
+    input.source.refused = {};
+    GlobalEventMonitor& m = make();
+    m.startMonitoring();
+    ASSERT_TRUE(m.hasTravelMonitor());
+    input.pointer.location = {300, 400};
+    time.advance(200ms);
+    EXPECT_TRUE(recorder.movements.isEmpty());
+    EXPECT_EQ(m.mousePosition(), QPointF(300, 400));
+    InputEvent travel;
+    travel.kind = InputEventKind::PointerTravel;
+    travel.distance = 812.5;
+    input.source.send(travel);
+    EXPECT_EQ(recorder.movements, QList<double>{812.5});
+
+    // The pointer's place unknown (over a native Wayland window): the pupils are told.
+    QSignalSpy known(&m, &GlobalEventMonitor::pointerKnownChanged);
+    input.pointer.readable = false;
+    time.advance(100ms);
+    EXPECT_FALSE(m.pointerKnown());
+    EXPECT_EQ(m.mousePosition(), QPointF(300, 400)); // the last place seen is kept
+    input.pointer.readable = true;
+    time.advance(100ms);
+    EXPECT_TRUE(m.pointerKnown());
+    EXPECT_EQ(known.count(), 2);
+    m.stopMonitoring();
+    EXPECT_FALSE(m.hasTravelMonitor());
+}
+
+TEST_F(MonitorTest, ChangesOfWhatCanBeCountedArePublished) {
+    GlobalEventMonitor& m = make();
+    QSignalSpy changed(&m, &GlobalEventMonitor::countingProblemChanged);
+    input.source.problem = CountingProblem::ServiceMissing;
+    ASSERT_TRUE(input.source.problemHandler);
+    input.source.problemHandler();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(m.countingProblem(), CountingProblem::ServiceMissing);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+// The message format between the input service (kelpling-inputd) and Kelpling, version 1.
+// Every message is one frame of 32 bytes, little-endian, on a Unix stream socket:
+//
+//   offset  size  field
+//   0       4     magic "KLPI"
+//   4       1     version (1)
+//   5       1     type (below)
+//   6       2     reserved, 0
+//   8       4     keys: key presses since the last counts frame (counts only)
+//   12      4     reserved, 0
+//   16      8     travel: pointer travel in points since the last counts frame (IEEE double)
+//   24      8     scroll: scroll units since the last counts frame (IEEE double)
+//
+// Service to client: `Hello` once after accepting (all counts 0), then `Counts` at most
+// every 100 ms while input arrives and nothing while idle; or `Refused` (all counts 0) and
+// the connection is closed. Client to service: `Screen` (travel = width, scroll = height of
+// the desktop in points, for absolute pointing devices), optional, any time.
+//
+// A frame is read strictly: wrong magic, version, type or reserved bytes, counts out of
+// range (negative, not finite, or above the limits below) reject it, and the reader drops
+// the connection. No key code, key name or any other detail of an event ever crosses.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kelpling::inputd {
+
+inline constexpr std::size_t kFrameSize = 32;
+inline constexpr std::uint8_t kVersion = 1;
+// Far above what 100 ms of input can hold; anything larger is not a count.
+inline constexpr std::uint32_t kMaxKeys = 1000;
+inline constexpr double kMaxTravel = 1e7;
+inline constexpr double kMaxScroll = 1e7;
+
+enum class Type : std::uint8_t {
+    Hello = 1,
+    Counts = 2,
+    Refused = 3,
+    Screen = 4,
+};
+
+struct Frame {
+    Type type = Type::Counts;
+    std::uint32_t keys = 0;
+    double travel = 0;
+    double scroll = 0;
+
+    bool operator==(const Frame&) const = default;
+};
+
+using Bytes = std::array<unsigned char, kFrameSize>;
+
+Bytes encode(const Frame& frame);
+// The frame, or nullopt with `error` saying why it was rejected.
+std::optional<Frame> decode(const unsigned char* bytes, std::string* error = nullptr);
+
+} // namespace kelpling::inputd

@@ -1,0 +1,226 @@
+#include "platform/wayland/InputdSource.h"
+
+#include "inputd/Protocol.h"
+#include "platform/Log.h"
+
+#include <QEventLoop>
+#include <QLocalSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace kelpling {
+
+struct InputdSource::Registry {
+    struct Entry {
+        InputEventMask mask;
+        InputHandler handler;
+        bool removed = false;
+    };
+    std::vector<std::shared_ptr<Entry>> entries;
+};
+
+namespace {
+class Handle final : public InputMonitorHandle {
+public:
+    Handle(std::weak_ptr<InputdSource::Registry> registry,
+           std::shared_ptr<InputdSource::Registry::Entry> entry)
+        : m_registry(std::move(registry)), m_entry(std::move(entry)) {}
+    ~Handle() override {
+        m_entry->removed = true;
+        if (const auto registry = m_registry.lock())
+            std::erase(registry->entries, m_entry);
+    }
+
+private:
+    std::weak_ptr<InputdSource::Registry> m_registry;
+    std::shared_ptr<InputdSource::Registry::Entry> m_entry;
+};
+
+void logProblem(const QString& text) {
+    logLine(QStringLiteral("🔴 [Input] ") + text);
+}
+} // namespace
+
+InputdSource::InputdSource(QString socketPath, QObject* parent)
+    : QObject(parent), m_path(std::move(socketPath)), m_registry(std::make_shared<Registry>()) {
+    m_retry = new QTimer(this);
+    m_retry->setInterval(retryInterval);
+    m_retry->setTimerType(Qt::VeryCoarseTimer);
+    connect(m_retry, &QTimer::timeout, this, &InputdSource::connectSocket);
+    connectSocket();
+}
+
+InputdSource::~InputdSource() {
+    if (m_socket)
+        m_socket->disconnect(this);
+}
+
+void InputdSource::connectNow(std::chrono::milliseconds timeout) {
+    if (!m_socket)
+        connectSocket();
+    if (m_state != State::Connecting)
+        return;
+    // A local event loop, so the answer is read as it would be later on.
+    QEventLoop loop;
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    const auto previous = std::exchange(m_problemHandler, [&loop, this] {
+        if (m_state != State::Connecting)
+            loop.quit();
+    });
+    if (m_state == State::Connecting)
+        loop.exec();
+    m_problemHandler = previous;
+}
+
+void InputdSource::connectSocket() {
+    if (m_socket)
+        return;
+    m_socket = new QLocalSocket(this);
+    connect(m_socket, &QLocalSocket::readyRead, this, &InputdSource::readFrames);
+    // A failed connection and a lost one both end in the unconnected state.
+    connect(m_socket, &QLocalSocket::stateChanged, this, [this](QLocalSocket::LocalSocketState s) {
+        if (s == QLocalSocket::UnconnectedState)
+            lost();
+    });
+    connect(m_socket, &QLocalSocket::connected, this, &InputdSource::sendScreen);
+    m_retry->stop();
+    if (m_state != State::Refused)
+        setState(State::Connecting);
+    m_socket->connectToServer(m_path, QIODevice::ReadWrite);
+    if (m_socket && m_socket->state() == QLocalSocket::UnconnectedState)
+        lost();
+}
+
+void InputdSource::lost() {
+    if (!m_socket)
+        return;
+    QLocalSocket* socket = m_socket;
+    m_socket = nullptr;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    m_buffer.clear();
+    if (m_state != State::Refused)
+        setState(State::Unavailable);
+    m_retry->start(m_state == State::Refused ? refusedRetryInterval : retryInterval);
+}
+
+void InputdSource::setState(State state) {
+    if (state == m_state)
+        return;
+    m_state = state;
+    if (m_problemHandler)
+        m_problemHandler();
+}
+
+CountingProblem InputdSource::countingProblem() const {
+    switch (m_state) {
+    case State::Counting:
+        return CountingProblem::None;
+    case State::Refused:
+        return CountingProblem::ServiceRefused;
+    case State::Connecting:
+    case State::Unavailable:
+        break;
+    }
+    return CountingProblem::ServiceMissing;
+}
+
+void InputdSource::setProblemHandler(std::function<void()> handler) {
+    m_problemHandler = std::move(handler);
+}
+
+void InputdSource::setScreenSize(double width, double height) {
+    m_screenWidth = width;
+    m_screenHeight = height;
+    sendScreen();
+}
+
+void InputdSource::sendScreen() {
+    if (!m_socket || m_socket->state() != QLocalSocket::ConnectedState || !(m_screenWidth > 0) ||
+        !(m_screenHeight > 0))
+        return;
+    const inputd::Bytes bytes =
+        inputd::encode({inputd::Type::Screen, 0, m_screenWidth, m_screenHeight});
+    m_socket->write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+}
+
+void InputdSource::readFrames() {
+    if (!m_socket)
+        return;
+    // Frames are 32 bytes; never more than a few are waiting.
+    m_buffer += m_socket->read(qint64(inputd::kFrameSize) * 64);
+    while (m_buffer.size() >= qsizetype(inputd::kFrameSize)) {
+        std::string error;
+        const auto frame =
+            inputd::decode(reinterpret_cast<const unsigned char*>(m_buffer.constData()), &error);
+        m_buffer.remove(0, qsizetype(inputd::kFrameSize));
+        if (!frame || frame->type == inputd::Type::Screen) {
+            logProblem(QStringLiteral("the input service sent a message that does not decode "
+                                      "(%1); connecting again")
+                           .arg(QString::fromStdString(frame ? "unexpected message" : error)));
+            lost();
+            return;
+        }
+        switch (frame->type) {
+        case inputd::Type::Hello:
+            setState(State::Counting);
+            break;
+        case inputd::Type::Refused:
+            setState(State::Refused);
+            lost();
+            return;
+        case inputd::Type::Counts: {
+            if (m_state != State::Counting) {
+                logProblem(QStringLiteral("the input service sent counts before its hello; "
+                                          "connecting again"));
+                lost();
+                return;
+            }
+            InputEvent key;
+            key.kind = InputEventKind::KeyDown;
+            for (std::uint32_t i = 0; i < frame->keys; ++i)
+                deliver(key);
+            if (frame->travel > 0) {
+                ++m_motionSerial;
+                InputEvent travel;
+                travel.kind = InputEventKind::PointerTravel;
+                travel.distance = frame->travel;
+                deliver(travel);
+            }
+            if (frame->scroll > 0) {
+                InputEvent scroll;
+                scroll.kind = InputEventKind::Scroll;
+                scroll.scrollingDeltaY = frame->scroll;
+                deliver(scroll);
+            }
+            break;
+        }
+        case inputd::Type::Screen:
+            break;
+        }
+        if (!m_socket) // a handler may have ended the connection
+            return;
+    }
+}
+
+InputMonitor InputdSource::addMonitor(InputEventMask mask, InputHandler handler) {
+    // The service hands over counts only: there is no pointer position to follow.
+    if (!mask || mask.testFlag(InputEventKind::PointerMoved))
+        return nullptr;
+    auto entry = std::make_shared<Registry::Entry>(Registry::Entry{mask, std::move(handler)});
+    m_registry->entries.push_back(entry);
+    return std::make_unique<Handle>(m_registry, entry);
+}
+
+void InputdSource::deliver(const InputEvent& event) {
+    const auto entries = m_registry->entries; // a handler may remove monitors
+    for (const auto& entry : entries)
+        if (!entry->removed && entry->mask.testFlag(event.kind))
+            entry->handler(event);
+}
+
+} // namespace kelpling

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/InputSource.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+class QLocalSocket;
+class QTimer;
+
+namespace kelpling {
+
+// Desktop-wide input on a Wayland session, from the input service kelpling-inputd over its
+// Unix socket (message format: inputd/Protocol.h). The service reads the devices; this
+// source only ever gets counts: key presses, pointer travel in points and scroll units, at
+// most ten times a second while input arrives.
+//
+// - Trusted (key presses observed) only while the service has said hello; monitors stay
+//   installed across a lost connection and count again once it is back.
+// - Reconnects by itself every `retryInterval` while there is no connection (the service
+//   not installed, not yet started, restarted): no timer runs while connected.
+// - A frame that does not decode (wrong magic, version, type, reserved bytes, counts out of
+//   range) gets one log line; the connection is dropped and made again.
+// - Refused by the service (not the user of the active local session): says so, and tries
+//   again at the same interval, since the session may become the active one.
+class InputdSource final : public QObject, public InputSource {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds retryInterval{2000};
+    // After a refusal: the session may become the active one (a switch of users).
+    static constexpr std::chrono::milliseconds refusedRetryInterval{10000};
+
+    struct Registry;
+
+    explicit InputdSource(QString socketPath, QObject* parent = nullptr);
+    ~InputdSource() override;
+
+    // Connects and waits up to `timeout` for the service's answer, so that a program
+    // starting beside a running service counts from its first second.
+    void connectNow(std::chrono::milliseconds timeout);
+
+    InputMonitor addMonitor(InputEventMask mask, InputHandler handler) override;
+    bool isTrusted() const override { return m_state == State::Counting; }
+    CountingProblem countingProblem() const override;
+    void setProblemHandler(std::function<void()> handler) override;
+
+    // Grows by one with every frame that carried pointer travel.
+    quint64 motionSerial() const { return m_motionSerial; }
+    // The desktop's size in points, sent to the service for absolute pointing devices.
+    void setScreenSize(double width, double height);
+
+private:
+    enum class State { Connecting, Counting, Unavailable, Refused };
+
+    void connectSocket();
+    void readFrames();
+    void lost();
+    void setState(State state);
+    void deliver(const InputEvent& event);
+    void sendScreen();
+
+    QString m_path;
+    QLocalSocket* m_socket = nullptr;
+    QTimer* m_retry = nullptr;
+    QByteArray m_buffer;
+    State m_state = State::Unavailable;
+    std::shared_ptr<Registry> m_registry;
+    std::function<void()> m_problemHandler;
+    quint64 m_motionSerial = 0;
+    double m_screenWidth = 0;
+    double m_screenHeight = 0;
+};
+
+} // namespace kelpling

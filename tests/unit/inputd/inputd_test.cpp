@@ -1,0 +1,152 @@
+#include "inputd/Aggregator.h"
+#include "inputd/Protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace kelpling::inputd;
+
+TEST(InputdProtocol, FramesRoundTripAndAreThirtyTwoBytesLittleEndian) {
+    const Frame frames[] = {
+        {Type::Hello, 0, 0, 0},
+        {Type::Counts, 7, 812.5, 3.25},
+        {Type::Refused, 0, 0, 0},
+        {Type::Screen, 0, 2560, 1440},
+        {Type::Counts, kMaxKeys, kMaxTravel, kMaxScroll},
+    };
+    for (const Frame& f : frames) {
+        const Bytes b = encode(f);
+        ASSERT_EQ(b.size(), 32u);
+        EXPECT_EQ(std::memcmp(b.data(), "KLPI", 4), 0);
+        EXPECT_EQ(b[4], 1);
+        EXPECT_EQ(decode(b.data()), f);
+    }
+    const Bytes counts = encode({Type::Counts, 0x01020304, 0, 0});
+    EXPECT_EQ(counts[8], 0x04);
+    EXPECT_EQ(counts[11], 0x01);
+}
+
+TEST(InputdProtocol, AnythingElseIsRejectedWithAReason) {
+    struct Case {
+        const char* name;
+        void (*spoil)(Bytes&);
+    };
+    const auto setDouble = [](Bytes& b, int at, double d) {
+        std::memcpy(b.data() + at, &d, 8);
+    };
+    static auto set = setDouble;
+    const Case cases[] = {
+        {"magic",
+         [](Bytes& b) {
+             b[0] = 'X';
+         }},
+        {"version 2",
+         [](Bytes& b) {
+             b[4] = 2;
+         }},
+        {"version 0",
+         [](Bytes& b) {
+             b[4] = 0;
+         }},
+        {"type 0",
+         [](Bytes& b) {
+             b[5] = 0;
+         }},
+        {"type 9",
+         [](Bytes& b) {
+             b[5] = 9;
+         }},
+        {"reserved byte 6",
+         [](Bytes& b) {
+             b[6] = 1;
+         }},
+        {"reserved word",
+         [](Bytes& b) {
+             b[13] = 1;
+         }},
+        {"keys above the limit",
+         [](Bytes& b) {
+             b[8] = 0xFF, b[9] = 0xFF;
+         }},
+        {"negative travel",
+         [](Bytes& b) {
+             set(b, 16, -1);
+         }},
+        {"travel not a number",
+         [](Bytes& b) {
+             set(b, 16, std::nan(""));
+         }},
+        {"infinite scroll",
+         [](Bytes& b) {
+             set(b, 24, std::numeric_limits<double>::infinity());
+         }},
+        {"absurd scroll",
+         [](Bytes& b) {
+             set(b, 24, 1e300);
+         }},
+        {"counts in a hello",
+         [](Bytes& b) {
+             b[5] = 1;
+         }},
+    };
+    for (const Case& c : cases) {
+        Bytes b = encode({Type::Counts, 5, 10, 1});
+        c.spoil(b);
+        std::string error;
+        EXPECT_FALSE(decode(b.data(), &error)) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+    }
+}
+
+TEST(InputdAggregator, KeyPressesWithoutModifiersTravelAndScrollUnits) {
+    Aggregator a;
+    EXPECT_FALSE(a.hasPending());
+    // Shift + A, Ctrl + Alt + T: one press each; Caps Lock and Super alone: none.
+    for (std::uint32_t code : {42u, 30u, 29u, 56u, 20u, 58u, 125u})
+        a.keyPressed(code);
+    a.pointerMoved(3, 4);
+    a.pointerMoved(-6, 8);
+    a.wheel(0, -120);       // one click down
+    a.wheel(0, 60);         // half a click of a hi-res wheel
+    a.wheel(-120, 0);       // one click left
+    a.fingerScroll(0, -30); // 30 points of finger scrolling: two units
+    ASSERT_TRUE(a.hasPending());
+    const Frame f = a.take();
+    EXPECT_EQ(f.type, Type::Counts);
+    EXPECT_EQ(f.keys, 2u);
+    EXPECT_DOUBLE_EQ(f.travel, 15);
+    EXPECT_DOUBLE_EQ(f.scroll, 1 + 0.5 + 1 + 2);
+    EXPECT_FALSE(a.hasPending());
+    EXPECT_EQ(a.take(), (Frame{Type::Counts, 0, 0, 0}));
+}
+
+TEST(InputdAggregator, AbsoluteDevicesCountTheWayBetweenPositionsNotTheFirstPlace) {
+    Aggregator a;
+    int tablet = 0, other = 0;
+    a.pointerAt(&tablet, 100, 100); // the first place of a stroke: no travel
+    EXPECT_FALSE(a.hasPending());
+    a.pointerAt(&tablet, 130, 140);
+    a.pointerAt(&other, 900, 900); // another device's own first place
+    a.pointerAt(&other, 900, 910);
+    a.pointerLifted(&tablet);
+    a.pointerAt(&tablet, 500, 500); // lifted and set down elsewhere: a new stroke
+    EXPECT_DOUBLE_EQ(a.take().travel, 50 + 10);
+}
+
+TEST(InputdAggregator, NothingOverflowsOrTurnsIntoNotANumber) {
+    Aggregator a;
+    for (std::uint32_t i = 0; i < kMaxKeys + 10; ++i)
+        a.keyPressed(30);
+    a.pointerMoved(std::numeric_limits<double>::infinity(), 0);
+    a.pointerMoved(std::nan(""), 1);
+    a.pointerMoved(kMaxTravel, kMaxTravel);
+    a.wheel(std::nan(""), 0);
+    const Frame f = a.take();
+    EXPECT_EQ(f.keys, kMaxKeys);
+    EXPECT_DOUBLE_EQ(f.travel, kMaxTravel);
+    EXPECT_EQ(f.scroll, 0);
+    EXPECT_TRUE(decode(encode(f).data()).has_value()); // always a frame the reader takes
+}
