@@ -14,7 +14,8 @@
 namespace kelpling::test {
 
 InputServiceUnderTest::InputServiceUnderTest(const QStringList& devices,
-                                             std::optional<uid_t> allowUid) {
+                                             std::optional<uid_t> allowUid, const QString& path)
+    : m_socketPath(path.isEmpty() ? m_dir.path() + QStringLiteral("/inputd.sock") : path) {
     // Clients of other users reach the socket too (the service decides whom it answers).
     QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                             QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |

@@ -19,12 +19,14 @@ class InputServiceUnderTest {
 public:
     // `devices`: the device bed's actions (see devicebed.cpp); `allowUid`: the one user the
     // service answers (none: it asks logind).
-    InputServiceUnderTest(const QStringList& devices, std::optional<uid_t> allowUid);
+    // `socketPath`: where it listens (empty: in a folder of its own).
+    InputServiceUnderTest(const QStringList& devices, std::optional<uid_t> allowUid,
+                          const QString& socketPath = {});
     ~InputServiceUnderTest();
 
     // Why it cannot run here (not root, no umockdev), or empty.
     QString skipReason() const { return m_skip; }
-    QString socketPath() const { return m_dir.path() + QStringLiteral("/inputd.sock"); }
+    QString socketPath() const { return m_socketPath; }
     // Waits until the service listens.
     bool waitListening(int timeoutMs = 10000);
     QByteArray output();
@@ -32,6 +34,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_socketPath;
     QProcess m_process;
     QByteArray m_output;
     QString m_skip;
