@@ -121,7 +121,11 @@ int XvfbDisplay::run(const QString& program, const QStringList& arguments, QByte
 
 ProgramUnderTest::ProgramUnderTest(const QString& binary, const XvfbDisplay& display,
                                    const QStringList& extraEnvironment)
-    : m_binary(binary), m_display(display), m_extraEnvironment(extraEnvironment) {
+    : ProgramUnderTest(binary, display.name(), extraEnvironment) {}
+
+ProgramUnderTest::ProgramUnderTest(const QString& binary, const QString& displayName,
+                                   const QStringList& extraEnvironment)
+    : m_binary(binary), m_displayName(displayName), m_extraEnvironment(extraEnvironment) {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
 }
 
@@ -151,7 +155,7 @@ bool ProgramUnderTest::start(QString* error) {
     env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
     env.insert(QStringLiteral("XDG_STATE_HOME"), root + QStringLiteral("/state"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
-    env.insert(QStringLiteral("DISPLAY"), m_display.name());
+    env.insert(QStringLiteral("DISPLAY"), m_displayName);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("SESSION_MANAGER"));
     for (const QString& assignment : m_extraEnvironment) {

@@ -58,6 +58,9 @@ class ProgramUnderTest {
 public:
     ProgramUnderTest(const QString& binary, const XvfbDisplay& display,
                      const QStringList& extraEnvironment = {});
+    // On any X display by name (Xwayland's, say).
+    ProgramUnderTest(const QString& binary, const QString& displayName,
+                     const QStringList& extraEnvironment = {});
     ~ProgramUnderTest();
     ProgramUnderTest(const ProgramUnderTest&) = delete;
     ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;
@@ -95,7 +98,7 @@ public:
 
 private:
     QString m_binary;
-    const XvfbDisplay& m_display;
+    QString m_displayName;
     QStringList m_extraEnvironment;
     QTemporaryDir m_dir;
     QProcessEnvironment m_environment;
