@@ -10,11 +10,13 @@ BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     libqt6svg6 libx11-dev libxi-dev libxfixes-dev libgl-dev
+    libinput-dev libudev-dev libsystemd-dev
     fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji dbus
 )
 TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
     xvfb xdotool x11-xserver-utils x11-utils xauth openbox xfwm4
+    umockdev libumockdev-dev sway xwayland foot grim systemd
     clang libclang-rt-14-dev
 )
 

@@ -32,7 +32,7 @@ cmake --build build-asan -j "$jobs" --target unit_tests
 
 echo "== benchmarks (figures only)"
 for b in build/bench/bench_*; do
-    [[ -x $b ]] || continue
+    [[ -f $b && -x $b ]] || continue
     "$b" --benchmark_min_time=0.2 || echo "benchmark $b failed (not a test)"
 done
 

@@ -72,11 +72,35 @@ TEST_F(InstallEndToEnd, InstalledProgramRunsAndLaunchAtLoginPointsAtIt) {
     if (HasFatalFailure())
         return;
 
-    // Exactly the program and its data, in the usual places.
-    EXPECT_EQ(filesUnder(prefix()),
-              (QStringList{QStringLiteral("bin/kelpling"),
-                           QStringLiteral("share/applications/kelpling.desktop"),
-                           QStringLiteral("share/icons/hicolor/scalable/apps/kelpling.svg")}));
+    // Exactly the program and its data, in the usual places; the input service for Wayland
+    // sessions and its units where systemd looks for them under the prefix.
+    QStringList expected{QStringLiteral("bin/kelpling"),
+                         QStringLiteral("share/applications/kelpling.desktop"),
+                         QStringLiteral("share/icons/hicolor/scalable/apps/kelpling.svg")};
+#ifdef KELPLING_WITH_INPUTD
+    expected << QStringLiteral("lib/systemd/system/kelpling-inputd.service")
+             << QStringLiteral("lib/systemd/system/kelpling-inputd.socket")
+             << QStringLiteral("libexec/kelpling-inputd");
+    expected.sort();
+    const QString unit = prefix() + QStringLiteral("/lib/systemd/system/kelpling-inputd.service");
+    EXPECT_EQ(desktopEntryValue(unit, QStringLiteral("ExecStart")),
+              prefix() + QStringLiteral("/libexec/kelpling-inputd"));
+    // systemd's own check of both units: any word from it (it warns about unknown keys and
+    // bad values and still answers 0) is a failure.
+    if (!findProgram(QStringLiteral("systemd-analyze")).isEmpty()) {
+        QProcess verify;
+        verify.setProcessChannelMode(QProcess::MergedChannels);
+        verify.start(QStringLiteral("systemd-analyze"),
+                     {QStringLiteral("verify"), QStringLiteral("--man=no"),
+                      QStringLiteral("--generators=no"), unit,
+                      prefix() + QStringLiteral("/lib/systemd/system/kelpling-inputd.socket")});
+        ASSERT_TRUE(verify.waitForFinished(60000));
+        const QByteArray said = verify.readAll();
+        EXPECT_EQ(verify.exitCode(), 0) << said.constData();
+        EXPECT_TRUE(said.trimmed().isEmpty()) << said.constData();
+    }
+#endif
+    EXPECT_EQ(filesUnder(prefix()), expected);
     const QString program = prefix() + QStringLiteral("/bin/kelpling");
     EXPECT_TRUE(QFileInfo(program).isExecutable());
     const QString entry = prefix() + QStringLiteral("/share/applications/kelpling.desktop");

@@ -14,7 +14,8 @@
 namespace kelpling::test {
 
 InputServiceUnderTest::InputServiceUnderTest(const QStringList& devices,
-                                             std::optional<uid_t> allowUid, const QString& path)
+                                             std::optional<uid_t> allowUid, const QString& path,
+                                             const QString& fixtures)
     : m_socketPath(path.isEmpty() ? m_dir.path() + QStringLiteral("/inputd.sock") : path) {
     // Clients of other users reach the socket too (the service decides whom it answers).
     QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
@@ -24,7 +25,7 @@ InputServiceUnderTest::InputServiceUnderTest(const QStringList& devices,
         m_skip = QStringLiteral("the device bed needs root (a mount namespace of its own)");
         return;
     }
-    QStringList arguments{QStringLiteral(KELPLING_INPUT_FIXTURES)};
+    QStringList arguments{fixtures.isEmpty() ? QStringLiteral(KELPLING_INPUT_FIXTURES) : fixtures};
     arguments << devices << QStringLiteral("--") << QStringLiteral(KELPLING_INPUTD)
               << QStringLiteral("--listen") << socketPath();
     if (allowUid)
@@ -57,6 +58,13 @@ bool InputServiceUnderTest::waitListening(int timeoutMs) {
         m_skip = QStringLiteral("the device bed cannot make devices here: ") +
                  QString::fromLocal8Bit(m_process.readAll());
     return up && QFile::exists(socketPath());
+}
+
+qint64 InputServiceUnderTest::servicePid() const {
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(m_process.processId()));
+    if (!children.open(QIODevice::ReadOnly))
+        return 0;
+    return children.readAll().trimmed().split(' ').value(0).toLongLong();
 }
 
 QByteArray InputServiceUnderTest::output() {

@@ -20,8 +20,12 @@ public:
     // `devices`: the device bed's actions (see devicebed.cpp); `allowUid`: the one user the
     // service answers (none: it asks logind).
     // `socketPath`: where it listens (empty: in a folder of its own).
+    // `fixtures`: the folder of device descriptions and recordings (empty: the committed
+    // ones).
     InputServiceUnderTest(const QStringList& devices, std::optional<uid_t> allowUid,
-                          const QString& socketPath = {});
+                          const QString& socketPath = {}, const QString& fixtures = {});
+    // The service's process id (the device bed's child); 0 while unknown.
+    qint64 servicePid() const;
     ~InputServiceUnderTest();
 
     // Why it cannot run here (not root, no umockdev), or empty.
