@@ -257,6 +257,22 @@ Until then nothing is counted; %2 starts counting within a few seconds of the se
 Nothing is counted in this session.</translation>
     </message>
     <message>
+        <source>save_problem_note</source>
+        <translation>Counts are not being saved: %1</translation>
+    </message>
+    <message>
+        <source>save_problem_title</source>
+        <translation>Counts Can’t Be Saved</translation>
+    </message>
+    <message>
+        <source>save_problem_message</source>
+        <translation>%1 keeps counting, but it cannot keep the counts on disk:
+
+%2
+
+Nothing counted is lost while it runs; it tries again every few seconds.</translation>
+    </message>
+    <message>
         <source>Less</source>
         <translation>Less</translation>
     </message>

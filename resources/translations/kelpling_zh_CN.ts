@@ -257,6 +257,22 @@ sudo systemctl enable --now kelpling-inputd.socket
 本会话不会统计任何数据。</translation>
     </message>
     <message>
+        <source>save_problem_note</source>
+        <translation>统计数据未能保存：%1</translation>
+    </message>
+    <message>
+        <source>save_problem_title</source>
+        <translation>无法保存统计数据</translation>
+    </message>
+    <message>
+        <source>save_problem_message</source>
+        <translation>%1 仍在统计，但无法把数据保存到磁盘：
+
+%2
+
+运行期间统计的数据不会丢失；它每隔几秒会重试一次。</translation>
+    </message>
+    <message>
         <source>Less</source>
         <translation>少</translation>
     </message>

@@ -42,17 +42,18 @@ QString AppDelegate::permissionHelpAddress() const {
 
 void AppDelegate::applicationDidFinishLaunching() {
     m_deps.monitor->startMonitoring();
-    if (m_launchHook)
-        m_launchHook();
-    // There is no system prompt to ask for on this desktop: the query is the request.
-    if (m_deps.monitor->isTrusted()) {
-        createFloatingWindow();
-        return;
-    }
-    m_deps.timers->after(1s, this, [this] { showAccessibilityPermissionAlert(); });
+    // The pet first: the online services' work (and the network libraries it loads) waits
+    // until the window is up, from the event loop.
+    const bool trusted = m_deps.monitor->isTrusted();
+    if (!trusted)
+        m_deps.timers->after(1s, this, [this] { showAccessibilityPermissionAlert(); });
     createFloatingWindow();
-    m_permissionCheckTimer =
-        m_deps.timers->every(1s, this, [this] { checkAccessibilityPermission(); });
+    if (m_launchHook)
+        m_deps.timers->after(0ms, this, [this] { m_launchHook(); });
+    // There is no system prompt to ask for on this desktop: the query is the request.
+    if (!trusted)
+        m_permissionCheckTimer =
+            m_deps.timers->every(1s, this, [this] { checkAccessibilityPermission(); });
 }
 
 void AppDelegate::createFloatingWindow() {

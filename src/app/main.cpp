@@ -8,6 +8,7 @@
 #include "input/GlobalEventMonitor.h"
 #include "pet/FloatingPetView.h"
 #include "platform/CalendarDayWatcher.h"
+#include "platform/Desktop.h"
 #include "platform/DesktopBackend.h"
 #include "platform/InputPlatform.h"
 #include "platform/linux/EnvironmentProxySettings.h"
@@ -32,10 +33,13 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace kelpling;
 
@@ -60,6 +64,16 @@ QString displayName() {
     return x11.isEmpty() ? environment("WAYLAND_DISPLAY") : x11;
 }
 
+void showSaveFailureAlert(Desktop& desktop, const QString& why) {
+    const QString name = text::appDisplayName();
+    AlertSpec alert;
+    alert.style = AlertSpec::Style::Warning;
+    alert.title = text::get(text::Key::save_problem_title);
+    alert.text = text::format(text::Key::save_problem_message, {name, why});
+    alert.buttons = {text::get(text::Key::ok)};
+    desktop.runModalAlert(alert);
+}
+
 // Run by exit() however the process gets there without the orderly quit: Qt and Xlib end
 // the process with exit(1) when the connection to the display breaks (the X server ends,
 // the session is logged out). The counts since the last save tick are saved as a SIGTERM
@@ -75,6 +89,15 @@ void runSaveAtExit() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Standard output may be a pipe whose reader has gone: a log line must never end the
+    // program (a write then fails with EPIPE instead).
+    std::signal(SIGPIPE, SIG_IGN);
+    // Without a sound $HOME, Qt puts the settings under "/"; the account's home is the
+    // user's home (as the XDG rules and every shell take it).
+    if (const QByteArray home = qgetenv("HOME"); home.isEmpty() || !home.startsWith('/')) {
+        if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir)
+            qputenv("HOME", account->pw_dir);
+    }
     if (!hasDisplay()) {
         std::fputs("kelpling: there is no display to show the pet on (DISPLAY is not set); "
                    "start Kelpling inside a desktop session.\n",
@@ -119,7 +142,6 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Kelpling"));
     QGuiApplication::setApplicationDisplayName(text::appDisplayName());
     QGuiApplication::setDesktopFileName(QStringLiteral("kelpling"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/icons/app-icon.svg")));
     // Closing the profile center only hides it; the program ends by quitting.
     QApplication::setQuitOnLastWindowClosed(false);
     text::installTranslations(app);
@@ -150,6 +172,12 @@ int main(int argc, char** argv) {
     InputPlatform::install({backend->inputSource(), backend->pointer(), &windows});
     WindowSystem::install(backend->windowSystem());
 
+    // Before anything reads a file: a SIGTERM while the store starts up is kept in the
+    // self-pipe and runs the orderly quit once the event loop runs.
+    TerminationSignals signals;
+    QObject::connect(&signals, &TerminationSignals::terminationRequested, &app,
+                     [] { QCoreApplication::quit(); });
+
     UnifiedDataManager& store = UnifiedDataManager::shared();
     saveAtExit() = [&store] {
         store.flush();
@@ -164,18 +192,33 @@ int main(int argc, char** argv) {
     deps.windows = backend->windowSystem();
     deps.makePetView = [timers = platform.timers] {
         auto* pet = new FloatingPetView;
-        auto* content = new StatsPopoverView(
-            LaunchAtLoginManager::shared(),
-            [] { ProfileCenterWindowManager::shared().showProfileCenter(); },
-            [] { QCoreApplication::quit(); });
-        new StatsPopoverController(*pet, content, *timers, pet);
-        // What is not counted in this session, said where the counts are.
-        GlobalEventMonitor& monitor = GlobalEventMonitor::shared();
-        const auto note = [content, &monitor] {
-            content->setCountingNote(countingNote(monitor.countingProblem()));
-        };
-        note();
-        QObject::connect(&monitor, &GlobalEventMonitor::countingProblemChanged, content, note);
+        // The popover is built at the first hover.
+        new StatsPopoverController(
+            *pet,
+            [] {
+                auto* content = new StatsPopoverView(
+                    LaunchAtLoginManager::shared(),
+                    [] { ProfileCenterWindowManager::shared().showProfileCenter(); },
+                    [] { QCoreApplication::quit(); });
+                // What is not counted, or not kept, said where the counts are.
+                GlobalEventMonitor& monitor = GlobalEventMonitor::shared();
+                UnifiedDataManager& store = UnifiedDataManager::shared();
+                const auto note = [content, &monitor, &store] {
+                    QStringList lines;
+                    if (const QString counting = countingNote(monitor.countingProblem());
+                        !counting.isEmpty())
+                        lines << counting;
+                    if (store.saveFailed())
+                        lines << text::format(text::Key::save_problem_note, {store.saveFailure()});
+                    content->setCountingNote(lines.join(u'\n'));
+                };
+                note();
+                QObject::connect(&monitor, &GlobalEventMonitor::countingProblemChanged, content,
+                                 note);
+                QObject::connect(&store, &UnifiedDataManager::saveFailedChanged, content, note);
+                return content;
+            },
+            *timers, pet);
         return pet;
     };
     AppDelegate delegate(std::move(deps));
@@ -198,15 +241,36 @@ int main(int argc, char** argv) {
     // SIGTERM, SIGINT, SIGHUP and the session's end run the same orderly quit as the
     // popover's quit button: the delegate's termination steps, then the store's flush, so
     // no count is lost.
-    TerminationSignals signals;
-    QObject::connect(&signals, &TerminationSignals::terminationRequested, &app,
-                     [] { QCoreApplication::quit(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&store] { store.flush(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&] {
         delegate.applicationWillTerminate();
         store.flush();
     });
 
-    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
-    return app.exec();
+    QTimer::singleShot(0, &delegate, [&delegate] {
+        delegate.applicationDidFinishLaunching();
+        // The program's icon (for the profile center and alerts) is drawn from its artwork
+        // once the pet is up, not before.
+        QTimer::singleShot(0, qApp, [] {
+            QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/icons/app-icon.svg")));
+        });
+    });
+    // Counts that cannot be kept are said: one alert at the first failure (from the event
+    // loop, never inside the store's own call), and the popover's line while it lasts.
+    QObject::connect(&store, &UnifiedDataManager::saveFailedChanged, &app,
+                     [&desktop, &store, alerted = false](bool failed) mutable {
+                         if (!failed || alerted)
+                             return;
+                         alerted = true;
+                         QTimer::singleShot(0, qApp, [&desktop, &store] {
+                             showSaveFailureAlert(desktop, store.saveFailure());
+                         });
+                     });
+    if (store.saveFailed())
+        QTimer::singleShot(
+            1500, qApp, [&desktop, &store] { showSaveFailureAlert(desktop, store.saveFailure()); });
+
+    const int status = app.exec();
+    // A final save that failed is a failure of the whole run.
+    return status != 0 ? status : (store.saveFailed() && store.needsSave() ? 1 : 0);
 }

@@ -4,11 +4,27 @@
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 namespace kelpling {
 
 ActivityFiles::ActivityFiles(const AppPaths& paths, const Clock& clock)
     : m_folder(paths.applicationSupport + u'/' + folderName), m_clock(clock) {
     makeFolders();
+}
+
+bool ActivityFiles::folderUsable(QString* error) const {
+    const QByteArray path = QFile::encodeName(m_folder);
+    if (!fs::isDirectory(m_folder) || ::access(path.constData(), W_OK | X_OK) != 0) {
+        *error = QStringLiteral("\"%1\": %2")
+                     .arg(m_folder, QString::fromLocal8Bit(std::strerror(errno ? errno : ENOTDIR)));
+        return false;
+    }
+    return true;
 }
 
 void ActivityFiles::makeFolders() const {
@@ -37,11 +53,17 @@ ActivityFiles::HistoryRead ActivityFiles::readHistory() {
     log(QStringLiteral("文件存在，开始读取..."));
 
     QString error;
-    std::optional<QList<DailyActivityData>> history;
-    if (const auto bytes = fs::readWholeFile(path, &error)) {
-        log(QStringLiteral("文件读取成功，大小: %1 bytes").arg(bytes->size()));
-        history = decodeHistory(*bytes, &error);
+    const auto bytes = fs::readWholeFile(path, &error);
+    if (!bytes) {
+        // Not a damaged file: one that cannot be read now. It stays as it is, and no write
+        // may replace it; the store counts on and tries again.
+        m_lastError = error;
+        logLine(QStringLiteral("🔴 [Load] 加载失败: ") + error);
+        logLine(QStringLiteral("🔴 [Load] 文件无法读取，保留原文件，稍后重试: ") + path);
+        return {Read::CannotRead, {}};
     }
+    log(QStringLiteral("文件读取成功，大小: %1 bytes").arg(bytes->size()));
+    std::optional<QList<DailyActivityData>> history = decodeHistory(*bytes, &error);
     if (!history) {
         logLine(QStringLiteral("🔴 [Load] 加载失败: ") + error);
         // Keep the unreadable file: nothing may overwrite it before it is set aside. When
@@ -49,7 +71,7 @@ ActivityFiles::HistoryRead ActivityFiles::readHistory() {
         QString asideError;
         if (!moveCorruptHistoryAside(path, &asideError))
             logLine(QStringLiteral("🔴 [Load] 无法移开损坏的文件: ") + path);
-        return {Read::Unreadable, {}};
+        return {Read::Corrupt, {}};
     }
     log(QStringLiteral("JSON 解码成功，加载了 %1 天数据").arg(history->size()));
     return {Read::Decoded, std::move(*history)};
@@ -81,6 +103,7 @@ bool ActivityFiles::writeHistory(const QList<DailyActivityData>& history) {
         written = write();
     }
     if (!written) {
+        m_lastError = error;
         logLine(QStringLiteral("🔴 [Save] 保存失败: ") + error);
         logLine(QStringLiteral("🔴 [Save] 错误详情: ") + error);
         return false;

@@ -28,6 +28,10 @@ public:
     ActivityFiles(const AppPaths& paths, const Clock& clock);
 
     QString folder() const { return m_folder; }
+    // Whether the folder is there and can be written; `error` says why not.
+    bool folderUsable(QString* error) const;
+    // Why the last read or write failed.
+    QString lastError() const { return m_lastError; }
     QString historyPath() const { return m_folder + u'/' + dataFileName; }
     QString hourlyPath() const { return m_folder + u'/' + hourlyDataFileName; }
     QString backupFolder() const { return m_folder + u'/' + backupFolderName; }
@@ -35,13 +39,22 @@ public:
     QString timestamp() const;
 
     // ---- history file ----
-    enum class Read { Missing, Decoded, Unreadable };
+    enum class Read {
+        Missing,
+        Decoded,
+        // The file is there but does not decode: set aside (or kept pending) by the read.
+        Corrupt,
+        // The file is there but cannot be read (permission, I/O error, not a regular file,
+        // too large): it is left as it is, and nothing may replace it.
+        CannotRead,
+    };
     struct HistoryRead {
         Read result = Read::Missing;
         QList<DailyActivityData> history;
     };
-    // Reads and decodes the history file. An unreadable one is set aside before anything
-    // can overwrite it (or kept pending while that fails).
+    // Reads and decodes the history file. One that does not decode is set aside before
+    // anything can overwrite it (or kept pending while that fails); one that cannot be read
+    // is left alone.
     HistoryRead readHistory();
     // Writes the whole history (durably), after setting aside an unreadable file that is
     // still in its place. False when the file was not written.
@@ -70,6 +83,7 @@ private:
     QString m_folder;
     const Clock& m_clock;
     QString m_unreadableHistoryPath;
+    QString m_lastError;
 };
 
 } // namespace kelpling

@@ -1,11 +1,13 @@
 #include "data/ActivityRecords.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -131,6 +133,24 @@ struct Reader {
         out = v.toDouble();
         return true;
     }
+
+    // A count: an integer, never below zero.
+    bool count(const QJsonObject& o, const char* name, qint64& out) const {
+        if (!integer(o, name, out))
+            return false;
+        if (out < 0)
+            return fail(QStringLiteral("member \"%1\" is negative").arg(QLatin1String(name)));
+        return true;
+    }
+
+    // A distance in points: a number from 0 to maxRecordedDistance.
+    bool distance(const QJsonObject& o, const char* name, double& out) const {
+        if (!number(o, name, out))
+            return false;
+        if (!(out >= 0 && out <= maxRecordedDistance))
+            return fail(QStringLiteral("member \"%1\" is not a distance").arg(QLatin1String(name)));
+        return true;
+    }
 };
 
 std::optional<QJsonDocument> parse(const QByteArray& json, QString* error) {
@@ -146,9 +166,10 @@ std::optional<QJsonDocument> parse(const QByteArray& json, QString* error) {
     return doc;
 }
 
-// A decimal integer from 0 to 23 (digits only), or -1.
+// An hour written exactly as the encoder writes it, "0" to "23" (no sign, no leading zero,
+// so no two keys name one hour), or -1.
 int parseHour(const QString& key) {
-    if (key.isEmpty() || key.size() > 2)
+    if (key.isEmpty() || key.size() > 2 || (key.size() == 2 && key[0] == u'0'))
         return -1;
     int v = 0;
     for (const QChar c : key) {
@@ -164,9 +185,9 @@ bool decodeDaily(const QJsonValue& value, const Reader& r, DailyActivityData& ou
         return r.fail(QStringLiteral("not an object"));
     const QJsonObject o = value.toObject();
     return r.integer(o, "activityScore", out.activityScore) && r.string(o, "id", out.id) &&
-           r.integer(o, "keystrokes", out.keystrokes) &&
-           r.number(o, "mouseDistance", out.mouseDistance) &&
-           r.integer(o, "scrollLaps", out.scrollLaps);
+           r.count(o, "keystrokes", out.keystrokes) &&
+           r.distance(o, "mouseDistance", out.mouseDistance) &&
+           r.count(o, "scrollLaps", out.scrollLaps);
 }
 
 QJsonObject encodeDaily(const DailyActivityData& d) {
@@ -255,9 +276,9 @@ std::optional<HourlyActivityData> decodeHourly(const QByteArray& json, QString* 
         }
         const QJsonObject m = it.value().toObject();
         HourlyActivityMetrics hm;
-        if (!hr.integer(m, "keystrokes", hm.keystrokes) ||
-            !hr.number(m, "mouseDistance", hm.mouseDistance) ||
-            !hr.integer(m, "scrollLaps", hm.scrollLaps))
+        if (!hr.count(m, "keystrokes", hm.keystrokes) ||
+            !hr.distance(m, "mouseDistance", hm.mouseDistance) ||
+            !hr.count(m, "scrollLaps", hm.scrollLaps))
             return std::nullopt;
         out.hourlyMetrics.insert(hour, hm);
     }
@@ -283,13 +304,38 @@ std::optional<QList<DailyStats>> decodeLegacyStats(const QByteArray& json, QStri
         }
         const QJsonObject o = array.at(i).toObject();
         DailyStats s;
-        if (!r.string(o, "date", s.date) || !r.integer(o, "keystrokes", s.keystrokes) ||
-            !r.number(o, "mouseDistance", s.mouseDistance) ||
-            !r.integer(o, "scrollLaps", s.scrollLaps))
+        if (!r.string(o, "date", s.date) || !r.count(o, "keystrokes", s.keystrokes) ||
+            !r.distance(o, "mouseDistance", s.mouseDistance) ||
+            !r.count(o, "scrollLaps", s.scrollLaps))
             return std::nullopt;
         out.append(std::move(s));
     }
     return out;
+}
+
+int mergeDuplicateDays(QList<DailyActivityData>& history) {
+    QHash<QString, qsizetype> first;
+    first.reserve(history.size());
+    QList<DailyActivityData> merged;
+    merged.reserve(history.size());
+    for (const DailyActivityData& d : history) {
+        const auto it = first.constFind(d.id);
+        if (it == first.cend()) {
+            first.insert(d.id, merged.size());
+            merged.append(d);
+            continue;
+        }
+        // The same day twice: it keeps the most of each count, so no count is lost.
+        DailyActivityData& kept = merged[*it];
+        kept.keystrokes = std::max(kept.keystrokes, d.keystrokes);
+        kept.mouseDistance = std::max(kept.mouseDistance, d.mouseDistance);
+        kept.scrollLaps = std::max(kept.scrollLaps, d.scrollLaps);
+        kept.updateActivityScore();
+    }
+    const int removed = int(history.size() - merged.size());
+    if (removed > 0)
+        history = std::move(merged);
+    return removed;
 }
 
 } // namespace kelpling

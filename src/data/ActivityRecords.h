@@ -64,9 +64,15 @@ struct HourlyActivityData {
     bool operator==(const HourlyActivityData&) const = default;
 };
 
+// The largest distance a record may hold, in points: a billion kilometres' worth of screen
+// points, far beyond any day of any history. Larger, or negative, is not a distance.
+inline constexpr double maxRecordedDistance = 1e12;
+
 // JSON coding of the two files. Writing is pretty-printed with members sorted by name;
 // reading is strict: a missing member or a member of the wrong type (a fraction where an
-// integer belongs) rejects the whole document, and `error` says where.
+// integer belongs), a negative count, a distance that is negative or above
+// maxRecordedDistance, or an hour not written "0" to "23" rejects the whole document, and
+// `error` says where.
 QByteArray encodeHistory(const QList<DailyActivityData>& history);
 std::optional<QList<DailyActivityData>> decodeHistory(const QByteArray& json,
                                                       QString* error = nullptr);
@@ -82,5 +88,10 @@ struct DailyStats {
 };
 std::optional<QList<DailyStats>> decodeLegacyStats(const QByteArray& json,
                                                    QString* error = nullptr);
+
+// One record per day: a day found more than once keeps its first place and, of each count,
+// the most any of its records holds (so no count is lost); its score is computed again.
+// Answers how many records were merged away.
+int mergeDuplicateDays(QList<DailyActivityData>& history);
 
 } // namespace kelpling

@@ -6,6 +6,8 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace kelpling {
@@ -21,39 +23,53 @@ void failure(const QString& s) {
     logLine(QStringLiteral("🔴 [Migration] ") + s);
 }
 
+// The merged records and where each day is among them, so merging is linear in the number
+// of days (a century of history merges in a moment).
+struct Merged {
+    QList<DailyActivityData> records;
+    QHash<QString, qsizetype> index; // day key -> its first position
+};
+
 // Same day: the incoming record replaces the first one whole; otherwise it is appended.
-void mergeInto(QList<DailyActivityData>& merged, const QList<DailyActivityData>& incoming) {
+void mergeInto(Merged& merged, const QList<DailyActivityData>& incoming) {
+    merged.index.reserve(merged.records.size() + incoming.size());
     for (const DailyActivityData& d : incoming) {
-        const auto it = std::find_if(merged.begin(), merged.end(),
-                                     [&](const DailyActivityData& m) { return m.id == d.id; });
-        if (it != merged.end())
-            *it = d;
-        else
-            merged.append(d);
+        const auto it = merged.index.constFind(d.id);
+        if (it != merged.index.cend()) {
+            merged.records[*it] = d;
+        } else {
+            merged.index.insert(d.id, merged.records.size());
+            merged.records.append(d);
+        }
     }
 }
 
+enum class Source { Merged, Missing, Corrupt, CannotRead };
+
 // Reads one history file into the merged list, logging as the source `label` says.
-// False when a file is there but cannot be read or decoded.
-bool mergeFile(QList<DailyActivityData>& merged, const QString& path, const QString& label,
-               const QString& missing, const QString& found) {
+Source mergeFile(Merged& merged, const QString& path, const QString& label, const QString& missing,
+                 const QString& found) {
     if (!fs::exists(path)) {
         info(missing);
-        return true;
+        return Source::Missing;
     }
     info(found);
     QString error;
+    const auto bytes = fs::readWholeFile(path, &error);
     std::optional<QList<DailyActivityData>> records;
-    if (const auto bytes = fs::readWholeFile(path, &error))
+    if (bytes)
         records = decodeHistory(*bytes, &error);
     if (!records) {
         failure(QStringLiteral("读取 %1 文件失败: ").arg(label) + error);
-        return false;
+        return bytes ? Source::Corrupt : Source::CannotRead;
     }
     info(QStringLiteral("从 %1 读取到 %2 天数据").arg(label).arg(records->size()));
+    // A source's own duplicates merge as every load merges them; between sources the later
+    // one wins.
+    mergeDuplicateDays(*records);
     mergeInto(merged, *records);
-    info(QStringLiteral("合并后共 %1 天数据").arg(merged.size()));
-    return true;
+    info(QStringLiteral("合并后共 %1 天数据").arg(merged.records.size()));
+    return Source::Merged;
 }
 
 } // namespace
@@ -66,7 +82,7 @@ bool UnifiedDataManager::migrateFromLegacyStorage() {
         return false;
     }
     info(QStringLiteral("开始数据迁移流程"));
-    QList<DailyActivityData> merged;
+    Merged sources;
 
     // 1. The user-defaults blob.
     info(QStringLiteral("步骤1: 检查 UserDefaults..."));
@@ -80,14 +96,18 @@ bool UnifiedDataManager::migrateFromLegacyStorage() {
             failure(QStringLiteral("UserDefaults 解码失败: ") + error);
         } else {
             info(QStringLiteral("从 UserDefaults 找到 %1 天数据").arg(stats->size()));
+            QList<DailyActivityData> records;
+            records.reserve(stats->size());
             for (const DailyStats& s : *stats) {
                 DailyActivityData d(s.date);
                 d.keystrokes = s.keystrokes;
                 d.mouseDistance = s.mouseDistance;
                 d.scrollLaps = s.scrollLaps;
                 d.updateActivityScore();
-                merged.append(d);
+                records.append(d);
             }
+            mergeDuplicateDays(records);
+            mergeInto(sources, records);
         }
     }
 
@@ -95,22 +115,26 @@ bool UnifiedDataManager::migrateFromLegacyStorage() {
     info(QStringLiteral("步骤2: 检查 Documents 文件..."));
     const QString oldPath = m_platform.paths.documents + u'/' + ActivityFiles::dataFileName;
     info(QStringLiteral("旧文件路径: ") + oldPath);
-    mergeFile(merged, oldPath, QStringLiteral("Documents"),
+    mergeFile(sources, oldPath, QStringLiteral("Documents"),
               QStringLiteral("Documents 中没有旧文件"), QStringLiteral("找到旧文件，开始读取..."));
 
     // 3. The current location.
     info(QStringLiteral("步骤3: 检查 Application Support 文件..."));
     const QString newPath = m_files.historyPath();
     info(QStringLiteral("新文件路径: ") + newPath);
-    // An unreadable current file is set aside before the merged history replaces it.
-    if (!mergeFile(merged, newPath, QStringLiteral("Application Support"),
-                   QStringLiteral("Application Support 中没有文件"),
-                   QStringLiteral("找到新位置文件，开始读取...")) &&
-        !merged.isEmpty())
+    // A current file that does not decode is set aside before the merged history replaces
+    // it; one that cannot be read is never replaced, and the migration waits for it.
+    const Source current = mergeFile(sources, newPath, QStringLiteral("Application Support"),
+                                     QStringLiteral("Application Support 中没有文件"),
+                                     QStringLiteral("找到新位置文件，开始读取..."));
+    if (current == Source::Corrupt && !sources.records.isEmpty())
         m_files.protectUnreadable(newPath);
+    if (current == Source::CannotRead)
+        m_historyUnreadable = true;
 
     // 4. Saving.
     info(QStringLiteral("步骤4: 保存迁移数据..."));
+    QList<DailyActivityData>& merged = sources.records; // one record per day
     bool saved = true;
     if (merged.isEmpty()) {
         info(QStringLiteral("没有数据需要迁移"));

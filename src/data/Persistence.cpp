@@ -19,12 +19,59 @@ void UnifiedDataManager::saveTick() {
         m_needsSave = false;
     if (m_hourlyWriteFailed)
         saveHourlyData();
+    // Nothing left to write: no tick until something is counted (a store at rest wakes
+    // nobody).
+    if (!m_needsSave && !m_hourlyWriteFailed)
+        m_saveTimer.reset();
+}
+
+bool UnifiedDataManager::readHistoryAgain() {
+    ActivityFiles::HistoryRead read = m_files.readHistory();
+    switch (read.result) {
+    case ActivityFiles::Read::CannotRead:
+        return false;
+    case ActivityFiles::Read::Missing:
+        break;
+    case ActivityFiles::Read::Corrupt:
+        restoreFromLatestBackup();
+        break;
+    case ActivityFiles::Read::Decoded: {
+        mergeDuplicateDays(read.history);
+        setHistoryData(std::move(read.history));
+        break;
+    }
+    }
+    m_historyUnreadable = false;
+    // Today: the saved record, plus what was counted since the start (the part of today's
+    // record the program did not read from the files).
+    DailyActivityData today = m_todayData;
+    if (const DailyActivityData* saved = historyRecord(m_todayData.id)) {
+        today.keystrokes =
+            saturatingAdd(saved->keystrokes, m_todayData.keystrokes - m_todayAtStart.keystrokes);
+        today.mouseDistance =
+            saved->mouseDistance + (m_todayData.mouseDistance - m_todayAtStart.mouseDistance);
+        today.scrollLaps =
+            saturatingAdd(saved->scrollLaps, m_todayData.scrollLaps - m_todayAtStart.scrollLaps);
+        today.keystrokes = std::max(today.keystrokes, m_todayData.keystrokes);
+        today.mouseDistance = std::max(today.mouseDistance, m_todayData.mouseDistance);
+        today.scrollLaps = std::max(today.scrollLaps, m_todayData.scrollLaps);
+    }
+    setTodayData(today);
+    return true;
 }
 
 bool UnifiedDataManager::saveData() {
     const auto log = [](const QString& s) {
         logLine(QStringLiteral("💾 [SaveData] ") + s);
     };
+    // A history that could not be read is read first: nothing may replace it unread.
+    if (m_historyUnreadable && !readHistoryAgain()) {
+        logLine(QStringLiteral("🔴 [Save] 保存失败: ") +
+                QStringLiteral("the history file cannot be read; it is left as it is"));
+        markPending();
+        setSaveFailed(true);
+        return false;
+    }
     log(QStringLiteral("saveData() 被调用"));
     log(QStringLiteral("todayData.id = %1, keystrokes = %2")
             .arg(m_todayData.id)
@@ -49,17 +96,27 @@ bool UnifiedDataManager::saveData() {
 }
 
 bool UnifiedDataManager::saveHistoryData() {
-    if (m_files.writeHistory(m_historyData))
+    if (m_historyUnreadable) {
+        markPending();
+        setSaveFailed(true);
+        return false;
+    }
+    if (m_files.writeHistory(m_historyData)) {
+        setSaveFailed(false);
         return true;
+    }
+    setSaveFailed(true);
     // Whoever asked for this write (a tick, the rollover, a restore), the next tick tries
     // again.
-    m_needsSave = true;
+    markPending();
     return false;
 }
 
 void UnifiedDataManager::saveHourlyData() {
     // Silent; a failure is only remembered for the next tick.
     m_hourlyWriteFailed = !m_files.writeHourly(m_todayHourlyData);
+    if (m_hourlyWriteFailed)
+        startSaveTick();
 }
 
 // ---- loading -----------------------------------------------------------------------------
@@ -79,11 +136,20 @@ void UnifiedDataManager::loadHistoryData() {
     switch (read.result) {
     case ActivityFiles::Read::Missing:
         return;
-    case ActivityFiles::Read::Unreadable:
+    case ActivityFiles::Read::Corrupt:
         if (restoreFromLatestBackup())
             continueTodayFromHistory("📖 [Load] ");
         return;
+    case ActivityFiles::Read::CannotRead:
+        // Counting goes on in memory; the save tick reads again before it writes.
+        m_historyUnreadable = true;
+        return;
     case ActivityFiles::Read::Decoded:
+        // One record per day, one truth for every view.
+        if (const int merged = mergeDuplicateDays(read.history)) {
+            logLine(QStringLiteral("📖 [Load] 重复日期的记录已合并: %1 条").arg(merged));
+            markPending();
+        }
         setHistoryData(std::move(read.history));
         continueTodayFromHistory("📖 [Load] ");
         return;
@@ -115,7 +181,7 @@ void UnifiedDataManager::loadHourlyData() {
     if (today.keystrokes != m_todayData.keystrokes || today.scrollLaps != m_todayData.scrollLaps ||
         today.mouseDistance != m_todayData.mouseDistance) {
         setTodayData(today);
-        m_needsSave = true;
+        markPending();
     }
 }
 
@@ -129,6 +195,7 @@ bool UnifiedDataManager::restoreFromLatestBackup() {
     auto history = m_files.newestReadableBackup();
     if (!history)
         return false;
+    mergeDuplicateDays(*history);
     setHistoryData(std::move(*history));
     saveHistoryData();
     return true;

@@ -41,9 +41,17 @@ UnifiedDataManager::UnifiedDataManager(const Platform& platform, QObject* parent
     }
 
     loadHourlyData();
+    m_todayAtStart = m_todayData;
+    QString folderError;
+    if (!m_files.folderUsable(&folderError))
+        setSaveFailed(true, folderError);
+    else if (m_historyUnreadable)
+        setSaveFailed(true, m_files.lastError());
     setupDayChangeMonitoring();
     m_backupTimer = m_platform.timers->every(86400s, this, [this] { createBackup(); });
-    m_saveTimer = m_platform.timers->every(5s, this, [this] { saveTick(); });
+    // The save tick runs only while something waits to be written.
+    if (m_needsSave || m_hourlyWriteFailed)
+        startSaveTick();
     log(QStringLiteral("初始化完成！"));
 }
 
@@ -64,7 +72,7 @@ void UnifiedDataManager::recordKeystroke() {
     m_todayKeystrokes = m_todayData.keystrokes;
     Q_EMIT todayKeystrokesChanged(m_todayKeystrokes);
     updateHourlyData(1, 0, 0, hour);
-    m_needsSave = true;
+    markPending();
 }
 
 void UnifiedDataManager::recordMouseMovement(double distance) {
@@ -77,7 +85,7 @@ void UnifiedDataManager::recordMouseMovement(double distance) {
     m_todayMouseDistance = m_todayData.mouseDistance;
     Q_EMIT todayMouseDistanceChanged(m_todayMouseDistance);
     updateHourlyData(0, 0, distance, hour);
-    m_needsSave = true;
+    markPending();
 }
 
 void UnifiedDataManager::recordScroll(double delta) {
@@ -97,7 +105,7 @@ void UnifiedDataManager::recordScroll(double delta) {
     Q_EMIT todayScrollLapsChanged(m_todayScrollLaps);
     m_scrollAccumulator = std::fmod(m_scrollAccumulator, pixelsPerLap);
     updateHourlyData(0, laps, 0, hour);
-    m_needsSave = true;
+    markPending();
 }
 
 void UnifiedDataManager::updateHourlyData(qint64 keystrokes, qint64 laps, double distance,
@@ -156,6 +164,27 @@ void UnifiedDataManager::startNewDay(const QString& key) {
     m_scrollAccumulator = 0;
     updateTodayDate();
     publishCounters();
+}
+
+void UnifiedDataManager::setSaveFailed(bool failed, const QString& why) {
+    const QString reason = failed ? (why.isEmpty() ? m_files.lastError() : why) : QString();
+    if (failed == m_saveFailed && reason == m_saveFailure)
+        return;
+    const bool changed = failed != m_saveFailed;
+    m_saveFailed = failed;
+    m_saveFailure = reason;
+    if (changed)
+        Q_EMIT saveFailedChanged(failed);
+}
+
+void UnifiedDataManager::markPending() {
+    m_needsSave = true;
+    startSaveTick();
+}
+
+void UnifiedDataManager::startSaveTick() {
+    if (!m_saveTimer)
+        m_saveTimer = m_platform.timers->every(5s, this, [this] { saveTick(); });
 }
 
 void UnifiedDataManager::publishCounters() {

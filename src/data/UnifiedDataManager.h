@@ -61,6 +61,11 @@ public:
     void flush();
 
     bool needsSave() const { return m_needsSave; }
+    // Whether the last attempt to keep the counts on disk failed (the folder cannot be
+    // used, the history cannot be read, a write failed), and why. Counting goes on in memory
+    // meanwhile; the save tick tries again.
+    bool saveFailed() const { return m_saveFailed; }
+    QString saveFailure() const { return m_saveFailure; }
     double scrollAccumulator() const { return m_scrollAccumulator; }
 
     const ActivityFiles& files() const { return m_files; }
@@ -90,6 +95,7 @@ Q_SIGNALS:
     void historyDataChanged();
     // After each rollover to a new day.
     void dayDidChange();
+    void saveFailedChanged(bool failed);
 
 private:
     void setupDayChangeMonitoring();
@@ -103,6 +109,12 @@ private:
     void continueTodayFromHistory(const char* logPrefix);
     void setHistoryData(QList<DailyActivityData> history);
     void publishCounters();
+    // Something waits to be written: the save tick runs until it is.
+    void markPending();
+    void setSaveFailed(bool failed, const QString& why = {});
+    // Reads a history that could not be read before; false while it still cannot be.
+    bool readHistoryAgain();
+    void startSaveTick();
 
     Platform m_platform;
     ActivityFiles m_files;
@@ -121,6 +133,13 @@ private:
 
     // The local day of today's record, for the per-event check.
     QDate m_todayDate;
+    // The history file is there but could not be read: nothing may replace it until it is.
+    bool m_historyUnreadable = false;
+    // Today's record as the start found it, to add what was counted since to a history read
+    // later.
+    DailyActivityData m_todayAtStart;
+    bool m_saveFailed = false;
+    QString m_saveFailure;
 
     RepeatingTimerPtr m_saveTimer;
     RepeatingTimerPtr m_dayCheckTimer;

@@ -50,35 +50,37 @@ bool GlobalEventMonitor::isTrusted() const {
 
 void GlobalEventMonitor::startMonitoring() {
     const QPointer<GlobalEventMonitor> self(this);
+    m_monitoring = true;
+    // Sampling only while the pointer moves, where the source says when it starts moving;
+    // otherwise all the time.
+    m_restsWhenStill = m_input.source->wakesOnMotion();
 
-    // 1. Pointer movement only refreshes the published position; the sampling tick counts.
-    if (!m_mouseMonitor) {
-        m_mouseMonitor =
-            m_input.source->addMonitor(InputEventKind::PointerMoved, [self](const InputEvent&) {
-                if (!self)
-                    return;
-                if (const std::optional<QPointF> p = self->m_input.pointer->currentLocation())
-                    self->setMousePosition(*p);
-            });
-    }
+    // 1. Pointer movement only refreshes the published position (and wakes the sampler);
+    // the sampling tick counts.
+    if (!m_mouseMonitor)
+        installMouseMonitor();
 
     // 2. Key presses, only when they can be observed at all. The handler needs nothing of
     // the monitor, only the store.
     if (!m_keyMonitor && isTrusted()) {
         ActivityRecorder* recorder = &m_recorder;
-        m_keyMonitor =
-            m_input.source->addMonitor(InputEventKind::KeyDown, [recorder](const InputEvent& e) {
-                if (!e.isRepeat)
-                    recorder->recordKeystroke();
-            });
+        m_keyMonitor = m_input.source->addMonitor(InputEventKind::KeyDown,
+                                                  [recorder, self](const InputEvent& e) {
+                                                      if (!e.isRepeat)
+                                                          recorder->recordKeystroke();
+                                                      if (self)
+                                                          self->wake();
+                                                  });
     }
 
     // 3. Scrolling.
     if (!m_scrollMonitor) {
         m_scrollMonitor =
             m_input.source->addMonitor(InputEventKind::Scroll, [self](const InputEvent& e) {
-                if (self)
-                    self->handleScroll(e);
+                if (!self)
+                    return;
+                self->handleScroll(e);
+                self->wake();
             });
     }
 
@@ -87,19 +89,55 @@ void GlobalEventMonitor::startMonitoring() {
     if (!m_travelMonitor) {
         ActivityRecorder* recorder = &m_recorder;
         m_travelMonitor = m_input.source->addMonitor(
-            InputEventKind::PointerTravel, [recorder](const InputEvent& e) {
+            InputEventKind::PointerTravel, [recorder, self](const InputEvent& e) {
                 if (e.distance > 0)
                     recorder->recordMouseMovement(e.distance);
+                if (self)
+                    self->wake();
             });
     }
 
     // 4. The sampling tick, from a baseline: where the pointer is now (kept across restarts).
     if (!m_lastMousePosition)
         takeBaseline();
-    m_mouseTrackingTimer = m_timers.every(samplingInterval, this, [this] { samplePointer(); });
+    startSampling();
 
     // 5.
     updateWindowPosition();
+}
+
+void GlobalEventMonitor::installMouseMonitor() {
+    const QPointer<GlobalEventMonitor> self(this);
+    m_mouseMonitor =
+        m_input.source->addMonitor(InputEventKind::PointerMoved, [self](const InputEvent&) {
+            if (!self)
+                return;
+            if (const std::optional<QPointF> p = self->m_input.pointer->currentLocation())
+                self->setMousePosition(*p);
+            self->wake();
+        });
+}
+
+void GlobalEventMonitor::startSampling() {
+    m_stillTicks = 0;
+    m_mouseTrackingTimer = m_timers.every(samplingInterval, this, [this] { samplePointer(); });
+}
+
+void GlobalEventMonitor::wake() {
+    if (!m_monitoring || !m_restsWhenStill)
+        return;
+    m_stillTicks = 0;
+    if (!m_mouseTrackingTimer)
+        startSampling();
+    // While the sampler runs, motion events would only cost: the samples see the pointer.
+    m_mouseMonitor.reset();
+}
+
+void GlobalEventMonitor::rest() {
+    // The pointer is still: no timer until the source reports input again.
+    m_mouseTrackingTimer.reset();
+    if (!m_mouseMonitor)
+        installMouseMonitor();
 }
 
 void GlobalEventMonitor::restartMonitoring() {
@@ -108,6 +146,7 @@ void GlobalEventMonitor::restartMonitoring() {
 }
 
 void GlobalEventMonitor::stopMonitoring() {
+    m_monitoring = false;
     m_mouseMonitor.reset();
     m_keyMonitor.reset();
     m_scrollMonitor.reset();
@@ -131,6 +170,7 @@ void GlobalEventMonitor::updateWindowPosition() {
 
 void GlobalEventMonitor::takeBaseline() {
     m_lastMousePosition = m_input.pointer->currentLocation();
+    m_previousSample = m_lastMousePosition;
     if (m_lastMousePosition)
         setMousePosition(*m_lastMousePosition);
 }
@@ -161,6 +201,15 @@ void GlobalEventMonitor::samplePointer() {
         }
     }
     updateWindowPosition();
+
+    if (m_restsWhenStill) {
+        const bool moved = sample != m_previousSample;
+        m_previousSample = sample;
+        if (moved)
+            m_stillTicks = 0;
+        else if (++m_stillTicks >= stillTicksBeforeRest)
+            rest();
+    }
 }
 
 void GlobalEventMonitor::handleScroll(const InputEvent& event) {

@@ -34,6 +34,9 @@ class GlobalEventMonitor : public QObject {
 
 public:
     static constexpr std::chrono::milliseconds samplingInterval{100};
+    // With a source that wakes the sampler on motion, sampling rests after this many ticks
+    // without a change of the pointer's place.
+    static constexpr int stillTicksBeforeRest = 5;
     static constexpr std::chrono::milliseconds restartDelay{200};
     // A pointer sample is counted only when it lies further than this from the last
     // counted one.
@@ -101,6 +104,11 @@ Q_SIGNALS:
 
 private:
     void followProblems();
+    void installMouseMonitor();
+    // Input arrived: the sampler runs (again) until the pointer is still.
+    void wake();
+    void startSampling();
+    void rest();
     void samplePointer();
     void takeBaseline();
     void handleScroll(const InputEvent& event);
@@ -122,6 +130,10 @@ private:
     InputMonitor m_keyMonitor;
     InputMonitor m_scrollMonitor;
     RepeatingTimerPtr m_mouseTrackingTimer;
+    bool m_monitoring = false;
+    bool m_restsWhenStill = false;
+    int m_stillTicks = 0;
+    std::optional<QPointF> m_previousSample;
     std::optional<QPointF> m_lastMousePosition;
 };
 

@@ -95,7 +95,11 @@ void PetViewModel::setupBindings() {
 }
 
 void PetViewModel::updateGradient() {
-    m_timeBasedGradient = gradientForHour(m_clock.now().time().hour());
+    // Refreshed every minute; it changes with the hour, and only then is it news.
+    const LinearGradient gradient = gradientForHour(m_clock.now().time().hour());
+    if (gradient == m_timeBasedGradient)
+        return;
+    m_timeBasedGradient = gradient;
     Q_EMIT changed();
 }
 

@@ -99,12 +99,15 @@ PetVisualView::PetVisualView(QWidget* parent) : PetVisualView(SkinManager::share
 
 void PetVisualView::setInputs(QPointF mousePosition, QPointF windowPosition,
                               const LinearGradient& backgroundColor, double rotationAngle) {
-    // The gradient and the angle are inputs only: the pet is neither tinted nor rotated.
+    // The gradient and the angle are inputs only: the pet is neither tinted nor rotated. So
+    // only the pupils' offset can change what is drawn: the pet repaints when it does.
+    const QPointF before = eyeOffset();
     m_mousePosition = mousePosition;
     m_windowPosition = windowPosition;
     m_backgroundColor = backgroundColor;
     m_rotationAngle = rotationAngle;
-    update();
+    if (eyeOffset() != before)
+        update();
 }
 
 void PetVisualView::setScreenHeightProvider(std::function<std::optional<double>()> provider) {

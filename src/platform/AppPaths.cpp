@@ -1,12 +1,43 @@
 #include "platform/AppPaths.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace kelpling {
+namespace {
+
+bool usableHome() {
+    const QString fromEnvironment = qEnvironmentVariable("HOME");
+    return !fromEnvironment.isEmpty() && QDir::isAbsolutePath(fromEnvironment);
+}
+
+// The user's home: $HOME when it is an absolute path, else the account's own.
+QString home() {
+    if (usableHome())
+        return QDir::cleanPath(qEnvironmentVariable("HOME"));
+    if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir)
+        return QFile::decodeName(account->pw_dir);
+    return QDir::tempPath();
+}
+
+} // namespace
 
 AppPaths AppPaths::standard() {
-    return {QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
-            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)};
+    // The XDG rules: a relative $XDG_DATA_HOME is invalid and ignored.
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty() || !QDir::isAbsolutePath(data))
+        data = home() + QStringLiteral("/.local/share");
+    // Qt takes a missing $HOME for "/": its answer is only used when $HOME is sound.
+    QString documents = usableHome()
+                            ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                            : QString();
+    if (documents.isEmpty() || !QDir::isAbsolutePath(documents))
+        documents = home() + QStringLiteral("/Documents");
+    return {QDir::cleanPath(data), QDir::cleanPath(documents)};
 }
 
 } // namespace kelpling

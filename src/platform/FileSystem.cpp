@@ -116,16 +116,49 @@ bool writeFileReplacing(const QString& path, const QByteArray& data, Durability 
 }
 
 std::optional<QByteArray> readWholeFile(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, file.errorString());
+    // Never blocks (a FIFO in the file's place) and never reads forever (a link to
+    // /dev/zero): only a regular file of at most maxReadBytes is read.
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, posixError(QStringLiteral("Cannot open"), path));
         return std::nullopt;
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        setError(error, file.errorString());
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        setError(error, QStringLiteral("\"%1\" is not a regular file").arg(path));
+        ::close(fd);
         return std::nullopt;
     }
+    if (st.st_size > maxReadBytes) {
+        setError(error,
+                 QStringLiteral("\"%1\" is larger than %2 bytes").arg(path).arg(maxReadBytes));
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    bytes.reserve(qsizetype(st.st_size));
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            setError(error, posixError(QStringLiteral("Cannot read"), path));
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        bytes.append(chunk, n);
+        if (bytes.size() > maxReadBytes) { // grew while read
+            setError(error,
+                     QStringLiteral("\"%1\" is larger than %2 bytes").arg(path).arg(maxReadBytes));
+            ::close(fd);
+            return std::nullopt;
+        }
+    }
+    ::close(fd);
     return bytes;
 }
 

@@ -21,6 +21,13 @@ enum class Durability {
 bool writeFileReplacing(const QString& path, const QByteArray& data, Durability durability,
                         QString* error = nullptr);
 
+// The most readWholeFile reads: 64 MiB. A century of daily history is about 6 MB; anything
+// larger is not one of the program's files.
+inline constexpr qint64 maxReadBytes = 64LL * 1024 * 1024;
+
+// Reads a regular file of at most maxReadBytes whole (following links). Anything else (a
+// folder, a FIFO, a device, a larger file) is refused at once with `error` saying why; it
+// never blocks.
 std::optional<QByteArray> readWholeFile(const QString& path, QString* error = nullptr);
 
 // Copies `from` to `to` through a temporary file; fails when `to` already exists.

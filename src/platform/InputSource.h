@@ -63,6 +63,10 @@ public:
     virtual InputMonitor addMonitor(InputEventMask mask, InputHandler handler) = 0;
     // Whether key presses anywhere on the desktop can be observed now. Asks nobody.
     virtual bool isTrusted() const = 0;
+    // Whether a PointerMoved monitor hears of every start of pointer motion, so that the
+    // pointer need only be sampled while it moves. (A source that cannot tell is sampled
+    // all the time.)
+    virtual bool wakesOnMotion() const { return false; }
     // What cannot be counted now, and so what the user is told.
     virtual CountingProblem countingProblem() const {
         return isTrusted() ? CountingProblem::None : CountingProblem::KeysNeedXInput22;

@@ -10,12 +10,22 @@ public:
     QtRepeatingTimer(std::chrono::milliseconds interval, QObject* context,
                      std::function<void()> callback)
         : m_timer(new QTimer(context)) {
-        m_timer->setTimerType(Qt::PreciseTimer);
+        // Precise only where it matters (the pointer sampling); longer timers let the system
+        // gather wake-ups (coarse: within 5 %; very coarse: to the second).
+        m_timer->setTimerType(interval < std::chrono::seconds(1)    ? Qt::PreciseTimer
+                              : interval < std::chrono::seconds(60) ? Qt::CoarseTimer
+                                                                    : Qt::VeryCoarseTimer);
         m_timer->setInterval(interval);
         QObject::connect(m_timer, &QTimer::timeout, context, std::move(callback));
         m_timer->start();
     }
-    ~QtRepeatingTimer() override { delete m_timer.data(); }
+    ~QtRepeatingTimer() override {
+        // The handle may go from inside the timer's own callback: stop now, delete later.
+        if (m_timer) {
+            m_timer->stop();
+            m_timer->deleteLater();
+        }
+    }
 
 private:
     QPointer<QTimer> m_timer; // owned by the context too; gone if the context went first

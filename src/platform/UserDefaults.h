@@ -25,8 +25,21 @@ public:
     void sync();
     QString fileName() const;
 
+    // Whether the settings file could not be read at start (a format error: Qt's reader
+    // then drops every key). The file was moved aside, the keys it plainly held were
+    // carried over, and choices such as the heartbeat's opt-out are not to be taken as
+    // given while this is true.
+    bool wasDamaged() const { return m_damaged; }
+    // Where the damaged file was moved; empty when none was.
+    QString damagedFileKeptAs() const { return m_keptAs; }
+
 private:
+    // Checks the file just opened; on a format error keeps it aside and starts afresh.
+    void recoverFromDamage();
+
     std::unique_ptr<QSettings> m_settings;
+    bool m_damaged = false;
+    QString m_keptAs;
 };
 
 } // namespace kelpling

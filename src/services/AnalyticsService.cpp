@@ -102,6 +102,11 @@ HttpSession& AnalyticsService::analyticsSession() {
 void AnalyticsService::trackDAUIfNeeded() {
     UserDefaults& defaults = *m_platform.defaults;
     log(QStringLiteral("trackDAUIfNeeded() called"));
+    // A settings file that could not be read must never turn an opt-out into an opt-in.
+    if (defaults.wasDamaged()) {
+        log(QStringLiteral("settings could not be read at start, skip heartbeat"));
+        return;
+    }
     if (!defaults.contains(analyticsEnabledKey)) {
         defaults.setValue(analyticsEnabledKey, true);
         log(QStringLiteral("analytics_enabled was nil, default -> true"));

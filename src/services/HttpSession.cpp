@@ -115,12 +115,24 @@ private:
 
 } // namespace
 
-HttpSession::HttpSession() : m_manager(std::make_shared<QNetworkAccessManager>()) {
-    m_manager->setProxy(QNetworkProxy::NoProxy);
-    m_manager->setCache(nullptr);
+namespace {
+// One network manager for every session alive: it loads the TLS and proxy libraries and
+// keeps a thread, so the update check and the heartbeat share it.
+std::shared_ptr<QNetworkAccessManager> sharedManager() {
+    static std::weak_ptr<QNetworkAccessManager> shared;
+    if (auto manager = shared.lock())
+        return manager;
+    auto manager = std::make_shared<QNetworkAccessManager>();
+    manager->setProxy(QNetworkProxy::NoProxy);
+    manager->setCache(nullptr);
     // Redirects are followed unless they lower security (never from https to http).
-    m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    shared = manager;
+    return manager;
 }
+} // namespace
+
+HttpSession::HttpSession() : m_manager(sharedManager()) {}
 
 HttpSession::~HttpSession() = default;
 

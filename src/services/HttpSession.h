@@ -42,7 +42,8 @@ struct HttpResult {
 // thread); nothing blocks it.
 //
 // A request in flight keeps the network manager alive, so destroying the session (or its
-// owner) does not cut it off: its completion still runs once.
+// owner) does not cut it off: its completion still runs once. Sessions alive at the same
+// time share one network manager.
 class HttpSession {
 public:
     // Longest body taken before the exchange is cut off as a transport error.

@@ -8,6 +8,10 @@ QString configured(const UserDefaults& defaults, const QString& key, const char*
     const QVariant v = defaults.value(key);
     if (v.typeId() == QMetaType::QString && !v.toString().isEmpty())
         return v.toString();
+    // Several values ("a, b" reads as a list): not one address. Handed on as written, so it
+    // is reported as the invalid address it is, never replaced by the built-in one.
+    if (v.typeId() == QMetaType::QStringList && !v.toStringList().isEmpty())
+        return v.toStringList().join(QStringLiteral(", "));
     return QString::fromUtf8(builtIn);
 }
 } // namespace

@@ -76,6 +76,9 @@ constexpr std::array<const char*, size_t(Key::Count)> kNames = {
     "counting_no_backend_message",
     "counting_service_missing_message",
     "counting_service_refused_message",
+    "save_problem_note",
+    "save_problem_title",
+    "save_problem_message",
 };
 
 QString lookUp(const char* key) {

@@ -72,6 +72,9 @@ enum class Key {
     counting_no_backend_message,
     counting_service_missing_message,
     counting_service_refused_message,
+    save_problem_note,
+    save_problem_title,
+    save_problem_message,
     Count
 };
 

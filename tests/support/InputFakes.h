@@ -23,6 +23,9 @@ public:
 
     InputMonitor addMonitor(InputEventMask mask, InputHandler handler) override;
     bool isTrusted() const override { return trusted; }
+    // Whether it promises PointerMoved at every start of motion (the test sends them).
+    bool wakes = false;
+    bool wakesOnMotion() const override { return wakes; }
     CountingProblem countingProblem() const override { return problem; }
     void setProblemHandler(std::function<void()> handler) override { problemHandler = handler; }
     CountingProblem problem = CountingProblem::None;

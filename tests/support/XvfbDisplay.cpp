@@ -160,34 +160,40 @@ bool ProgramUnderTest::start(QString* error) {
     env.remove(QStringLiteral("SESSION_MANAGER"));
     for (const QString& assignment : m_extraEnvironment) {
         const qsizetype eq = assignment.indexOf(QLatin1Char('='));
-        env.insert(assignment.left(eq), assignment.mid(eq + 1));
+        if (eq < 0)
+            env.remove(assignment); // a bare name: not set at all
+        else
+            env.insert(assignment.left(eq), assignment.mid(eq + 1));
     }
 
     m_environment = env;
 
-    // Under dbus-run-session the program is the session's child: a shell reports the
-    // program's process id, then becomes the program.
+    // A shell reports the program's process id, then becomes the program (under
+    // dbus-run-session, as the session's child). With a reader that leaves, the program's
+    // output goes into a FIFO read by one that takes a byte and ends.
+    QString script = QStringLiteral("echo \"program-pid $$\"; exec \"$0\"");
+    if (m_readerLeaves) {
+        const QString fifo = root + QStringLiteral("/output.fifo");
+        QFile::remove(fifo);
+        script = QStringLiteral("mkfifo '%1' && { head -c 1 < '%1' > /dev/null & }; "
+                                "echo \"program-pid $$\"; exec \"$0\" > '%1' 2>&1")
+                     .arg(fifo);
+    }
     const QString session = findProgram(QStringLiteral("dbus-run-session"));
+    QStringList arguments = {QStringLiteral("/bin/sh"), QStringLiteral("-c"), script, m_binary};
     if (session.isEmpty()) {
         // No bus at all rather than one that Qt would launch and leave behind.
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                    QStringLiteral("unix:path=") + root + QStringLiteral("/runtime/no-bus"));
-        m_process.setProcessEnvironment(env);
-        m_process.start(m_binary, {});
     } else {
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        m_process.setProcessEnvironment(env);
-        m_process.start(session,
-                        {QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                         QStringLiteral("echo \"program-pid $$\"; exec \"$0\""), m_binary});
+        arguments.prepend(QStringLiteral("--"));
     }
+    m_process.setProcessEnvironment(env);
+    m_process.start(session.isEmpty() ? arguments.takeFirst() : session, arguments);
     if (!m_process.waitForStarted(10000)) {
         *error = QStringLiteral("could not start ") + m_binary;
         return false;
-    }
-    if (session.isEmpty()) {
-        m_pid = m_process.processId();
-        return true;
     }
     // The session's bus may say something first (on standard error).
     static const QByteArray marker("program-pid ");

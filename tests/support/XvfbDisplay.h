@@ -58,6 +58,8 @@ class ProgramUnderTest {
 public:
     ProgramUnderTest(const QString& binary, const XvfbDisplay& display,
                      const QStringList& extraEnvironment = {});
+    // `extraEnvironment` holds "NAME=value" assignments, and bare names of variables the
+    // program must not have.
     // On any X display by name (Xwayland's, say).
     ProgramUnderTest(const QString& binary, const QString& displayName,
                      const QStringList& extraEnvironment = {});
@@ -91,6 +93,9 @@ public:
     QString settingsFile() const {
         return configHome() + QStringLiteral("/Kelpling/Kelpling.conf");
     }
+    // From the next start, the program's output goes to a reader that takes one byte and
+    // leaves (a pipe to `head -c 1`); output() then holds nothing of it.
+    void setOutputReaderLeaves(bool leaves) { m_readerLeaves = leaves; }
     // Everything it wrote to standard output and standard error so far.
     QByteArray output();
     // Forgets the output so far (say, before a restart).
@@ -105,6 +110,7 @@ private:
     QProcess m_process;
     qint64 m_pid = 0;
     QByteArray m_output;
+    bool m_readerLeaves = false;
 };
 
 } // namespace kelpling::test

@@ -190,6 +190,9 @@ void InputdSource::readFrames() {
                 travel.kind = InputEventKind::PointerTravel;
                 travel.distance = frame->travel;
                 deliver(travel);
+                InputEvent moved;
+                moved.kind = InputEventKind::PointerMoved;
+                deliver(moved);
             }
             if (frame->scroll > 0) {
                 InputEvent scroll;
@@ -208,8 +211,7 @@ void InputdSource::readFrames() {
 }
 
 InputMonitor InputdSource::addMonitor(InputEventMask mask, InputHandler handler) {
-    // The service hands over counts only: there is no pointer position to follow.
-    if (!mask || mask.testFlag(InputEventKind::PointerMoved))
+    if (!mask)
         return nullptr;
     auto entry = std::make_shared<Registry::Entry>(Registry::Entry{mask, std::move(handler)});
     m_registry->entries.push_back(entry);

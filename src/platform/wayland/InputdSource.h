@@ -45,6 +45,8 @@ public:
 
     InputMonitor addMonitor(InputEventMask mask, InputHandler handler) override;
     bool isTrusted() const override { return m_state == State::Counting; }
+    // A frame with travel is the pointer moving: PointerMoved monitors hear of it.
+    bool wakesOnMotion() const override { return true; }
     CountingProblem countingProblem() const override;
     void setProblemHandler(std::function<void()> handler) override;
 

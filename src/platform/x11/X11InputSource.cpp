@@ -137,9 +137,14 @@ bool X11InputSource::isTrusted() const {
     return d->version >= 22;
 }
 
+bool X11InputSource::wakesOnMotion() const {
+    return d->version >= 20;
+}
+
 InputMonitor X11InputSource::addMonitor(InputEventMask mask, InputHandler handler) {
-    // Pointer motion is not offered: see the class comment.
-    if (d->version < 20 || !mask || mask.testFlag(InputEventKind::PointerMoved))
+    // Pointer motion is offered as the start of motion (see the class comment); travel
+    // measured by the source is not.
+    if (d->version < 20 || !mask || mask.testFlag(InputEventKind::PointerTravel))
         return nullptr;
     if (mask.testFlag(InputEventKind::KeyDown) && !isTrusted())
         return nullptr;
@@ -206,6 +211,10 @@ void X11InputSource::updateSelection() {
         masterTypes.push_back(XI_RawKeyPress);
     if (kinds.testFlag(InputEventKind::Scroll))
         masterTypes.push_back(XI_RawButtonPress);
+    // Motion of the master pointers only while someone waits for the pointer to move: the
+    // monitor removes itself as soon as it has heard of it.
+    if (kinds.testFlag(InputEventKind::PointerMoved))
+        masterTypes.push_back(XI_RawMotion);
     // Scroll classes exist from XInput 2.1 on.
     const bool smooth = kinds.testFlag(InputEventKind::Scroll) && d->version >= 21;
     // Without the hierarchy events selected the device list goes stale: read it afresh.
@@ -363,6 +372,14 @@ void X11InputSource::readEvents() {
         case XI_RawMotion: {
             sawMotion = true;
             const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
+            if (!d->slavePointers.contains(raw->deviceid) &&
+                !d->scrollDevices.contains(raw->deviceid)) {
+                // A master pointer's motion: the pointer started moving.
+                InputEvent moved;
+                moved.kind = InputEventKind::PointerMoved;
+                deliver(moved);
+                break;
+            }
             // Selected only for devices with scroll axes. Valuator motion that the server
             // made up from a wheel button press is counted as that press.
             auto device = d->scrollDevices.find(raw->sourceid);

@@ -24,10 +24,13 @@ namespace kelpling {
 //   unit; for devices with scroll classes, one scroll increment of valuator travel
 //   (XI_RawMotion of just those devices) is one unit, and the clicks the server emulates
 //   from that travel (XIPointerEmulated) are skipped, so nothing counts twice.
-// - Pointer motion is not offered as events: the monitor samples the pointer location ten
-//   times a second, and motion events would cost CPU in proportion to the mouse's report
-//   rate. The raw motion of scrolling devices is read at most once per
-//   `motionReadInterval` (docs/architecture.md, "Input capture", has the figures).
+// - Pointer motion is offered as the start of motion only: a PointerMoved monitor selects
+//   the master pointers' raw motion, and its owner removes it as soon as it has heard of
+//   motion, then samples the pointer location ten times a second until it is still, and
+//   installs the monitor again. Motion events themselves would cost CPU in proportion to
+//   the mouse's report rate. The raw motion of scrolling devices is read at most once per
+//   `motionReadInterval` (docs/architecture.md, "Input capture", has the figures). A
+//   pointer moved by a program (a warp) makes no raw motion: it is seen at the next input.
 // - Modifier keys (those in the server's modifier map: Shift, Control, Alt, Super, Caps
 //   Lock, ...) are not key presses of their own: Shift+A counts once. The raw event's key
 //   code is compared with the map at the moment of the event and then dropped.
@@ -56,6 +59,7 @@ public:
 
     InputMonitor addMonitor(InputEventMask mask, InputHandler handler) override;
     bool isTrusted() const override;
+    bool wakesOnMotion() const override;
     std::optional<QPointF> currentLocation() const override;
 
     // A position in root-window device pixels in Qt's logical top-down coordinates.
@@ -65,6 +69,9 @@ public:
     void* display() const;
     // Called with every event of the connection that is not an XInput event (an XEvent*).
     void setEventHook(std::function<void(void* event)> hook);
+    // After a round trip on the connection by someone else (the window system): events it
+    // queued are read from the event loop, since the socket no longer announces them.
+    void readQueuedLater();
 
     // The XInput version agreed with the server, major * 10 + minor; 0 without XInput 2.
     int xinputVersion() const;
@@ -73,7 +80,6 @@ private:
     struct Private;
     explicit X11InputSource(std::unique_ptr<Private> d);
     void readEvents();
-    void readQueuedLater();
     void updateSelection();
     void refreshDevices();
     void refreshModifiers();

@@ -225,21 +225,42 @@ void StatsPopoverView::applyColors() {
 
 StatsPopoverController::StatsPopoverController(FloatingPetView& pet, StatsPopoverView* content,
                                                Timers& timers, QObject* parent)
-    : QObject(parent), m_pet(pet), m_timers(timers), m_content(content),
-      m_popover(new Popover(&pet)) {
-    m_popover->setPreferredEdge(PopoverEdge::Right);
-    m_popover->setContentWidget(content);
+    : StatsPopoverController(
+          pet, [content] { return content; }, timers, parent) {
+    build();
+}
+
+StatsPopoverController::StatsPopoverController(FloatingPetView& pet,
+                                               std::function<StatsPopoverView*()> makeContent,
+                                               Timers& timers, QObject* parent)
+    : QObject(parent), m_pet(pet), m_timers(timers), m_makeContent(std::move(makeContent)) {
     pet.setHoverHandler([this](bool hovering) { handleHover(hovering); });
+    connect(&pet.viewModel(), &PetViewModel::countersChanged, this,
+            &StatsPopoverController::refreshCounts);
+}
+
+void StatsPopoverController::build() {
+    if (m_popover)
+        return;
+    m_content = m_makeContent ? m_makeContent() : nullptr;
+    m_popover = new Popover(&m_pet);
+    m_popover->setPreferredEdge(PopoverEdge::Right);
+    m_popover->setContentWidget(m_content);
     connect(m_popover, &Popover::hoverEntered, this, [this] { handleHover(true); });
     connect(m_popover, &Popover::hoverLeft, this, [this] { handleHover(false); });
     // Closed by the window system (a click elsewhere): the state follows.
     connect(m_popover, &Popover::closed, this, [this] { setShowPopover(false); });
-    connect(&pet.viewModel(), &PetViewModel::countersChanged, this,
-            &StatsPopoverController::refreshCounts);
     refreshCounts();
 }
 
+Popover& StatsPopoverController::popover() {
+    build();
+    return *m_popover;
+}
+
 void StatsPopoverController::refreshCounts() {
+    if (!m_content)
+        return;
     const PetViewModel& vm = m_pet.viewModel();
     m_content->setCounts(vm.keystrokes(), vm.mouseDistance(), vm.scrollLaps());
 }
@@ -262,9 +283,10 @@ void StatsPopoverController::setShowPopover(bool shown) {
         return;
     m_showPopover = shown;
     if (shown) {
+        build();
         refreshCounts();
         m_popover->showFor(&m_pet, m_pet.rect());
-    } else if (m_popover->isOpen()) {
+    } else if (m_popover && m_popover->isOpen()) {
         m_popover->dismiss();
     }
     Q_EMIT showPopoverChanged(shown);

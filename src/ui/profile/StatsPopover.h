@@ -74,10 +74,17 @@ public:
 
     StatsPopoverController(FloatingPetView& pet, StatsPopoverView* content, Timers& timers,
                            QObject* parent = nullptr);
+    // Builds the popover and its content only when it is first shown: nothing of it (nor the
+    // fonts its labels load) costs anything before the first hover.
+    StatsPopoverController(FloatingPetView& pet, std::function<StatsPopoverView*()> makeContent,
+                           Timers& timers, QObject* parent = nullptr);
 
     void handleHover(bool hovering);
     bool showPopover() const { return m_showPopover; }
-    Popover& popover() const { return *m_popover; }
+    // Built on the first use.
+    Popover& popover();
+    // Null until the popover was first shown.
+    StatsPopoverView* content() const { return m_content; }
 
 Q_SIGNALS:
     void showPopoverChanged(bool shown);
@@ -85,10 +92,12 @@ Q_SIGNALS:
 private:
     void setShowPopover(bool shown);
     void refreshCounts();
+    void build();
 
     FloatingPetView& m_pet;
     Timers& m_timers;
-    StatsPopoverView* m_content;
+    std::function<StatsPopoverView*()> m_makeContent;
+    StatsPopoverView* m_content = nullptr;
     QPointer<Popover> m_popover;
     bool m_showPopover = false;
     // Each hover change makes the pending close stale; a task runs only if still current.

@@ -285,19 +285,25 @@ TEST_P(ScaleTwo, TravelIsInPointsAndThePupilsAimAtThePointer) {
         kScreenWaitMs))
         << "the pet is not 80 points wide at scale 2";
 
-    // A path of 2000 device pixels is 1000 points.
-    QThread::msleep(300);
-    const double before = hourlyTotals(program).mouseDistance;
-    QStringList path{QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("1200")};
-    screen.xdotool(path);
-    ASSERT_TRUE(
-        waitUntil([&] { return hourlyTotals(program).mouseDistance > before; }, kScreenWaitMs));
-    QThread::msleep(300);
+    // A path of 2000 device pixels is 1000 points: relative moves, as a mouse makes them
+    // (the server's acceleration off).
+    ASSERT_EQ(display.run(QStringLiteral("xset"),
+                          {QStringLiteral("m"), QStringLiteral("1"), QStringLiteral("1")}),
+              0);
+    screen.moveTo({400, 1200});
+    // The jump makes no motion event; a small move there wakes the sampler, which counts the
+    // jump and rests again.
+    screen.xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("6"),
+                    QStringLiteral("0"), QStringLiteral("sleep"), QStringLiteral("0.3"),
+                    QStringLiteral("mousemove_relative"), QStringLiteral("--"),
+                    QStringLiteral("-6"), QStringLiteral("0")});
+    QThread::msleep(1000);
     const double start = hourlyTotals(program).mouseDistance;
     QStringList stretch;
     for (int i = 1; i <= 100; ++i)
-        stretch << QStringLiteral("mousemove") << QString::number(400 + 20 * i)
-                << QStringLiteral("1200") << QStringLiteral("sleep") << QStringLiteral("0.01");
+        stretch << QStringLiteral("mousemove_relative") << QStringLiteral("--")
+                << QStringLiteral("20") << QStringLiteral("0") << QStringLiteral("sleep")
+                << QStringLiteral("0.01");
     screen.xdotool(stretch);
     EXPECT_TRUE(waitUntil(
         [&] { return std::abs(hourlyTotals(program).mouseDistance - start - 1000) < 1e-6; },
@@ -308,6 +314,11 @@ TEST_P(ScaleTwo, TravelIsInPointsAndThePupilsAimAtThePointer) {
     // towards a pointer level with the pet on its left or right, never up or down.
     auto pupilsWith = [&](QPoint pointer, const QString& name) {
         screen.moveTo(pointer);
+        // A move of a real mouse wakes the sampler (the jump itself makes no motion event).
+        screen.xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"),
+                        QStringLiteral("1"), QStringLiteral("0")});
+        screen.xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"),
+                        QStringLiteral("-1"), QStringLiteral("0")});
         std::optional<QPointF> at;
         std::optional<QPointF> last;
         waitUntil(

@@ -38,6 +38,11 @@ protected:
         s_display = std::make_unique<XvfbDisplay>(QSize(1280, kScreenHeight));
         if (!s_display->isRunning())
             s_skip = s_display->error();
+        // Relative moves as a mouse makes them, without the server's acceleration, so a
+        // path's length is known.
+        else if (s_display->run(QStringLiteral("xset"), {QStringLiteral("m"), QStringLiteral("1"),
+                                                         QStringLiteral("1")}) != 0)
+            s_skip = QStringLiteral("xset cannot turn the pointer's acceleration off");
     }
     static void TearDownTestSuite() { s_display.reset(); }
 
@@ -137,21 +142,14 @@ protected:
                 QStringLiteral("--delay"), QStringLiteral("1"),        QString::number(button)};
     }
 
-    // A straight stretch from the current position, in `steps` absolute moves of (dx, dy)
-    // each, `pause` seconds apart; every sample taken on the way lies on the line, so the
-    // sampled length is the stretch's length.
-    static QStringList stretch(int fromX, int fromY, int dx, int dy, int steps, bool relative) {
+    // A straight stretch from the current position, in `steps` relative moves of (dx, dy)
+    // each, 10 ms apart, as a mouse makes them; every sample taken on the way lies on the
+    // line, so the sampled length is the stretch's length.
+    static QStringList stretch(int dx, int dy, int steps) {
         QStringList a;
-        for (int i = 1; i <= steps; ++i) {
-            if (relative) {
-                a << QStringLiteral("mousemove_relative") << QStringLiteral("--")
-                  << QString::number(dx) << QString::number(dy);
-            } else {
-                a << QStringLiteral("mousemove") << QString::number(fromX + i * dx)
-                  << QString::number(fromY + i * dy);
-            }
-            a << QStringLiteral("sleep") << QStringLiteral("0.01");
-        }
+        for (int i = 1; i <= steps; ++i)
+            a << QStringLiteral("mousemove_relative") << QStringLiteral("--") << QString::number(dx)
+              << QString::number(dy) << QStringLiteral("sleep") << QStringLiteral("0.01");
         return a;
     }
 
@@ -190,18 +188,28 @@ TEST_F(InputEndToEnd, KeysPointerTravelAndWheelClicksAreCountedAndSaved) {
     ASSERT_TRUE(waitForKeystrokes(48));
     EXPECT_EQ(today().keystrokes, 48);
 
-    // A pointer path of three straight stretches, absolute and relative moves: 500 to the
-    // right, 300 down (steps of 3, below the acceleration threshold), 500 down-left.
+    // A pointer path of three straight stretches: 500 to the right, 300 down, 500 down-left.
+    // The sampler wakes at the first motion and rests once the pointer is still.
     double travelled = first;
-    xdotool(stretch(200, 300, 10, 0, 50, false));
+    xdotool(stretch(10, 0, 50));
     travelled += 500;
     ASSERT_TRUE(waitForDistance(travelled)) << today().mouseDistance << " != " << travelled;
-    xdotool(stretch(700, 300, 0, 3, 100, true));
+    xdotool(stretch(0, 3, 100));
     travelled += 300;
     ASSERT_TRUE(waitForDistance(travelled)) << today().mouseDistance << " != " << travelled;
-    xdotool(stretch(700, 600, -4, 3, 100, false));
+    xdotool(stretch(-4, 3, 100));
     travelled += 500;
     ASSERT_TRUE(waitForDistance(travelled)) << today().mouseDistance << " != " << travelled;
+    // A program moving the pointer (a warp, 300 to the right) makes no motion event: the
+    // resting sampler counts it at the next input, as the straight way.
+    settledDistance(); // the sampler has rested
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("900")});
+    QThread::msleep(500);
+    EXPECT_NEAR(today().mouseDistance, travelled, 1e-6);
+    xdotool({QStringLiteral("key"), QStringLiteral("y")});
+    travelled += 300;
+    ASSERT_TRUE(waitForDistance(travelled)) << today().mouseDistance << " != " << travelled;
+    ASSERT_TRUE(waitForKeystrokes(49));
 
     // Wheel clicks: one unit of travel each, 1000 units a lap. 2999 clicks on both axes
     // make 2 laps; the key press after them shows that all of them have been read.
@@ -209,7 +217,7 @@ TEST_F(InputEndToEnd, KeysPointerTravelAndWheelClicksAreCountedAndSaved) {
     wheel << clicks(5, 1000) << clicks(6, 500) << clicks(7, 499);
     wheel << QStringLiteral("key") << QStringLiteral("y");
     xdotool(wheel);
-    ASSERT_TRUE(waitForKeystrokes(49));
+    ASSERT_TRUE(waitForKeystrokes(50));
     EXPECT_EQ(today().scrollLaps, 2);
     xdotool(clicks(5, 1)); // the 3000th unit completes the third lap
     ASSERT_TRUE(waitForLaps(3));
@@ -223,7 +231,7 @@ TEST_F(InputEndToEnd, KeysPointerTravelAndWheelClicksAreCountedAndSaved) {
             return saved && saved->scrollLaps == 3;
         },
         kWait));
-    EXPECT_EQ(saved->keystrokes, 49);
+    EXPECT_EQ(saved->keystrokes, 50);
     EXPECT_NEAR(saved->mouseDistance, travelled, travelled * 0.01);
     EXPECT_EQ(saved->mouseDistance, today().mouseDistance);
 
@@ -239,7 +247,7 @@ TEST_F(InputEndToEnd, WithoutXInput22KeyPressesAreNotCountedButPointerAndWheelAr
 
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"),
              QStringLiteral("tenkeys123")});
-    xdotool(stretch(640, 512, -10, 0, 30, false));
+    xdotool(stretch(-10, 0, 30));
     ASSERT_TRUE(waitForDistance(first + 300));
     // The wheel clicks come after the keys: once the lap is counted, the keys were read.
     xdotool(clicks(4, 1000));

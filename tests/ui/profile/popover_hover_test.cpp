@@ -102,3 +102,35 @@ TEST(StatsPopoverHover, ALineSaysWhatIsNotCountedAndThePopoverGrowsForIt) {
     EXPECT_TRUE(f.content->countingNoteText().isEmpty());
     EXPECT_EQ(f.content->sizeHint().height(), plain);
 }
+
+TEST(StatsPopoverHover, ThePopoverIsBuiltAtTheFirstHoverNotBefore) {
+    TestPlatform tp;
+    LogCapture quiet;
+    UnifiedDataManager store{tp.platform()};
+    FakeInput input;
+    GlobalEventMonitor monitor{input.platform(), tp.time, store};
+    SkinManager skins{*tp.defaults};
+    FakeLoginItem item;
+    LaunchAtLoginManager launch{*tp.defaults, item};
+    FloatingPetView pet{new PetViewModel(monitor, store, tp.time, tp.time),
+                        new PetVisualView(skins)};
+    int built = 0;
+    StatsPopoverController controller(
+        pet,
+        [&] {
+            ++built;
+            return new StatsPopoverView(launch, {}, {});
+        },
+        tp.time);
+    store.recordKeystroke(); // counts change while nothing is built
+    EXPECT_EQ(built, 0);
+    EXPECT_FALSE(controller.content());
+    controller.handleHover(true);
+    EXPECT_EQ(built, 1);
+    ASSERT_TRUE(controller.content());
+    EXPECT_EQ(controller.content()->valueText(0), QStringLiteral("1"));
+    controller.handleHover(false);
+    tp.time.advance(1s);
+    controller.handleHover(true);
+    EXPECT_EQ(built, 1);
+}

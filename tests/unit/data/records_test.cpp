@@ -93,6 +93,14 @@ TEST(HistoryCoding, RejectsTheWholeFileOnAnyBadElement) {
          R"([{"activityScore":1,"id":"x","keystrokes":1,"mouseDistance":null,"scrollLaps":0}])"},
         {"integer too large",
          R"([{"activityScore":1e30,"id":"x","keystrokes":1,"mouseDistance":0,"scrollLaps":0}])"},
+        {"negative keystrokes",
+         R"([{"activityScore":1,"id":"x","keystrokes":-5,"mouseDistance":0,"scrollLaps":0}])"},
+        {"negative laps",
+         R"([{"activityScore":1,"id":"x","keystrokes":1,"mouseDistance":0,"scrollLaps":-1}])"},
+        {"negative distance",
+         R"([{"activityScore":1,"id":"x","keystrokes":1,"mouseDistance":-0.5,"scrollLaps":0}])"},
+        {"absurd distance",
+         R"([{"activityScore":1,"id":"x","keystrokes":1,"mouseDistance":1.797e308,"scrollLaps":0}])"},
         {"object instead of array", good},
         {"element not an object", "[1]"},
         {"truncated", QByteArray("[") + QByteArray(good).left(30)},
@@ -118,10 +126,37 @@ TEST(HourlyCoding, WritesOnlyHoursWithActivityAndReadsStrictly) {
         const char* bad :
         {R"({"date":"2024-05-01","hourlyMetrics":{"seven":{"keystrokes":1,"mouseDistance":0,"scrollLaps":0}}})",
          R"({"date":"2024-05-01","hourlyMetrics":{"24":{"keystrokes":1,"mouseDistance":0,"scrollLaps":0}}})",
+         // One hour under two names: neither may silently replace the other.
+         R"({"date":"2024-05-01","hourlyMetrics":{"07":{"keystrokes":1,"mouseDistance":0,"scrollLaps":0},"7":{"keystrokes":2,"mouseDistance":0,"scrollLaps":0}}})",
+         R"({"date":"2024-05-01","hourlyMetrics":{"+7":{"keystrokes":1,"mouseDistance":0,"scrollLaps":0}}})",
+         R"({"date":"2024-05-01","hourlyMetrics":{"7":{"keystrokes":-1,"mouseDistance":0,"scrollLaps":0}}})",
          R"({"date":"2024-05-01","hourlyMetrics":{"7":{"keystrokes":1,"scrollLaps":0}}})",
          R"({"date":"2024-05-01","hourlyMetrics":[]})", R"({"hourlyMetrics":{}})",
          R"([{"date":"2024-05-01","hourlyMetrics":{}}])"})
         EXPECT_FALSE(decodeHourly(QByteArray(bad))) << bad;
+}
+
+TEST(HistoryCoding, DuplicateDaysMergeIntoOneRecordKeepingTheMostOfEachCount) {
+    auto day = [](const char* id, qint64 keys, double distance, qint64 laps) {
+        DailyActivityData d{QString::fromLatin1(id)};
+        d.keystrokes = keys;
+        d.mouseDistance = distance;
+        d.scrollLaps = laps;
+        d.updateActivityScore();
+        return d;
+    };
+    QList<DailyActivityData> history = {day("2024-05-01", 10, 500, 1), day("2024-05-02", 3, 0, 0),
+                                        day("2024-05-01", 7, 900, 4),
+                                        day("2024-05-01", 12, 100, 0)};
+    EXPECT_EQ(mergeDuplicateDays(history), 2);
+    ASSERT_EQ(history.size(), 2);
+    // The first place is kept; each count is the most any copy held; the score follows.
+    EXPECT_EQ(history[0], day("2024-05-01", 12, 900, 4));
+    EXPECT_EQ(history[1], day("2024-05-02", 3, 0, 0));
+
+    QList<DailyActivityData> unique = {day("2024-05-01", 1, 0, 0)};
+    EXPECT_EQ(mergeDuplicateDays(unique), 0);
+    EXPECT_EQ(unique.size(), 1);
 }
 
 TEST(LegacyCoding, ReadsDailyStatsStrictly) {
@@ -131,5 +166,7 @@ TEST(LegacyCoding, ReadsDailyStatsStrictly) {
     EXPECT_EQ(s->at(0).date, QStringLiteral("2024-05-02"));
     EXPECT_EQ(s->at(0).mouseDistance, 1700);
     EXPECT_FALSE(decodeLegacyStats(R"([{"date":"2024-05-02","keystrokes":10,"scrollLaps":1}])"));
+    EXPECT_FALSE(decodeLegacyStats(
+        R"([{"date":"2024-05-02","keystrokes":-10,"mouseDistance":0,"scrollLaps":1}])"));
     EXPECT_FALSE(decodeLegacyStats("not json"));
 }

@@ -53,7 +53,13 @@ TEST(StoreStartup, LogsTheSequenceAndStartsTimers) {
     EXPECT_EQ(store.todayData().id, QStringLiteral("2024-05-01"));
     EXPECT_EQ(store.todayHourlyData().date, QStringLiteral("2024-05-01"));
     EXPECT_TRUE(QFileInfo(tp.backupDir()).isDir());
-    EXPECT_EQ(tp.time.activeTimers(), 3); // save, day check, backup
+    // Day check and backup; the save tick runs only while something waits to be written.
+    EXPECT_EQ(tp.time.activeTimers(), 2);
+    store.recordKeystroke();
+    EXPECT_EQ(tp.time.activeTimers(), 3);
+    tp.time.advance(5s); // written: the tick stops
+    EXPECT_FALSE(store.needsSave());
+    EXPECT_EQ(tp.time.activeTimers(), 2);
 }
 
 TEST(StoreCounting, KeysAndDistanceGoToTodayAndTheCurrentHour) {

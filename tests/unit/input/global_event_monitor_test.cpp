@@ -412,3 +412,46 @@ TEST_F(MonitorTest, ChangesOfWhatCanBeCountedArePublished) {
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(m.countingProblem(), CountingProblem::ServiceMissing);
 }
+
+TEST_F(MonitorTest, WithASourceThatWakesItTheSamplerRunsOnlyWhileThePointerMoves) {
+    input.source.wakes = true;
+    GlobalEventMonitor& m = make();
+    m.startMonitoring();
+    EXPECT_TRUE(m.isSampling());
+    time.advance(500ms); // five ticks without a change: rest
+    EXPECT_FALSE(m.isSampling());
+    EXPECT_TRUE(m.hasMouseMonitor());  // listening for the next motion
+    EXPECT_EQ(time.activeTimers(), 0); // nothing wakes the program at rest
+    time.advance(10s);
+    EXPECT_TRUE(recorder.movements.isEmpty());
+
+    // Motion wakes it; while it samples no motion events are taken.
+    input.pointer.location = {30, 40};
+    input.source.pointerMoved();
+    EXPECT_TRUE(m.isSampling());
+    EXPECT_FALSE(m.hasMouseMonitor());
+    time.advance(100ms);
+    input.pointer.location = {30, 50};
+    time.advance(100ms);
+    EXPECT_EQ(recorder.movements, (QList<double>{50, 10})); // as sampling all the time would
+    time.advance(500ms);
+    EXPECT_FALSE(m.isSampling());
+
+    // A pointer moved by a program while the sampler rests makes no motion event: it is
+    // counted at the next input, as the straight way from the last sample.
+    input.pointer.location = {130, 50};
+    time.advance(1s);
+    EXPECT_EQ(recorder.movements.size(), 2);
+    input.source.keyDown();
+    EXPECT_TRUE(m.isSampling());
+    time.advance(100ms);
+    EXPECT_EQ(recorder.movements, (QList<double>{50, 10, 100}));
+
+    // A restart keeps it resting and listening.
+    m.stopMonitoring();
+    EXPECT_FALSE(m.hasMouseMonitor());
+    m.startMonitoring();
+    time.advance(500ms);
+    EXPECT_FALSE(m.isSampling());
+    EXPECT_TRUE(m.hasMouseMonitor());
+}

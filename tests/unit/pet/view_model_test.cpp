@@ -78,5 +78,5 @@ TEST(PetViewModel, GradientRefreshesEveryMinuteAndNotAfterTheModelIsGone) {
     EXPECT_EQ(vm->timeBasedGradient(), gradientForHour(6));
     EXPECT_GE(changed.count(), 1);
     vm.reset();
-    EXPECT_EQ(s.tp.time.activeTimers(), 3); // only the store's timers are left
+    EXPECT_EQ(s.tp.time.activeTimers(), 2); // only the store's timers are left (at rest)
 }

@@ -312,6 +312,43 @@ TEST(AnalyticsHeartbeat, AnEmptyIdentifierIsReplaced) {
               heartbeatBody(AnalyticsService::deviceHash(id), QStringLiteral("1.0.0")));
 }
 
+TEST(AnalyticsHeartbeat, ADamagedSettingsFileNeverTurnsAnOptOutIntoAnOptIn) {
+    AnalyticsSetup s;
+    const QString path = s.tp.defaults->fileName();
+    const QString endpoint = s.endpoint();
+    s.tp.defaults.reset();
+    // One stray quote line: Qt's reader then drops every key of the file.
+    const QByteArray damaged =
+        "\"\n[General]\nanalytics_enabled=false\nanalyticsEndpoint=" + endpoint.toUtf8() +
+        "\nanalytics_install_id=kept-id\n";
+    writeFile(path, damaged);
+    LogCapture log;
+    s.tp.defaults = std::make_unique<UserDefaults>(path);
+    ASSERT_TRUE(s.tp.defaults->wasDamaged());
+    EXPECT_EQ(log.startingWith(QStringLiteral("🔴 [Settings] ")).size(), 1);
+    // The file is kept aside as it was; what it plainly said is carried over.
+    ASSERT_FALSE(s.tp.defaults->damagedFileKeptAs().isEmpty());
+    EXPECT_EQ(readFile(s.tp.defaults->damagedFileKeptAs()), damaged);
+    EXPECT_FALSE(s.tp.defaults->value(AnalyticsService::analyticsEnabledKey).toBool());
+    EXPECT_EQ(s.stored(ServiceSettings::analyticsEndpointKey), endpoint);
+    EXPECT_EQ(s.stored(AnalyticsService::installIDKey), QStringLiteral("kept-id"));
+
+    // Even with the opt-out line itself lost, nothing is sent while the file was damaged.
+    s.tp.defaults->remove(AnalyticsService::analyticsEnabledKey);
+    AnalyticsService& service = s.make();
+    service.trackDAUIfNeeded();
+    settle();
+    EXPECT_EQ(s.server.requestCount(), 0u);
+    EXPECT_FALSE(s.tp.defaults->contains(AnalyticsService::analyticsEnabledKey));
+    EXPECT_FALSE(s.tp.defaults->contains(AnalyticsService::lastHeartbeatDayKey));
+
+    // The next start reads the file written since as usual.
+    s.service.reset();
+    s.tp.defaults = std::make_unique<UserDefaults>(path);
+    EXPECT_FALSE(s.tp.defaults->wasDamaged());
+    EXPECT_EQ(s.stored(AnalyticsService::installIDKey), QStringLiteral("kept-id"));
+}
+
 // ---- failures ------------------------------------------------------------------------------
 
 TEST(AnalyticsFailures, TransportErrorsStoreNothingAndLeaveTheLoopRunning) {

@@ -54,6 +54,19 @@ TEST(ServiceSettings, UserDefaultsReplaceTheBuiltInValues) {
     EXPECT_EQ(ServiceSettings::feedbackAddressKey, QStringLiteral("feedbackAddress"));
 }
 
+TEST(ServiceSettings, AListValuedEndpointIsAnInvalidAddressNotTheBuiltInOne) {
+    TestPlatform tp;
+    const QString path = tp.defaults->fileName();
+    tp.defaults.reset();
+    // Unquoted commas make the INI reader answer a list.
+    writeFile(path, "[General]\nupdateEndpoint=http://127.0.0.1:8080/a, http://127.0.0.1/b\n");
+    tp.defaults = std::make_unique<UserDefaults>(path);
+    const QString endpoint = ServiceSettings::updateEndpoint(*tp.defaults);
+    EXPECT_NE(endpoint, ServiceSettings::builtInUpdateEndpoint());
+    EXPECT_EQ(endpoint, QStringLiteral("http://127.0.0.1:8080/a, http://127.0.0.1/b"));
+    EXPECT_FALSE(parseWebURL(endpoint));
+}
+
 TEST(ServiceSettings, OnlyHttpAndHttpsAddressesPass) {
     struct Row {
         const char* text;

@@ -94,8 +94,9 @@ TEST(InputdSource, CountsFromTheServiceReachTheMonitorsAsEvents) {
     c.source->connectNow(2s);
     EXPECT_TRUE(c.source->isTrusted());
     EXPECT_EQ(c.source->countingProblem(), CountingProblem::None);
-    // The service hands over counts only; no pointer-moved monitor is offered.
-    EXPECT_FALSE(c.source->addMonitor(InputEventKind::PointerMoved, [](const InputEvent&) {}));
+    int moved = 0;
+    const InputMonitor motion =
+        c.source->addMonitor(InputEventKind::PointerMoved, [&](const InputEvent&) { ++moved; });
 
     service.send({inputd::Type::Counts, 3, 120.5, 2.5});
     service.send({inputd::Type::Counts, 2, 0, 0});
@@ -103,6 +104,7 @@ TEST(InputdSource, CountsFromTheServiceReachTheMonitorsAsEvents) {
     EXPECT_DOUBLE_EQ(c.seen.travel, 120.5);
     EXPECT_DOUBLE_EQ(c.seen.scroll, 2.5);
     EXPECT_EQ(c.source->motionSerial(), 1u);
+    EXPECT_EQ(moved, 1); // travel is the pointer moving: the sampler wakes
 }
 
 TEST(InputdSource, AMalformedFrameIsLoggedDroppedAndTheConnectionMadeAgain) {

@@ -1,0 +1,180 @@
+// Files a user's machine may put where the store's files belong: a FIFO, a link to a
+// device, a folder, a file far too large, a file the program may not read, a history with
+// one day twice. None hangs the store, none is set aside or replaced unread, and every day
+// ends up with one record.
+#include "data/UnifiedDataManager.h"
+#include "platform/FileSystem.h"
+#include "support/StoreFixtures.h"
+#include "support/TestPlatform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kelpling;
+using namespace kelpling::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kCannotRead = QStringLiteral("🔴 [Load] 文件无法读取，保留原文件，稍后重试: ");
+
+QStringList setAside(const TestPlatform& tp) {
+    return QDir(tp.storeDir()).entryList({QStringLiteral("*.corrupt-*")}, QDir::AllEntries);
+}
+
+bool makeFifo(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+} // namespace
+
+TEST(HostileFiles, AHistoryThatCannotBeReadIsNeverSetAsideOrReplaced) {
+    struct Case {
+        const char* name;
+        // Puts the thing in the history file's place; false when this machine cannot.
+        std::function<bool(const QString& path)> plant;
+    };
+    const Case cases[] = {
+        {"a FIFO (nothing writes to it: an open that waits would hang)", makeFifo},
+        {"a link to /dev/zero (endless)",
+         [](const QString& path) {
+             return QFile::link(QStringLiteral("/dev/zero"), path);
+         }},
+        {"a folder",
+         [](const QString& path) {
+             return QDir().mkpath(path);
+         }},
+        {"a file larger than the read cap",
+         [](const QString& path) {
+             QFile f(path);
+             return f.open(QIODevice::WriteOnly) && f.resize(fs::maxReadBytes + 1);
+         }},
+        {"a file the program may not read",
+         [](const QString& path) {
+             writeFile(path, encodeHistory({dayRecord(QStringLiteral("2024-04-30"), 5)}));
+             // Root reads it anyway: this case needs an ordinary user.
+             return ::geteuid() != 0 && QFile::setPermissions(path, QFileDevice::WriteOwner);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPlatform tp;
+        QDir().mkpath(tp.storeDir());
+        if (!c.plant(tp.historyFile())) {
+            std::cout << "skipped here: " << c.name << '\n';
+            continue;
+        }
+        const QFileInfo before(tp.historyFile());
+        LogCapture log;
+        UnifiedDataManager store(tp.platform());
+        EXPECT_TRUE(store.historyData().isEmpty());
+        EXPECT_EQ(log.startingWith(kCannotRead).size(), 1);
+        EXPECT_TRUE(store.saveFailed());
+        EXPECT_FALSE(store.saveFailure().isEmpty());
+
+        // Counting goes on in memory; every tick tries again and writes nothing over it.
+        store.recordKeystroke();
+        tp.time.advance(15s);
+        store.flush();
+        EXPECT_EQ(store.todayKeystrokes(), 1);
+        EXPECT_TRUE(store.needsSave());
+        EXPECT_TRUE(setAside(tp).isEmpty());
+        const QFileInfo after(tp.historyFile());
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isDir(), before.isDir());
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_FALSE(QFileInfo::exists(tp.historyFile() + QStringLiteral(".tmp")));
+        QFile::setPermissions(tp.historyFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
+TEST(HostileFiles, AHistoryReadableAgainIsMergedWithWhatWasCountedMeanwhile) {
+    TestPlatform tp; // today is 2024-05-01
+    ASSERT_TRUE(makeFifo(tp.historyFile()));
+    LogCapture quiet;
+    UnifiedDataManager store(tp.platform());
+    ASSERT_TRUE(store.saveFailed());
+    for (int i = 0; i < 3; ++i)
+        store.recordKeystroke();
+    tp.time.advance(5s);
+
+    // The file is back (a network folder mounted again): its days are kept, and today is
+    // what it held plus the three keys counted while it could not be read.
+    QFile::remove(tp.historyFile());
+    writeFile(tp.historyFile(), encodeHistory({dayRecord(QStringLiteral("2024-04-30"), 20),
+                                               dayRecord(QStringLiteral("2024-05-01"), 10)}));
+    tp.time.advance(5s);
+    EXPECT_FALSE(store.saveFailed());
+    EXPECT_EQ(store.todayKeystrokes(), 13);
+    const auto saved = decodeHistory(readFile(tp.historyFile()));
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->size(), 2);
+    EXPECT_EQ(saved->at(0).keystrokes, 20);
+    EXPECT_EQ(saved->at(1).keystrokes, 13);
+}
+
+TEST(HostileFiles, AnHourlyFileThatIsAFifoOrADeviceIsIgnoredWithoutWaiting) {
+    for (const bool fifo : {true, false}) {
+        TestPlatform tp;
+        QDir().mkpath(tp.storeDir());
+        ASSERT_TRUE(fifo ? makeFifo(tp.hourlyFile())
+                         : QFile::link(QStringLiteral("/dev/zero"), tp.hourlyFile()));
+        LogCapture quiet;
+        UnifiedDataManager store(tp.platform());
+        EXPECT_TRUE(store.todayHourlyData().hourlyMetrics.isEmpty());
+        // The first event writes a fresh hourly file in its place.
+        store.recordKeystroke();
+        const auto hourly = decodeHourly(readFile(tp.hourlyFile()));
+        ASSERT_TRUE(hourly);
+        EXPECT_EQ(hourly->metrics(12).keystrokes, 1);
+    }
+}
+
+TEST(HostileFiles, ADayFoundTwiceBecomesOneRecordForEveryViewAndIsSavedSo) {
+    DailyActivityData first = dayRecord(QStringLiteral("2024-04-20"), 300);
+    first.mouseDistance = 50;
+    first.updateActivityScore();
+    DailyActivityData second = dayRecord(QStringLiteral("2024-04-20"), 100);
+    second.mouseDistance = 900;
+    second.updateActivityScore();
+    // The first start merges the older storage; later starts load the file.
+    for (const bool firstStart : {true, false}) {
+        SCOPED_TRACE(firstStart ? "first start" : "later start");
+        TestPlatform tp;
+        tp.defaults->setValue(QStringLiteral("hasCompletedUnifiedMigration"), !firstStart);
+        writeFile(tp.historyFile(),
+                  encodeHistory({first, dayRecord(QStringLiteral("2024-04-21"), 7), second}));
+        LogCapture log;
+        UnifiedDataManager store(tp.platform());
+        if (!firstStart) {
+            EXPECT_TRUE(log.contains(QStringLiteral("📖 [Load] 重复日期的记录已合并: 1 条")));
+        }
+        EXPECT_EQ(store.getYearData(2024).size(), 2);
+        const DailyActivityData* day = store.historyRecord(QStringLiteral("2024-04-20"));
+        ASSERT_TRUE(day);
+        EXPECT_EQ(day->keystrokes, 300);
+        EXPECT_EQ(day->mouseDistance, 900);
+
+        // The file holds the merged record by the next tick, with nothing counted.
+        tp.time.advance(5s);
+        const auto saved = decodeHistory(readFile(tp.historyFile()));
+        ASSERT_TRUE(saved);
+        int copies = 0;
+        for (const DailyActivityData& d : *saved) {
+            if (d.id == day->id) {
+                ++copies;
+                EXPECT_EQ(d, *day);
+            }
+        }
+        EXPECT_EQ(copies, 1);
+    }
+}
