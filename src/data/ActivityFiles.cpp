@@ -14,7 +14,7 @@ namespace kelpling {
 
 ActivityFiles::ActivityFiles(const AppPaths& paths, const Clock& clock)
     : m_folder(paths.applicationSupport + u'/' + folderName), m_clock(clock) {
-    makeFolders();
+    makeFolders(m_folder);
 }
 
 bool ActivityFiles::folderUsable(QString* error) const {
@@ -27,10 +27,11 @@ bool ActivityFiles::folderUsable(QString* error) const {
     return true;
 }
 
-void ActivityFiles::makeFolders() const {
+void ActivityFiles::makeFolders(const QString& folder) {
     // A failure shows in the read or write that follows.
-    if (!fs::isDirectory(backupFolder()))
-        fs::makePath(backupFolder());
+    const QString backups = folder + u'/' + backupFolderName;
+    if (!fs::isDirectory(backups))
+        fs::makePath(backups);
 }
 
 QString ActivityFiles::timestamp() const {
@@ -78,42 +79,64 @@ ActivityFiles::HistoryRead ActivityFiles::readHistory() {
 }
 
 bool ActivityFiles::writeHistory(const QList<DailyActivityData>& history) {
+    if (!beginHistoryWrite(history.size()))
+        return finishHistoryWrite({0, false, m_lastError, false, std::nullopt});
+    return finishHistoryWrite(writeHistoryFile(m_folder, history));
+}
+
+bool ActivityFiles::beginHistoryWrite(qsizetype days) {
     const auto log = [](const QString& s) {
         logLine(QStringLiteral("📝 [Save] ") + s);
     };
     log(QStringLiteral("saveHistoryData 开始..."));
-    log(QStringLiteral("要保存 %1 天数据").arg(history.size()));
-    const QString path = historyPath();
-    log(QStringLiteral("文件路径: ") + path);
-
-    const QByteArray bytes = encodeHistory(history);
-    log(QStringLiteral("JSON 编码成功，大小: %1 bytes").arg(bytes.size()));
-
-    QString error;
+    log(QStringLiteral("要保存 %1 天数据").arg(days));
+    log(QStringLiteral("文件路径: ") + historyPath());
     // An unreadable file that is still in place is set aside before anything replaces it.
-    const auto write = [&] {
-        const bool pathClear = m_unreadableHistoryPath.isEmpty() ||
-                               moveCorruptHistoryAside(m_unreadableHistoryPath, &error);
-        return pathClear && fs::writeFileReplacing(path, bytes, fs::Durability::Durable, &error);
-    };
-    bool written = write();
-    if (!written && !fs::isDirectory(m_folder)) {
+    QString error;
+    if (m_unreadableHistoryPath.isEmpty() ||
+        moveCorruptHistoryAside(m_unreadableHistoryPath, &error))
+        return true;
+    m_lastError = error;
+    return false;
+}
+
+ActivityFiles::HistoryFileWrite
+ActivityFiles::writeHistoryFile(const QString& folder, const QList<DailyActivityData>& history) {
+    HistoryFileWrite result;
+    const QByteArray bytes = encodeHistory(history);
+    result.encodedBytes = bytes.size();
+    const QString path = folder + u'/' + dataFileName;
+    result.written = fs::writeFileReplacing(path, bytes, fs::Durability::Durable, &result.error);
+    if (!result.written && !fs::isDirectory(folder)) {
         // The folder was removed while the program ran: make it again.
-        makeFolders();
-        written = write();
+        makeFolders(folder);
+        result.written =
+            fs::writeFileReplacing(path, bytes, fs::Durability::Durable, &result.error);
     }
-    if (!written) {
-        m_lastError = error;
-        logLine(QStringLiteral("🔴 [Save] 保存失败: ") + error);
-        logLine(QStringLiteral("🔴 [Save] 错误详情: ") + error);
+    if (result.written) {
+        result.presentAfter = fs::exists(path);
+        result.sizeAfter = result.presentAfter ? fs::fileSize(path) : std::nullopt;
+    }
+    return result;
+}
+
+bool ActivityFiles::finishHistoryWrite(const HistoryFileWrite& result) {
+    const auto log = [](const QString& s) {
+        logLine(QStringLiteral("📝 [Save] ") + s);
+    };
+    if (result.encodedBytes > 0)
+        log(QStringLiteral("JSON 编码成功，大小: %1 bytes").arg(result.encodedBytes));
+    if (!result.written) {
+        m_lastError = result.error;
+        logLine(QStringLiteral("🔴 [Save] 保存失败: ") + result.error);
+        logLine(QStringLiteral("🔴 [Save] 错误详情: ") + result.error);
         return false;
     }
     log(QStringLiteral("文件写入成功！"));
-
-    if (fs::exists(path)) {
+    if (result.presentAfter) {
         log(QStringLiteral("验证文件存在"));
-        if (const auto size = fs::fileSize(path))
-            log(QStringLiteral("文件大小: %1 bytes").arg(*size));
+        if (result.sizeAfter)
+            log(QStringLiteral("文件大小: %1 bytes").arg(*result.sizeAfter));
     } else {
         logLine(QStringLiteral("🔴 [Save] 警告：文件写入后不存在！"));
     }
@@ -149,7 +172,7 @@ bool ActivityFiles::writeHourly(const HourlyActivityData& hourly) {
         return true;
     if (fs::isDirectory(m_folder))
         return false;
-    makeFolders();
+    makeFolders(m_folder);
     return fs::writeFileReplacing(hourlyPath(), bytes, fs::Durability::Fast);
 }
 
@@ -164,7 +187,7 @@ std::optional<HourlyActivityData> ActivityFiles::readHourly() const {
 
 void ActivityFiles::createBackup() {
     // A folder removed while the program runs, or not creatable at start-up, comes back.
-    makeFolders();
+    makeFolders(m_folder);
     const QString target =
         backupFolder() + QStringLiteral("/backup_") + timestamp() + QStringLiteral(".json");
     const QString source = historyPath();

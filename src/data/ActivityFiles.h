@@ -59,6 +59,23 @@ public:
     // Writes the whole history (durably), after setting aside an unreadable file that is
     // still in its place. False when the file was not written.
     bool writeHistory(const QList<DailyActivityData>& history);
+
+    // The same write in three steps, so that the middle one, the file work, can run on
+    // another thread. `beginHistoryWrite` logs the start and sets aside an unreadable file
+    // still in the way (false, with lastError, when it stays there); `writeHistoryFile`
+    // encodes and writes durably, making a removed folder again, touches nothing of this
+    // object and logs nothing; `finishHistoryWrite` logs how it went.
+    struct HistoryFileWrite {
+        qsizetype encodedBytes = 0;
+        bool written = false;
+        QString error;
+        bool presentAfter = false;
+        std::optional<qint64> sizeAfter;
+    };
+    bool beginHistoryWrite(qsizetype days);
+    static HistoryFileWrite writeHistoryFile(const QString& folder,
+                                             const QList<DailyActivityData>& history);
+    bool finishHistoryWrite(const HistoryFileWrite& result);
     // An unreadable history file that no write may replace before it is set aside.
     void protectUnreadable(const QString& path) { m_unreadableHistoryPath = path; }
 
@@ -75,7 +92,7 @@ public:
     std::optional<QList<DailyActivityData>> newestReadableBackup() const;
 
 private:
-    void makeFolders() const;
+    static void makeFolders(const QString& folder);
     // Renames an unreadable history file to "<name>.corrupt-<timestamp>" (never over another
     // file); false with `error` set when it stays where it is.
     bool moveCorruptHistoryAside(const QString& path, QString* error);

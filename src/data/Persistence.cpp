@@ -101,7 +101,13 @@ bool UnifiedDataManager::saveHistoryData() {
         setSaveFailed(true);
         return false;
     }
-    if (m_files.writeHistory(m_historyData)) {
+    if (m_writer) {
+        if (m_files.beginHistoryWrite(m_historyData.size())) {
+            m_writer->submit(m_historyData); // shared, not copied; see historyWritten
+            return true;
+        }
+        m_files.finishHistoryWrite({0, false, m_files.lastError(), false, std::nullopt});
+    } else if (m_files.writeHistory(m_historyData)) {
         setSaveFailed(false);
         return true;
     }
@@ -110,6 +116,15 @@ bool UnifiedDataManager::saveHistoryData() {
     // again.
     markPending();
     return false;
+}
+
+void UnifiedDataManager::historyWritten(const ActivityFiles::HistoryFileWrite& result) {
+    if (m_files.finishHistoryWrite(result)) {
+        setSaveFailed(false);
+        return;
+    }
+    setSaveFailed(true);
+    markPending(); // the next tick writes the latest history again
 }
 
 void UnifiedDataManager::saveHourlyData() {
@@ -188,6 +203,9 @@ void UnifiedDataManager::loadHourlyData() {
 // ---- backups -----------------------------------------------------------------------------
 
 void UnifiedDataManager::createBackup() {
+    // The backup copies the file as the last save left it.
+    if (m_writer)
+        m_writer->waitUntilIdle();
     m_files.createBackup();
 }
 

@@ -55,7 +55,20 @@ UnifiedDataManager::UnifiedDataManager(const Platform& platform, QObject* parent
     log(QStringLiteral("初始化完成！"));
 }
 
-UnifiedDataManager::~UnifiedDataManager() = default;
+UnifiedDataManager::~UnifiedDataManager() {
+    // Its last report still reaches a whole store.
+    m_writer.reset();
+}
+
+void UnifiedDataManager::writeInBackground() {
+    if (m_writer)
+        return;
+    m_writer = std::make_unique<HistoryWriter>(
+        [folder = m_files.folder()](const QList<DailyActivityData>& history) {
+            return ActivityFiles::writeHistoryFile(folder, history);
+        },
+        [this](const ActivityFiles::HistoryFileWrite& result) { historyWritten(result); });
+}
 
 UnifiedDataManager& UnifiedDataManager::shared() {
     // Lives to the end of the process.
@@ -240,10 +253,11 @@ QList<DailyActivityData> UnifiedDataManager::getYearData(int year) const {
 }
 
 void UnifiedDataManager::flush() {
-    if (!m_needsSave)
-        return;
-    if (saveData())
+    if (m_needsSave && saveData())
         m_needsSave = false;
+    // A failed write comes back marked pending, and as a save failure.
+    if (m_writer)
+        m_writer->waitUntilIdle();
 }
 
 } // namespace kelpling

@@ -2,12 +2,14 @@
 
 #include "data/ActivityFiles.h"
 #include "data/ActivityRecords.h"
+#include "data/HistoryWriter.h"
 #include "platform/Platform.h"
 #include "platform/Timers.h"
 
 #include <QHash>
 #include <QObject>
 
+#include <memory>
 #include <optional>
 
 namespace kelpling {
@@ -56,9 +58,17 @@ public:
     // The history record of a day key (first one), or null. O(1).
     const DailyActivityData* historyRecord(const QString& dayKey) const;
 
-    // Folds and writes today's record now if anything was counted since the last save.
-    // Called when the program quits, so quitting loses no counts.
+    // Folds and writes today's record now if anything was counted since the last save, and
+    // waits for a history write in flight. Called when the program quits, so quitting loses
+    // no counts.
     void flush();
+
+    // From now on the history file is written on a thread of its own: a save hands over a
+    // snapshot and returns at once; a failed write comes back as a save failure and is tried
+    // again at the next tick. Until this is called (the start-up, tests), writes are done
+    // before a save returns.
+    void writeInBackground();
+    bool writesInBackground() const { return m_writer != nullptr; }
 
     bool needsSave() const { return m_needsSave; }
     // Whether the last attempt to keep the counts on disk failed (the folder cannot be
@@ -115,6 +125,8 @@ private:
     // Reads a history that could not be read before; false while it still cannot be.
     bool readHistoryAgain();
     void startSaveTick();
+    // A background history write finished.
+    void historyWritten(const ActivityFiles::HistoryFileWrite& result);
 
     Platform m_platform;
     ActivityFiles m_files;
@@ -141,6 +153,7 @@ private:
     bool m_saveFailed = false;
     QString m_saveFailure;
 
+    std::unique_ptr<HistoryWriter> m_writer;
     RepeatingTimerPtr m_saveTimer;
     RepeatingTimerPtr m_dayCheckTimer;
     RepeatingTimerPtr m_backupTimer;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -206,6 +207,31 @@ TEST(Faults, AFailedSyncNeverReplacesTheSavedHistory) {
     tp.time.advance(5s); // the next tick writes it
     EXPECT_FALSE(store.needsSave());
     EXPECT_EQ(savedKeystrokes(tp, QStringLiteral("2024-05-01")), 2);
+}
+
+TEST(Faults, AFailedBackgroundWriteIsReportedAndTriedAgain) {
+    TestPlatform tp;
+    LogCapture log;
+    UnifiedDataManager store(tp.platform());
+    store.writeInBackground();
+    QSignalSpy failed(&store, &UnifiedDataManager::saveFailedChanged);
+    g_syncFails = true;
+    store.recordKeystroke();
+    tp.time.advance(5s);
+    store.flush(); // waits for the write and takes its result
+    g_syncFails = false;
+    EXPECT_TRUE(store.saveFailed());
+    EXPECT_TRUE(store.needsSave());
+    EXPECT_EQ(log.startingWith(kSaveFailed).size(), 1);
+    EXPECT_FALSE(QFile::exists(tp.historyFile()));
+
+    tp.time.advance(5s); // the next tick hands it over again
+    store.flush();
+    EXPECT_FALSE(store.saveFailed());
+    EXPECT_FALSE(store.needsSave());
+    EXPECT_EQ(savedKeystrokes(tp, QStringLiteral("2024-05-01")), 1);
+    ASSERT_EQ(failed.size(), 2);
+    EXPECT_EQ(folderEntries(tp.storeDir()), kStoreEntries);
 }
 
 TEST(Faults, AnUnwritableOrVanishedBackupFolderNeverStopsCounting) {
