@@ -18,6 +18,7 @@ TEST_PACKAGES=(
     xvfb xdotool x11-xserver-utils x11-utils xauth openbox xfwm4
     umockdev libumockdev-dev sway xwayland foot grim systemd
     clang libclang-rt-14-dev
+    python3 dpkg-dev lintian appstream desktop-file-utils
 )
 
 purpose=${1:-build}

@@ -1,12 +1,27 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
-#   1. the whole suite (unit, offscreen UI and end-to-end under Xvfb) on the normal build;
+#   1. the whole suite (unit, offscreen UI, end-to-end under Xvfb and sway, the command line,
+#      the Debian package) on the normal build;
 #   2. the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the benchmarks, which print figures and are never asserted;
 #   4. the decoders under libFuzzer (clang, ASan + UBSan), each for a bounded time;
+#   5. the ten-minute memory soak (figures only);
 # and ends with the whole suite's CTest summary, the line CI reads.
+#
+#   scripts/test.sh --quick   the loop for working on the code: one build, then the unit, UI,
+#                             command-line and end-to-end tests; no sanitizer build, no
+#                             benchmarks, no fuzzing, no soak, no package test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+quick=0
+case "${1:-}" in
+--quick) quick=1 ;;
+"") ;;
+*)
+    echo "usage: scripts/test.sh [--quick]" >&2
+    exit 2
+    ;;
+esac
 scripts/deps.sh test
 
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -14,6 +29,12 @@ export CTEST_OUTPUT_ON_FAILURE=1
 
 echo "== build"
 cmake -S . -B build -G Ninja -DKELPLING_BUILD_TESTS=ON -DKELPLING_BUILD_BENCH=ON >/dev/null
+if ((quick)); then
+    cmake --build build -j "$jobs"
+    echo "== tests (quick: no sanitizers, benchmarks, fuzzing, soak or package)"
+    (cd build && ctest -j "$jobs" --timeout 600 -LE package)
+    exit 0
+fi
 # The memory soak (ten minutes of input to the whole program, figures only) runs beside the
 # rest of this script: the program and the soak are built first, the soak starts in the
 # background, and its figures are read before the final test run. It stops by itself

@@ -284,5 +284,31 @@ Nothing counted is lost while it runs; it tries again every few seconds.</transl
         <source>:</source>
         <translation>:</translation>
     </message>
+    <message>
+        <source>export_history</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>export_dialog_title</source>
+        <translation>Export History</translation>
+    </message>
+    <message>
+        <source>export_filter_csv</source>
+        <translation>CSV, one row per day (*.csv)</translation>
+    </message>
+    <message>
+        <source>export_filter_json</source>
+        <translation>JSON, with today’s hours (*.json)</translation>
+    </message>
+    <message>
+        <source>export_failed_title</source>
+        <translation>Export Failed</translation>
+    </message>
+    <message>
+        <source>export_failed_message</source>
+        <translation>The history could not be written to “%1”:
+
+%2</translation>
+    </message>
 </context>
 </TS>

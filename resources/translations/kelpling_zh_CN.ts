@@ -284,5 +284,31 @@ sudo systemctl enable --now kelpling-inputd.socket
         <source>:</source>
         <translation>：</translation>
     </message>
+    <message>
+        <source>export_history</source>
+        <translation>导出…</translation>
+    </message>
+    <message>
+        <source>export_dialog_title</source>
+        <translation>导出历史数据</translation>
+    </message>
+    <message>
+        <source>export_filter_csv</source>
+        <translation>CSV，每天一行 (*.csv)</translation>
+    </message>
+    <message>
+        <source>export_filter_json</source>
+        <translation>JSON，含今日每小时数据 (*.json)</translation>
+    </message>
+    <message>
+        <source>export_failed_title</source>
+        <translation>导出失败</translation>
+    </message>
+    <message>
+        <source>export_failed_message</source>
+        <translation>无法将历史数据写入“%1”：
+
+%2</translation>
+    </message>
 </context>
 </TS>

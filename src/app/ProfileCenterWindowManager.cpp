@@ -1,5 +1,7 @@
 #include "app/ProfileCenterWindowManager.h"
 
+#include "app/HistoryExportDialog.h"
+#include "data/UnifiedDataManager.h"
 #include "pet/SkinManager.h"
 #include "platform/BundleInfo.h"
 #include "platform/Platform.h"
@@ -13,8 +15,9 @@
 
 namespace kelpling {
 
-ProfileCenterWindowManager::ProfileCenterWindowManager(ProfileCenterView::TabFactory factory)
-    : m_factory(std::move(factory)) {}
+ProfileCenterWindowManager::ProfileCenterWindowManager(ProfileCenterView::TabFactory factory,
+                                                       std::function<void(QWidget*)> exportAction)
+    : m_factory(std::move(factory)), m_export(std::move(exportAction)) {}
 
 ProfileCenterWindowManager::~ProfileCenterWindowManager() {
     delete m_window.data();
@@ -27,14 +30,19 @@ QWidget* ProfileCenterWindowManager::dataCenterTab(const DataCenterContext& cont
 
 ProfileCenterWindowManager& ProfileCenterWindowManager::shared() {
     using Tab = ProfileCenterView::Tab;
-    static auto* manager = new ProfileCenterWindowManager([](Tab tab, double scale,
-                                                             QWidget* parent) -> QWidget* {
-        if (tab == Tab::dataCenter)
-            return dataCenterTab(DataCenterContext::shared(), scale, parent);
-        const Platform& platform = Platform::current();
-        return new SkinsView(SkinManager::shared(), std::make_shared<UpdateService>(platform),
-                             *platform.desktop, *platform.defaults, BundleInfo::current(), parent);
-    });
+    static auto* manager = new ProfileCenterWindowManager(
+        [](Tab tab, double scale, QWidget* parent) -> QWidget* {
+            if (tab == Tab::dataCenter)
+                return dataCenterTab(DataCenterContext::shared(), scale, parent);
+            const Platform& platform = Platform::current();
+            return new SkinsView(SkinManager::shared(), std::make_shared<UpdateService>(platform),
+                                 *platform.desktop, *platform.defaults, BundleInfo::current(),
+                                 parent);
+        },
+        [](QWidget* window) {
+            exportHistoryWithDialog(window, UnifiedDataManager::shared(),
+                                    *Platform::current().desktop);
+        });
     return *manager;
 }
 
@@ -50,6 +58,8 @@ void ProfileCenterWindowManager::showProfileCenter() {
             frame.moveCenter(screen->availableGeometry().center());
             window->move(frame.topLeft());
         }
+        if (m_export)
+            window->setExportAction([this, window] { m_export(window); });
         m_window = window;
     }
     // A minimised window comes back: show() alone leaves it iconified on most window

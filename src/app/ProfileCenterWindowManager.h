@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 namespace kelpling {
 
 // Opens the profile center window: one window, created on the first request, hidden (not
@@ -14,7 +16,9 @@ public:
     static constexpr int kWidth = 805;
     static constexpr int kHeight = 631;
 
-    explicit ProfileCenterWindowManager(ProfileCenterView::TabFactory factory = {});
+    // `exportAction`, when given, is what the window's "Export…" runs (with the window).
+    explicit ProfileCenterWindowManager(ProfileCenterView::TabFactory factory = {},
+                                        std::function<void(QWidget*)> exportAction = {});
     // The data center tab as the profile center shows it: at the window's scale, 24 points
     // in from either side.
     static QWidget* dataCenterTab(const DataCenterContext& context, double scale, QWidget* parent);
@@ -26,6 +30,7 @@ public:
 
 private:
     ProfileCenterView::TabFactory m_factory;
+    std::function<void(QWidget*)> m_export;
     QPointer<QWidget> m_window;
 };
 

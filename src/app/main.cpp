@@ -1,12 +1,14 @@
 // Kelpling's entry point: makes sure one copy runs per user and display, picks the desktop
 // backend of the session, then hands over to the application delegate.
 #include "app/AppDelegate.h"
+#include "app/CommandLine.h"
 #include "app/DesktopBackends.h"
 #include "app/ProfileCenterWindowManager.h"
 #include "app/ServiceTriggers.h"
 #include "data/UnifiedDataManager.h"
 #include "input/GlobalEventMonitor.h"
 #include "pet/FloatingPetView.h"
+#include "platform/AppPaths.h"
 #include "platform/CalendarDayWatcher.h"
 #include "platform/Desktop.h"
 #include "platform/DesktopBackend.h"
@@ -98,6 +100,16 @@ int main(int argc, char** argv) {
         if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir)
             qputenv("HOME", account->pw_dir);
     }
+    // --help, --version and --export work without a display and end here.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const CommandLine commandLine = parseCommandLine(arguments);
+        commandLine.action != CommandLine::Action::Run)
+        return runCommandLine(
+            commandLine, AppPaths::standard().applicationSupport + u'/' + ActivityFiles::folderName,
+            stdout, stderr);
+
     if (!hasDisplay()) {
         std::fputs("kelpling: there is no display to show the pet on (DISPLAY is not set); "
                    "start Kelpling inside a desktop session.\n",

@@ -241,6 +241,17 @@ std::optional<DailyActivityData> UnifiedDataManager::getData(const QDateTime& da
     return std::nullopt;
 }
 
+QList<DailyActivityData> UnifiedDataManager::historyWithToday() const {
+    QList<DailyActivityData> out = m_historyData;
+    DailyActivityData today = m_todayData;
+    today.updateActivityScore();
+    if (const auto it = m_historyIndex.constFind(today.id); it != m_historyIndex.cend())
+        out[*it] = today;
+    else
+        out.append(today);
+    return out;
+}
+
 QList<DailyActivityData> UnifiedDataManager::getYearData(int year) const {
     const int currentYear = m_platform.clock->now().date().year();
     QList<DailyActivityData> out;

@@ -55,6 +55,8 @@ public:
     std::optional<DailyActivityData> getData(const QDateTime& date) const;
     // The history records whose day lies in that year, in history order.
     QList<DailyActivityData> getYearData(int year) const;
+    // The history with today's live record in place of its saved one (an export).
+    QList<DailyActivityData> historyWithToday() const;
     // The history record of a day key (first one), or null. O(1).
     const DailyActivityData* historyRecord(const QString& dayKey) const;
 

@@ -79,6 +79,12 @@ constexpr std::array<const char*, size_t(Key::Count)> kNames = {
     "save_problem_note",
     "save_problem_title",
     "save_problem_message",
+    "export_history",
+    "export_dialog_title",
+    "export_filter_csv",
+    "export_filter_json",
+    "export_failed_title",
+    "export_failed_message",
 };
 
 QString lookUp(const char* key) {

@@ -75,6 +75,12 @@ enum class Key {
     save_problem_note,
     save_problem_title,
     save_problem_message,
+    export_history,
+    export_dialog_title,
+    export_filter_csv,
+    export_filter_json,
+    export_failed_title,
+    export_failed_message,
     Count
 };
 

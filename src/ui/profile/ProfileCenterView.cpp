@@ -5,6 +5,7 @@
 #include "ui/common/Painting.h"
 #include "ui/common/Symbol.h"
 #include "ui/datacenter/DataCenterView.h"
+#include "ui/profile/SymbolTextButton.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -77,7 +78,21 @@ ProfileCenterView::ProfileCenterView(TabFactory factory, QWidget* parent)
       m_statsTab(
           new TabButton(text::get(text::Key::tab_stats), QStringLiteral("chart.bar.fill"), this)),
       m_skinsTab(
-          new TabButton(text::get(text::Key::tab_skins), QStringLiteral("paintbrush.fill"), this)) {
+          new TabButton(text::get(text::Key::tab_skins), QStringLiteral("paintbrush.fill"), this)),
+      m_exportButton(new SymbolTextButton(QStringLiteral("square.and.arrow.up"),
+                                          text::get(text::Key::export_history), this)) {
+    m_exportButton->hide();
+    // In the unselected tabs' label colour.
+    followAppearance(m_exportButton, [this] {
+        const QColor label =
+            hexColor(isDarkAppearance(this) ? QStringLiteral("CBD5E1") : QStringLiteral("475569"));
+        m_exportButton->setColors(label, label);
+    });
+    m_exportButton->setAccessibleName(text::get(text::Key::export_history));
+    connect(m_exportButton, &QAbstractButton::clicked, this, [this] {
+        if (m_exportAction)
+            m_exportAction();
+    });
     connect(m_statsTab, &QAbstractButton::clicked, this, [this] { selectTab(Tab::dataCenter); });
     connect(m_skinsTab, &QAbstractButton::clicked, this, [this] { selectTab(Tab::skins); });
     m_statsTab->setSelected(true);
@@ -104,6 +119,16 @@ void ProfileCenterView::rebuildContent() {
     }
 }
 
+void ProfileCenterView::setExportAction(std::function<void()> action) {
+    m_exportAction = std::move(action);
+    m_exportButton->setVisible(bool(m_exportAction));
+    relayout();
+}
+
+QAbstractButton* ProfileCenterView::exportButton() const {
+    return m_exportButton;
+}
+
 QRectF ProfileCenterView::pillRect() const {
     const double s = m_scale;
     return QRectF(24 * s, 16 * s, 216 * s, 44 * s);
@@ -118,6 +143,14 @@ void ProfileCenterView::relayout() {
     m_skinsTab->setScale(s);
     m_statsTab->move(qRound(pill.x() + 4 * s), qRound(pill.y() + 4 * s));
     m_skinsTab->move(qRound(pill.x() + 4 * s + 102 * s + 4 * s), qRound(pill.y() + 4 * s));
+    // "Export…" at the trailing edge, centred on the pill.
+    m_exportButton->setFontSize(11 * s);
+    m_exportButton->setIconWidth(14 * s);
+    m_exportButton->setSpacing(6 * s);
+    const QSize hint = m_exportButton->sizeHint();
+    m_exportButton->setGeometry(qRound(width() - 24 * s - hint.width()),
+                                qRound(pill.center().y() - hint.height() / 2.0), hint.width(),
+                                hint.height());
     if (m_content) {
         const int top = qRound((16 + 44 + 12) * s);
         QRect area(0, top, width(), height() - top);

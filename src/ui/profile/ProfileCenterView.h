@@ -9,6 +9,8 @@
 
 namespace kelpling {
 
+class SymbolTextButton;
+
 // The profile center's scale: its layout is designed for 805 x 631 and grows with the
 // smaller of the two ratios.
 double profileCenterScale(const QSizeF& contentArea);
@@ -52,6 +54,11 @@ public:
     // The pill's rectangle (tests).
     QRectF pillRect() const;
 
+    // Shows "Export…" at the header's trailing edge; a click runs `action`. Without one the
+    // button is hidden.
+    void setExportAction(std::function<void()> action);
+    QAbstractButton* exportButton() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -65,6 +72,8 @@ private:
     double m_scale = 1;
     TabButton* m_statsTab;
     TabButton* m_skinsTab;
+    SymbolTextButton* m_exportButton;
+    std::function<void()> m_exportAction;
     QPointer<QWidget> m_content;
 };
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace kelpling;
 using namespace kelpling::test;
 
@@ -76,9 +78,14 @@ TEST_F(InstallEndToEnd, InstalledProgramRunsAndLaunchAtLoginPointsAtIt) {
     // sessions and its units where systemd looks for them under the prefix.
     QStringList expected{QStringLiteral("bin/kelpling"),
                          QStringLiteral("share/applications/kelpling.desktop"),
-                         QStringLiteral("share/icons/hicolor/scalable/apps/kelpling.svg")};
+                         QStringLiteral("share/doc/kelpling/changelog.Debian.gz"),
+                         QStringLiteral("share/doc/kelpling/copyright"),
+                         QStringLiteral("share/icons/hicolor/scalable/apps/kelpling.svg"),
+                         QStringLiteral("share/man/man1/kelpling.1.gz"),
+                         QStringLiteral("share/metainfo/app.kelpling.Kelpling.metainfo.xml")};
 #ifdef KELPLING_WITH_INPUTD
-    expected << QStringLiteral("lib/systemd/system/kelpling-inputd.service")
+    expected << QStringLiteral("share/man/man8/kelpling-inputd.8.gz")
+             << QStringLiteral("lib/systemd/system/kelpling-inputd.service")
              << QStringLiteral("lib/systemd/system/kelpling-inputd.socket")
              << QStringLiteral("libexec/kelpling-inputd");
     expected.sort();
@@ -114,6 +121,28 @@ TEST_F(InstallEndToEnd, InstalledProgramRunsAndLaunchAtLoginPointsAtIt) {
         EXPECT_EQ(desktopEntryValue(entry, QString::fromLatin1(k.key)),
                   QString::fromLatin1(k.value))
             << k.key;
+    // What software centres read: the desktop entry and the AppStream file, as their own
+    // validators see them (no network: the screenshot addresses are not fetched).
+    const struct {
+        const char* program;
+        QStringList arguments;
+    } validators[] = {
+        {"desktop-file-validate", {entry}},
+        {"appstreamcli",
+         {QStringLiteral("validate"), QStringLiteral("--no-net"),
+          prefix() + QStringLiteral("/share/metainfo/app.kelpling.Kelpling.metainfo.xml")}},
+    };
+    for (const auto& v : validators) {
+        if (findProgram(QString::fromLatin1(v.program)).isEmpty()) {
+            std::printf("install: %s is not installed; not run\n", v.program);
+            continue;
+        }
+        QProcess check;
+        check.setProcessChannelMode(QProcess::MergedChannels);
+        check.start(QString::fromLatin1(v.program), v.arguments);
+        ASSERT_TRUE(check.waitForFinished(60000));
+        EXPECT_EQ(check.exitCode(), 0) << v.program << ": " << check.readAll().constData();
+    }
     EXPECT_EQ(
         readFile(prefix() + QStringLiteral("/share/icons/hicolor/scalable/apps/kelpling.svg")),
         readFile(QStringLiteral(KELPLING_SOURCE_DIR "/resources/images/icons/app-icon.svg")));

@@ -208,6 +208,32 @@ TEST(ProfileCenterView, ScalesTheTabBarAndKeepsTheTabAcrossCloseAndReopen) {
     EXPECT_EQ(view->selectedTab(), ProfileCenterView::Tab::skins);
 }
 
+TEST(ProfileCenterView, ExportSitsAtTheHeadersTrailingEdgeAndRunsItsAction) {
+    QWidget* exported = nullptr;
+    ProfileCenterWindowManager manager(
+        [](ProfileCenterView::Tab, double, QWidget* parent) { return new QWidget(parent); },
+        [&](QWidget* window) { exported = window; });
+    manager.showProfileCenter();
+    auto* view = qobject_cast<ProfileCenterView*>(manager.window());
+    ASSERT_TRUE(view);
+    QAbstractButton* button = view->exportButton();
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_EQ(button->text(), text::get(text::Key::export_history));
+    EXPECT_EQ(button->accessibleName(), text::get(text::Key::export_history));
+    // Inside the header, 24 from the right edge, clear of the tab bar, on the pill's middle.
+    const QRect r = button->geometry();
+    EXPECT_EQ(r.right() + 1, 805 - 24);
+    EXPECT_GT(r.left(), view->pillRect().right());
+    EXPECT_NEAR(r.center().y(), view->pillRect().center().y(), 1);
+    view->resize(1610, 1262);
+    EXPECT_EQ(button->geometry().right() + 1, 1610 - 48);
+    button->click();
+    EXPECT_EQ(exported, view);
+
+    ProfileCenterView bare; // no action: no button
+    EXPECT_FALSE(bare.exportButton()->isVisibleTo(&bare));
+}
+
 TEST(ProfileCenterWindow, TheDataTabAtTheDefaultSizeShowsEverythingAsDesigned) {
     // Mid-December: today's column lies far beyond what the heatmap shows unscrolled.
     StoreOnHistory s(QDateTime(QDate(2024, 12, 16), QTime(12, 0)),

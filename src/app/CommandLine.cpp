@@ -1,0 +1,135 @@
+#include "app/CommandLine.h"
+
+#include "BuildInfo.h"
+
+#include <QCommandLineParser>
+#include <QDateTime>
+
+namespace kelpling {
+namespace {
+
+void print(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("A desktop pet that counts your key presses, pointer travel and scroll "
+                       "laps.\nWithout options it starts the pet (one copy per user and "
+                       "display)."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and exit."));
+    const QCommandLineOption exportOption(
+        QStringLiteral("export"),
+        QStringLiteral("Write the whole history (one row or object per day; in JSON also "
+                       "today's hours) to FILE, or to standard output without FILE, and "
+                       "exit. The pet is not started and no data file is written."),
+        QStringLiteral("csv|json"));
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addOption(exportOption);
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("Where --export writes (optional)."),
+                                 QStringLiteral("[FILE]"));
+
+    CommandLine result;
+    result.helpText = parser.helpText();
+    // The program's name as users type it (Qt would put the path it was started by, or a
+    // placeholder before the application object exists).
+    const QString usage = QStringLiteral("Usage: ");
+    if (const qsizetype from = result.helpText.indexOf(usage); from >= 0) {
+        const qsizetype name = from + usage.size();
+        const qsizetype end = result.helpText.indexOf(u' ', name);
+        if (end > name)
+            result.helpText.replace(name, end - name, QStringLiteral("kelpling"));
+    }
+    const auto fail = [&](const QString& why) {
+        result.action = CommandLine::Action::Error;
+        result.error = why;
+        return result;
+    };
+    if (!parser.parse(arguments))
+        return fail(parser.errorText());
+    if (parser.isSet(help)) {
+        result.action = CommandLine::Action::Help;
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.action = CommandLine::Action::Version;
+        return result;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (!parser.isSet(exportOption)) {
+        if (!positional.isEmpty())
+            return fail(QStringLiteral("Unexpected argument '%1'.").arg(positional.first()));
+        return result;
+    }
+    const auto format = exportFormatNamed(parser.value(exportOption));
+    if (!format)
+        return fail(QStringLiteral("Unknown export format '%1' (csv or json).")
+                        .arg(parser.value(exportOption)));
+    if (positional.size() > 1)
+        return fail(QStringLiteral("--export takes one FILE, not %1.").arg(positional.size()));
+    result.action = CommandLine::Action::Export;
+    result.format = *format;
+    result.exportFile = positional.value(0);
+    return result;
+}
+
+int runCommandLine(const CommandLine& commandLine, const QString& storeFolder, std::FILE* out,
+                   std::FILE* err) {
+    switch (commandLine.action) {
+    case CommandLine::Action::Run:
+        return 0;
+    case CommandLine::Action::Help:
+        print(out, commandLine.helpText);
+        return 0;
+    case CommandLine::Action::Version:
+        print(out, QStringLiteral("%1 %2\n").arg(QLatin1String(buildinfo::kDisplayName),
+                                                 QLatin1String(buildinfo::kVersion)));
+        return 0;
+    case CommandLine::Action::Error:
+        print(err,
+              QStringLiteral("kelpling: %1\n\n").arg(commandLine.error) + commandLine.helpText);
+        return 2;
+    case CommandLine::Action::Export:
+        break;
+    }
+
+    QString error;
+    const auto stored = readStoredActivity(storeFolder, &error);
+    if (!stored) {
+        print(err, QStringLiteral("kelpling: cannot export: %1\n").arg(error));
+        return 1;
+    }
+    // The hourly file holds the breakdown of the last day something was counted: today's
+    // only when that day is today.
+    const bool hourlyIsToday =
+        stored->hourly && stored->hourly->date == dayKey(QDateTime::currentDateTime());
+    const HourlyActivityData* today = hourlyIsToday ? &*stored->hourly : nullptr;
+    const QByteArray bytes = exportActivity(stored->history, today, commandLine.format);
+    if (commandLine.exportFile.isEmpty()) {
+        const bool written =
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out) == size_t(bytes.size()) &&
+            std::fflush(out) == 0;
+        if (!written) {
+            print(err, QStringLiteral("kelpling: cannot write the export to standard output\n"));
+            return 1;
+        }
+        return 0;
+    }
+    if (!writeExportFile(commandLine.exportFile, bytes, &error)) {
+        print(err, QStringLiteral("kelpling: cannot write \"%1\": %2\n")
+                       .arg(commandLine.exportFile, error));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace kelpling

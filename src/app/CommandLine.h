@@ -1,0 +1,34 @@
+#pragma once
+
+#include "data/Export.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <optional>
+
+namespace kelpling {
+
+// What the command line asks for. Everything but `Run` is done without a display and ends
+// the process.
+struct CommandLine {
+    enum class Action { Run, Help, Version, Export, Error };
+    Action action = Action::Run;
+    ExportFormat format = ExportFormat::Csv;
+    QString exportFile; // empty: standard output
+    QString error;      // for Error: what was wrong
+    QString helpText;   // the usage, for Help and Error
+};
+
+// Parses the arguments (the program's name first): --help, --version, --export csv|json
+// [FILE]. Anything unknown is an Error.
+CommandLine parseCommandLine(const QStringList& arguments);
+
+// Runs a command line that ends the process and answers its exit status: 0 when done, 1 when
+// the export failed (`err` says why), 2 for a command line it does not understand (the usage
+// on `err`). `storeFolder` is where the activity files are; nothing there is written.
+int runCommandLine(const CommandLine& commandLine, const QString& storeFolder, std::FILE* out,
+                   std::FILE* err);
+
+} // namespace kelpling
