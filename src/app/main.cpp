@@ -32,7 +32,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPalette>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTimer>
 
 #include <csignal>
@@ -74,6 +76,34 @@ void showSaveFailureAlert(Desktop& desktop, const QString& why) {
     alert.text = text::format(text::Key::save_problem_message, {name, why});
     alert.buttons = {text::get(text::Key::ok)};
     desktop.runModalAlert(alert);
+}
+
+// KELPLING_APPEARANCE=dark or light picks the look where the desktop's Qt does not report
+// it (a desktop without a platform theme): the application palette of that appearance,
+// which every view reads (`isDarkAppearance`). Unset, the desktop's palette stands.
+void applyAppearanceChoice() {
+    const QByteArray choice = qgetenv("KELPLING_APPEARANCE");
+    if (choice == "light") {
+        QApplication::setPalette(QApplication::style()->standardPalette());
+    } else if (choice == "dark") {
+        QPalette dark;
+        const QColor window(0x23, 0x26, 0x2E), base(0x1A, 0x1D, 0x24), text(0xE6, 0xE8, 0xEE);
+        dark.setColor(QPalette::Window, window);
+        dark.setColor(QPalette::WindowText, text);
+        dark.setColor(QPalette::Base, base);
+        dark.setColor(QPalette::AlternateBase, window);
+        dark.setColor(QPalette::Text, text);
+        dark.setColor(QPalette::Button, window);
+        dark.setColor(QPalette::ButtonText, text);
+        dark.setColor(QPalette::ToolTipBase, base);
+        dark.setColor(QPalette::ToolTipText, text);
+        dark.setColor(QPalette::PlaceholderText, QColor(0x8A, 0x90, 0x9C));
+        dark.setColor(QPalette::Highlight, QColor(0x3D, 0x7B, 0xD9));
+        dark.setColor(QPalette::HighlightedText, Qt::white);
+        dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6B, 0x70, 0x7A));
+        dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x6B, 0x70, 0x7A));
+        QApplication::setPalette(dark);
+    }
 }
 
 // Run by exit() however the process gets there without the orderly quit: Qt and Xlib end
@@ -157,6 +187,7 @@ int main(int argc, char** argv) {
     // Closing the profile center only hides it; the program ends by quitting.
     QApplication::setQuitOnLastWindowClosed(false);
     text::installTranslations(app);
+    applyAppearanceChoice();
 
     // Desktop services.
     Platform platform = Platform::current();
