@@ -310,5 +310,17 @@ Nothing counted is lost while it runs; it tries again every few seconds.</transl
 
 %2</translation>
     </message>
+    <message>
+        <source>year_previous</source>
+        <translation>Previous Year</translation>
+    </message>
+    <message>
+        <source>year_next</source>
+        <translation>Next Year</translation>
+    </message>
+    <message>
+        <source>heatmap_name</source>
+        <translation>Daily Activity</translation>
+    </message>
 </context>
 </TS>

@@ -310,5 +310,17 @@ sudo systemctl enable --now kelpling-inputd.socket
 
 %2</translation>
     </message>
+    <message>
+        <source>year_previous</source>
+        <translation>上一年</translation>
+    </message>
+    <message>
+        <source>year_next</source>
+        <translation>下一年</translation>
+    </message>
+    <message>
+        <source>heatmap_name</source>
+        <translation>每日活动</translation>
+    </message>
 </context>
 </TS>

@@ -85,6 +85,9 @@ constexpr std::array<const char*, size_t(Key::Count)> kNames = {
     "export_filter_json",
     "export_failed_title",
     "export_failed_message",
+    "year_previous",
+    "year_next",
+    "heatmap_name",
 };
 
 QString lookUp(const char* key) {

@@ -81,6 +81,9 @@ enum class Key {
     export_filter_json,
     export_failed_title,
     export_failed_message,
+    year_previous,
+    year_next,
+    heatmap_name,
     Count
 };
 

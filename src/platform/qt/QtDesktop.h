@@ -2,7 +2,17 @@
 
 #include "platform/Desktop.h"
 
+#include <memory>
+
+class QMessageBox;
+
 namespace kelpling {
+
+// An alert as a message box, wide enough for its text: the title fits the title bar, and a
+// short message is not wrapped at all; a longer one wraps at word boundaries (between
+// characters for Chinese), at most about 520 points a line. Buttons in the order given, the
+// first the default.
+std::unique_ptr<QMessageBox> makeAlertBox(const AlertSpec& alert);
 
 // Alerts as QMessageBox, addresses through QDesktopServices, the primary screen's
 // available geometry.

@@ -1,5 +1,7 @@
 #include "ui/common/Symbol.h"
 
+#include "ui/common/Keyboard.h"
+
 #include "pet/Theme.h"
 
 #include <QEvent>
@@ -81,7 +83,12 @@ void drawSymbol(QPainter& painter, const QRectF& box, const QString& name, const
 SymbolButton::SymbolButton(const QString& symbol, QWidget* parent)
     : QAbstractButton(parent), m_symbol(symbol) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    acceptKeyboardFocus(this);
+}
+
+void SymbolButton::keyPressEvent(QKeyEvent* event) {
+    if (!pressOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void SymbolButton::setSymbolSize(qreal size) {
@@ -103,6 +110,7 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     const QRectF r = QRectF(rect());
     const QRectF box(r.center() - QPointF(m_size / 2, m_size / 2), QSizeF(m_size, m_size));
     drawSymbol(p, box, m_symbol, color);
+    paintFocusRing(p, this, r, 4);
 }
 
 } // namespace kelpling

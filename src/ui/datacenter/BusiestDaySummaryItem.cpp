@@ -54,6 +54,7 @@ void BusiestDaySummaryItem::paintEvent(QPaintEvent*) {
     drawText(p, QPointF(0, textAscent(f.title)), f.title, namedColor(NamedColor::Secondary, dark),
              m_title);
     const QString text = heatmap::busiestDayText(m_date());
+    setAccessibleName(m_title + QStringLiteral(": ") + text); // what is drawn
     drawText(p, QPointF(0, valueRect(text).top() + textAscent(f.value)), f.value,
              namedColor(NamedColor::Primary, dark), text);
 }

@@ -1,8 +1,11 @@
 #include "ui/datacenter/DataCenterView.h"
 
+#include "ui/common/Keyboard.h"
 #include "ui/datacenter/TodayInsightView.h"
 #include "ui/datacenter/YearOverviewView.h"
 
+#include <QScrollArea>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace kelpling {
@@ -14,12 +17,28 @@ DataCenterView::DataCenterView(const DataCenterContext& context, qreal scale,
                                qreal horizontalPadding, QWidget* parent)
     : QWidget(parent), m_context(context), m_scale(scale), m_horizontalPadding(horizontalPadding),
       m_selectedDate(context.now()) {
-    m_today = new TodayInsightView(m_context, scale, this);
-    m_year = new YearOverviewView(m_selectedDate, m_context, scale, this);
-    m_layout = new QVBoxLayout(this);
+    // The sections scroll up and down when the window is lower than they are (a taller
+    // font, a small window): never squeezed into each other.
+    m_scroll = newVerticalScrollArea(this);
+    auto* content = new QWidget;
+    m_today = new TodayInsightView(m_context, scale, content);
+    m_year = new YearOverviewView(m_selectedDate, m_context, scale, content);
+    m_layout = new QVBoxLayout(content);
+    // The space between the sections and below them gives way first when the window is
+    // short (a taller font); only then does the content scroll. It stays at the top.
+    m_sectionSpace = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Preferred);
+    m_bottomSpace = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Preferred);
+    m_layout->setSpacing(0);
     m_layout->addWidget(m_today);
+    m_layout->addSpacerItem(m_sectionSpace);
     m_layout->addWidget(m_year);
-    m_layout->addStretch(1); // the content stays at the top
+    m_layout->addSpacerItem(m_bottomSpace);
+    m_layout->addStretch(1);
+    m_scroll->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget turned it on: the window shows through
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_scroll);
     applyLayout();
 }
 
@@ -43,9 +62,12 @@ void DataCenterView::setHorizontalPadding(qreal padding) {
 
 void DataCenterView::applyLayout() {
     const int side = qRound(m_horizontalPadding);
-    m_layout->setContentsMargins(side, qRound(topPadding * m_scale), side,
-                                 qRound(bottomPadding * m_scale));
-    m_layout->setSpacing(qRound(sectionSpacing * m_scale));
+    m_layout->setContentsMargins(side, qRound(topPadding * m_scale), side, 0);
+    m_sectionSpace->changeSize(0, qRound(sectionSpacing * m_scale), QSizePolicy::Minimum,
+                               QSizePolicy::Preferred);
+    m_bottomSpace->changeSize(0, qRound(bottomPadding * m_scale), QSizePolicy::Minimum,
+                              QSizePolicy::Preferred);
+    m_layout->invalidate();
 }
 
 } // namespace kelpling

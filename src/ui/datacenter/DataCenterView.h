@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QWidget>
 
+class QScrollArea;
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace kelpling {
@@ -37,6 +39,8 @@ public:
 
     const QDateTime& selectedDate() const { return m_selectedDate; }
     TodayInsightView* todayInsight() const { return m_today; }
+    // What scrolls the sections up and down.
+    QScrollArea* scrollArea() const { return m_scroll; }
     YearOverviewView* yearOverview() const { return m_year; }
 
 private:
@@ -46,7 +50,10 @@ private:
     qreal m_scale;
     qreal m_horizontalPadding;
     QDateTime m_selectedDate;
+    QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_layout = nullptr;
+    QSpacerItem* m_sectionSpace = nullptr;
+    QSpacerItem* m_bottomSpace = nullptr;
     TodayInsightView* m_today = nullptr;
     YearOverviewView* m_year = nullptr;
 };

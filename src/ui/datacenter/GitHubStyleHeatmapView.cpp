@@ -1,11 +1,17 @@
 #include "ui/datacenter/GitHubStyleHeatmapView.h"
 
 #include "pet/Theme.h"
+#include "text/Texts.h"
+#include "ui/common/Keyboard.h"
 #include "ui/common/Painting.h"
 #include "ui/common/Popover.h"
 #include "ui/datacenter/DayDetailPopoverView.h"
+#include "ui/datacenter/HeatmapAccessible.h"
 
+#include <QAccessible>
 #include <QCursor>
+#include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -29,6 +35,9 @@ GitHubStyleHeatmapView::GitHubStyleHeatmapView(int year, const DataCenterContext
       m_popover(new Popover(this)) {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    acceptKeyboardFocus(this);
+    installHeatmapAccessibility();
+    setAccessibleName(text::get(text::Key::heatmap_name));
     m_popover->setPreferredEdge(PopoverEdge::Right);
     // Closed by a click elsewhere: the cell is no longer hovered.
     connect(m_popover, &Popover::closed, this, [this] { m_hoveredId.clear(); });
@@ -46,6 +55,7 @@ void GitHubStyleHeatmapView::setYear(int year) {
         return;
     pointerLeftCell();
     m_year = year;
+    m_focusCell = -1;
     updateGeometry();
     resize(sizeHint());
     update();
@@ -126,6 +136,123 @@ void GitHubStyleHeatmapView::paintEvent(QPaintEvent* event) {
     const qsizetype end = std::min(all.size(), (lastColumn + 1) * heatmap::rowsPerWeek);
     for (qsizetype k = begin; k < end; ++k)
         all[k].paint(p, g.cellRect(k).topLeft(), dark);
+    if (m_focusCell >= 0 && m_focusCell < all.size()) {
+        const QRectF cell = g.cellRect(m_focusCell);
+        paintFocusRing(p, this, cell.adjusted(-3, -3, 3, 3), 4.5 * m_scale);
+    }
+}
+
+QList<qsizetype> GitHubStyleHeatmapView::dayCells() const {
+    QList<qsizetype> out;
+    const QList<heatmap::DayData> days = heatmap::yearCells(m_year, *m_context.store);
+    for (qsizetype k = 0; k < days.size(); ++k)
+        if (days[k].day)
+            out.append(k);
+    return out;
+}
+
+QString GitHubStyleHeatmapView::dayDescription(qsizetype cell) const {
+    const QList<heatmap::DayData> days = heatmap::yearCells(m_year, *m_context.store);
+    if (cell < 0 || cell >= days.size() || !days[cell].day)
+        return {};
+    const QString date = QLocale::system().toString(*days[cell].day, QLocale::LongFormat);
+    if (!heatmap::hasActivity(days[cell]) || !days[cell].activityData)
+        return date + QStringLiteral(": ") + text::get(text::Key::no_data);
+    QStringList parts;
+    for (const DataRow& row : daydetail::dataRows(*days[cell].activityData))
+        parts << (row.label + u' ' + row.value +
+                  (row.unit.isEmpty() ? QString() : QString(u' ' + row.unit)));
+    return date + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
+}
+
+void GitHubStyleHeatmapView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (m_focusCell < 0) {
+        // Today in this year's grid, else its first day.
+        const QList<qsizetype> days = dayCells();
+        if (days.isEmpty())
+            return;
+        const QDate today = m_context.now().date();
+        qsizetype start = days.first();
+        if (today.year() == m_year)
+            start = days.first() + today.dayOfYear() - 1;
+        moveFocusTo(start);
+        return;
+    }
+    moveFocusTo(m_focusCell);
+}
+
+void GitHubStyleHeatmapView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    if (m_pointerCell < 0)
+        pointerLeftCell();
+    update();
+}
+
+void GitHubStyleHeatmapView::keyPressEvent(QKeyEvent* event) {
+    const QList<qsizetype> days = dayCells();
+    if (days.isEmpty() || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    qsizetype target = m_focusCell;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        target -= 1;
+        break;
+    case Qt::Key_Down:
+        target += 1;
+        break;
+    case Qt::Key_Left:
+        target -= heatmap::rowsPerWeek;
+        break;
+    case Qt::Key_Right:
+        target += heatmap::rowsPerWeek;
+        break;
+    case Qt::Key_Home:
+        target = days.first();
+        break;
+    case Qt::Key_End:
+        target = days.last();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // Within the year: at its first or last day the focus stays.
+    if (target >= days.first() && target <= days.last())
+        moveFocusTo(target);
+}
+
+void GitHubStyleHeatmapView::moveFocusTo(qsizetype cell) {
+    m_focusCell = cell;
+    const QRect rect = layoutGeometry().cellRect(cell).toAlignedRect();
+    Q_EMIT focusedCellMoved(rect.adjusted(-4, -4, 4, 4));
+    showDayAt(cell);
+    update();
+    if (QAccessible::isActive()) {
+        const qsizetype child = dayCells().indexOf(cell);
+        if (QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(this);
+            grid && child >= 0) {
+            QAccessibleEvent focus(grid->child(int(child)), QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
+}
+
+void GitHubStyleHeatmapView::showDayAt(qsizetype index) {
+    const QList<heatmap::DayData> days = heatmap::yearCells(m_year, *m_context.store);
+    if (index < 0 || index >= days.size() || !heatmap::hasActivity(days[index])) {
+        if (!m_hoveredId.isEmpty()) {
+            m_hoveredId.clear();
+            m_popover->dismiss();
+        }
+        return;
+    }
+    m_hoveredId = days[index].id;
+    m_popover->setContentWidget(new DayDetailPopoverView(*days[index].date(), m_context));
+    m_popover->showFor(this, layoutGeometry().cellRect(index).toAlignedRect());
 }
 
 void GitHubStyleHeatmapView::mouseMoveEvent(QMouseEvent* event) {
@@ -153,12 +280,7 @@ void GitHubStyleHeatmapView::pointerMoved(const QPointF& position) {
     if (index < 0)
         return;
     // Entering a cell: only an active day is hovered and shows its details.
-    const QList<heatmap::DayData> days = heatmap::yearCells(m_year, *m_context.store);
-    if (index >= days.size() || !heatmap::hasActivity(days[index]))
-        return;
-    m_hoveredId = days[index].id;
-    m_popover->setContentWidget(new DayDetailPopoverView(*days[index].date(), m_context));
-    m_popover->showFor(this, g.cellRect(index).toAlignedRect());
+    showDayAt(index);
 }
 
 void GitHubStyleHeatmapView::followPointer() {

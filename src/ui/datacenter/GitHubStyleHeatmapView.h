@@ -23,7 +23,10 @@ struct DayCell {
 
 // The year's grid with month and weekday labels. Cells are rebuilt from the store at
 // every paint, and only the columns inside the exposed area are drawn. Resting the pointer
-// on an active day opens that day's detail popover beside the cell.
+// on an active day opens that day's detail popover beside the cell; so does the keyboard:
+// Tab gives the grid the focus (on today, or the year's first day), the arrow keys move it
+// by a day (up, down) or a week (left, right), Home and End go to the year's ends. Screen
+// readers see one item per day, named with its date and counts.
 class GitHubStyleHeatmapView : public QWidget {
     Q_OBJECT
 
@@ -49,20 +52,39 @@ public:
     // is the hovered one, its popover beside it.
     void followPointer();
 
+    // The cell position the keyboard is on; -1 before the grid had the focus.
+    qsizetype focusedCell() const { return m_focusCell; }
+    // The positions of the year's days (placeholders left out), in order.
+    QList<qsizetype> dayCells() const;
+    // What a screen reader says for the day at cell position `cell`: its date and counts.
+    QString dayDescription(qsizetype cell) const;
+
+Q_SIGNALS:
+    // The keyboard moved to this cell (in this view's coordinates): keep it in view.
+    void focusedCellMoved(const QRect& cell);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void pointerMoved(const QPointF& position);
     void pointerLeftCell();
+    // Opens the day's popover beside cell `index` when the day has activity (as hovering
+    // does), closes any other.
+    void showDayAt(qsizetype index);
+    void moveFocusTo(qsizetype cell);
 
     int m_year;
     DataCenterContext m_context;
     qreal m_scale;
     qsizetype m_pointerCell = -1; // the cell position under the pointer
+    qsizetype m_focusCell = -1;   // the cell position the keyboard is on
     QString m_hoveredId;
     Popover* m_popover = nullptr;
 };

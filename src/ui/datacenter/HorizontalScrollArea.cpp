@@ -17,6 +17,8 @@ HorizontalScrollArea::HorizontalScrollArea(QWidget* parent) : QScrollArea(parent
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
+    // The heatmap inside takes the focus and keeps its day in view; the area is no stop.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void HorizontalScrollArea::fitHeightToContent() {

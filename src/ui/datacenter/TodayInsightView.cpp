@@ -153,6 +153,9 @@ void MetricCardView::paintEvent(QPaintEvent*) {
     const QFont unitFont = uiFont(13 * s, QFont::Medium);
     const qreal baseline = m + headerHeight + rowSpacing * s + textAscent(totalFont);
     const QString total = insight::totalText(totalValue());
+    // For screen readers, what is drawn.
+    setAccessibleName(title() + QStringLiteral(": ") + total +
+                      (unit().isEmpty() ? QString() : QString(u' ' + unit())));
     drawText(p, QPointF(m, baseline), totalFont, primary, total);
     const QString unitText = unit();
     if (!unitText.isEmpty())

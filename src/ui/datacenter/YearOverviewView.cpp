@@ -81,6 +81,8 @@ YearOverviewView::YearOverviewView(QDateTime& selectedDate, const DataCenterCont
     m_year = new TextItem([this] { return yearText(); }, 19, QFont::DemiBold, primaryColor, 70,
                           scale, this);
     m_next = new SymbolButton(QStringLiteral("chevron.right"), this);
+    m_previous->setAccessibleName(text::get(text::Key::year_previous));
+    m_next->setAccessibleName(text::get(text::Key::year_next));
     connect(m_previous, &QAbstractButton::clicked, this, [this] { shiftYear(-1); });
     connect(m_next, &QAbstractButton::clicked, this, [this] { shiftYear(+1); });
     m_header = new QHBoxLayout;
@@ -127,6 +129,11 @@ YearOverviewView::YearOverviewView(QDateTime& selectedDate, const DataCenterCont
     // Content moving under a resting pointer: the day under it is the hovered one.
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, m_heatmap,
             &GitHubStyleHeatmapView::followPointer);
+    // The day the keyboard is on stays in view.
+    connect(m_heatmap, &GitHubStyleHeatmapView::focusedCellMoved, this, [this](const QRect& cell) {
+        const QPoint centre = m_heatmap->mapTo(m_card, cell.center());
+        m_scroll->ensureVisible(centre.x(), centre.y(), cell.width(), 0);
+    });
 
     m_legend = new HeatmapLegendView(scale, this);
 

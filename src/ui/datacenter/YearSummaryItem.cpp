@@ -45,6 +45,9 @@ void YearSummaryItem::paintEvent(QPaintEvent*) {
     const qreal baseline =
         textHeight(f.title) + 5 * m_scale + std::max(textAscent(f.value), textAscent(f.suffix));
     const QString value = m_value();
+    // For screen readers, what is drawn.
+    setAccessibleName(m_title + QStringLiteral(": ") + value +
+                      (m_suffix.isEmpty() ? QString() : QString(u' ' + m_suffix)));
     drawText(p, QPointF(0, baseline), f.value, namedColor(NamedColor::Primary, dark), value);
     if (!m_suffix.isEmpty())
         drawText(p, QPointF(textWidth(f.value, value) + 4 * m_scale, baseline), f.suffix, secondary,

@@ -2,6 +2,7 @@
 
 #include "pet/Theme.h"
 #include "text/Texts.h"
+#include "ui/common/Keyboard.h"
 #include "ui/common/Painting.h"
 #include "ui/common/Symbol.h"
 #include "ui/datacenter/DataCenterView.h"
@@ -10,9 +11,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -27,13 +30,25 @@ double profileCenterScale(const QSizeF& area) {
 TabButton::TabButton(const QString& title, const QString& icon, QWidget* parent)
     : QAbstractButton(parent), m_icon(icon) {
     setText(title);
-    setFocusPolicy(Qt::NoFocus);
+    acceptKeyboardFocus(this);
     setCursor(Qt::PointingHandCursor);
+    // Its selected state is what a screen reader reads as checked.
+    setCheckable(true);
 }
 
 void TabButton::setSelected(bool selected) {
     m_selected = selected;
+    setChecked(selected);
     update();
+}
+
+void TabButton::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
+        Q_EMIT neighbourRequested(event->key() == Qt::Key_Left ? -1 : +1);
+        return;
+    }
+    if (!pressOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void TabButton::setScale(double scale) {
@@ -69,6 +84,7 @@ void TabButton::paintEvent(QPaintEvent*) {
     p.setFont(font);
     p.setPen(label);
     p.drawText(QPointF(x + icon + gap, (r.height() - fm.height()) / 2 + fm.ascent()), text());
+    paintFocusRing(p, this, r, r.height() / 2);
 }
 
 // ---- ProfileCenterView -------------------------------------------------------------------
@@ -95,9 +111,37 @@ ProfileCenterView::ProfileCenterView(TabFactory factory, QWidget* parent)
     });
     connect(m_statsTab, &QAbstractButton::clicked, this, [this] { selectTab(Tab::dataCenter); });
     connect(m_skinsTab, &QAbstractButton::clicked, this, [this] { selectTab(Tab::skins); });
+    // Left and Right on the tab bar move to the other tab, the focus with it.
+    for (TabButton* tab : {m_statsTab, m_skinsTab})
+        connect(tab, &TabButton::neighbourRequested, this, [this](int step) {
+            selectNeighbourTab(step);
+            tabButton(m_selectedTab)->setFocus(Qt::TabFocusReason);
+        });
+    // The desktop's keys for tabs and for closing a window.
+    const auto shortcut = [this](const QKeySequence& keys, auto action) {
+        auto* s = new QShortcut(keys, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, action);
+    };
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+        shortcut(keys, [this] { selectNeighbourTab(+1); });
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                                     QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+        shortcut(keys, [this] { selectNeighbourTab(-1); });
+    for (const QKeySequence& keys : QKeySequence::keyBindings(QKeySequence::Close) +
+                                        QList<QKeySequence>{QKeySequence(Qt::Key_Escape)})
+        shortcut(keys, [this] { close(); });
     m_statsTab->setSelected(true);
     relayout();
     rebuildContent();
+}
+
+void ProfileCenterView::selectNeighbourTab(int step) {
+    const int count = 2;
+    const int next = ((int(m_selectedTab) + step) % count + count) % count;
+    selectTab(Tab(next));
 }
 
 void ProfileCenterView::selectTab(Tab tab) {

@@ -25,8 +25,15 @@ public:
     void setScale(double scale);
     QSize sizeHint() const override;
 
+Q_SIGNALS:
+    // Left or Right pressed while it has the focus: the tab before or after it.
+    void neighbourRequested(int step);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // The selection is the view's: a click never toggles it.
+    void nextCheckState() override {}
 
 private:
     QString m_icon;
@@ -53,6 +60,8 @@ public:
     TabButton* tabButton(Tab tab) const { return tab == Tab::dataCenter ? m_statsTab : m_skinsTab; }
     // The pill's rectangle (tests).
     QRectF pillRect() const;
+    // The other tab, as Ctrl+Tab and Ctrl+Page Down choose it (two tabs: the same both ways).
+    void selectNeighbourTab(int step);
 
     // Shows "Export…" at the header's trailing edge; a click runs `action`. Without one the
     // button is hidden.

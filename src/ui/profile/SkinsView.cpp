@@ -6,10 +6,12 @@
 #include "services/ServiceSettings.h"
 #include "services/UpdateService.h"
 #include "text/Texts.h"
+#include "ui/common/Keyboard.h"
 #include "ui/common/Painting.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -42,12 +44,22 @@ SkinCardView::SkinCardView(const PetSkin& skin, QWidget* parent)
     : QAbstractButton(parent), m_skin(skin) {
     setFixedSize(kSize, kSize);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    acceptKeyboardFocus(this);
+    // The name is for screen readers only: the card shows the picture alone. Its chosen
+    // state is read as checked.
+    setAccessibleName(skin.name);
+    setCheckable(true);
 }
 
 void SkinCardView::setSelected(bool selected) {
     m_selected = selected;
+    setChecked(selected);
     update();
+}
+
+void SkinCardView::keyPressEvent(QKeyEvent* event) {
+    if (!pressOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void SkinCardView::paintEvent(QPaintEvent*) {
@@ -80,6 +92,7 @@ void SkinCardView::paintEvent(QPaintEvent*) {
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(circle.adjusted(1.5, 1.5, -1.5, -1.5));
     }
+    paintFocusRing(p, this, circle.adjusted(-4, -4, 4, 4), (kImage + 8) / 2.0);
 }
 
 // ---- SkinsView ---------------------------------------------------------------------------
@@ -93,12 +106,7 @@ SkinsView::SkinsView(SkinManager& skins, std::shared_ptr<UpdateService> updateSe
     column->setContentsMargins(0, 0, 0, 5);
     column->setSpacing(0);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = newVerticalScrollArea(this);
     m_grid = new QWidget;
     m_grid->setAutoFillBackground(false);
     m_grid->installEventFilter(this);
@@ -106,6 +114,7 @@ SkinsView::SkinsView(SkinManager& skins, std::shared_ptr<UpdateService> updateSe
         auto* card = new SkinCardView(skin, m_grid);
         connect(card, &QAbstractButton::clicked, this,
                 [this, id = skin.id] { m_skins.selectSkin(id); });
+        card->installEventFilter(this); // the arrow keys move across the grid
         m_cards.append(card);
     }
     m_scroll->setWidget(m_grid);
@@ -161,7 +170,39 @@ void SkinsView::refreshSelection() {
 bool SkinsView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_grid && event->type() == QEvent::Resize)
         layoutGrid();
+    if (event->type() == QEvent::KeyPress) {
+        const qsizetype index = m_cards.indexOf(qobject_cast<SkinCardView*>(watched));
+        if (index >= 0 && moveFocusFrom(index, static_cast<QKeyEvent*>(event)->key()))
+            return true;
+    }
+    if (event->type() == QEvent::FocusIn)
+        if (auto* card = qobject_cast<SkinCardView*>(watched))
+            m_scroll->ensureWidgetVisible(card);
     return QWidget::eventFilter(watched, event);
+}
+
+bool SkinsView::moveFocusFrom(qsizetype index, int key) {
+    const qsizetype columns = std::max(1, m_columns.count);
+    qsizetype target = -1;
+    switch (key) {
+    case Qt::Key_Left:
+        target = index - 1;
+        break;
+    case Qt::Key_Right:
+        target = index + 1;
+        break;
+    case Qt::Key_Up:
+        target = index - columns;
+        break;
+    case Qt::Key_Down:
+        target = index + columns;
+        break;
+    default:
+        return false;
+    }
+    if (target >= 0 && target < m_cards.size())
+        m_cards[target]->setFocus(Qt::TabFocusReason);
+    return true; // at an edge the focus stays
 }
 
 void SkinsView::layoutGrid() {

@@ -54,6 +54,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // The selection is the skin manager's: a click never toggles it.
+    void nextCheckState() override {}
 
 private:
     PetSkin m_skin;
@@ -84,6 +87,8 @@ protected:
 
 private:
     void layoutGrid();
+    // Moves the focus from card `index` by an arrow key; false for any other key.
+    bool moveFocusFrom(qsizetype index, int key);
     void finishCheck();
     void refreshSelection();
     void applyColors();

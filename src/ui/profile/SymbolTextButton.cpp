@@ -1,6 +1,7 @@
 #include "ui/profile/SymbolTextButton.h"
 
 #include "pet/Theme.h"
+#include "ui/common/Keyboard.h"
 #include "ui/common/Symbol.h"
 
 #include <QFontMetricsF>
@@ -12,8 +13,13 @@ SymbolTextButton::SymbolTextButton(const QString& symbol, const QString& text, Q
     : QAbstractButton(parent), m_symbol(symbol) {
     setText(text);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    acceptKeyboardFocus(this);
     setFontSize(12);
+}
+
+void SymbolTextButton::keyPressEvent(QKeyEvent* event) {
+    if (!pressOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void SymbolTextButton::setSymbol(const QString& symbol) {
@@ -48,6 +54,7 @@ void SymbolTextButton::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.setPen(m_textColor);
     p.drawText(QPointF(m_iconWidth + m_spacing, (h - fm.height()) / 2 + fm.ascent()), text());
+    paintFocusRing(p, this, QRectF(rect()), 4);
 }
 
 } // namespace kelpling

@@ -10,10 +10,12 @@
 #include "support/StoreFixtures.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 
 using namespace kelpling;
@@ -68,6 +70,38 @@ std::optional<QRect> windowFrame(const XvfbDisplay& display, const QString& titl
     };
     const QRect r(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
     return r.isEmpty() ? std::nullopt : std::optional<QRect>(r);
+}
+
+// The largest mapped window of the program (the profile center, or an alert): names in
+// Chinese are not matched reliably by xdotool's patterns, the class is.
+std::optional<QRect> largestProgramWindow(const XvfbDisplay& display) {
+    QByteArray ids;
+    if (display.run(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--class"), QStringLiteral("kelpling")},
+                    &ids) != 0)
+        return std::nullopt;
+    std::optional<QRect> largest;
+    for (const QByteArray& id : ids.split('\n')) {
+        if (id.trimmed().isEmpty())
+            continue;
+        QByteArray out;
+        display.run(QStringLiteral("xdotool"),
+                    {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                     QString::fromLatin1(id.trimmed())},
+                    &out);
+        const QString text = QString::fromUtf8(out);
+        const auto value = [&](const char* key) {
+            const QRegularExpression re(QStringLiteral("^%1=(\\d+)$").arg(QLatin1String(key)),
+                                        QRegularExpression::MultilineOption);
+            return re.match(text).captured(1).toInt();
+        };
+        const QRect r(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+        if (r.width() > 100 &&
+            (!largest || r.width() * r.height() > largest->width() * largest->height()))
+            largest = r;
+    }
+    return largest;
 }
 
 void save(const QImage& screen, const QRect& area, const QString& name) {
@@ -128,3 +162,57 @@ TEST_P(Screenshots, PetPopoverAndProfileCenter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, Screenshots, ::testing::Values("light", "dark"));
+
+// In Simplified Chinese: the data tab at its default size, and an alert the program raises
+// (its data folder cannot be made: a file stands in its place).
+TEST_F(DesktopTest, ChineseDataTabAndAlert) {
+    startDisplay(QStringLiteral("screenshots_zh"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    if (findProgram(QStringLiteral("openbox")).isEmpty())
+        GTEST_SKIP() << "openbox is not installed";
+    WindowManager openbox(*m_display, QStringLiteral("openbox"));
+    ASSERT_TRUE(openbox.error().isEmpty()) << qPrintable(openbox.error());
+    m_display->run(QStringLiteral("xsetroot"),
+                   {QStringLiteral("-solid"), QStringLiteral("#7FA7C9")});
+    const QStringList chinese = {QStringLiteral("KELPLING_APPEARANCE=light"),
+                                 QStringLiteral("LANGUAGE=zh_CN"),
+                                 QStringLiteral("LANG=zh_CN.UTF-8")};
+    {
+        ProgramUnderTest program(QStringLiteral(KELPLING_BINARY), *m_display, chinese);
+        writeHistory(program.dataHome() + QStringLiteral("/Kelpling"));
+        QString error;
+        ASSERT_TRUE(program.start(&error)) << qPrintable(error);
+        ASSERT_TRUE(m_screen->waitForScreen(petIsBlue, {})) << program.output().constData();
+        ASSERT_EQ(program.runAnotherCopy(nullptr), 0);
+        std::optional<QRect> frame;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                frame = largestProgramWindow(*m_display);
+                return frame.has_value();
+            },
+            kScreenWaitMs));
+        waitUntil([] { return false; }, 1500);
+        save(m_screen->screenshot(), frame->intersected(QRect(QPoint(), kScreen)),
+             QStringLiteral("profile-center-zh"));
+        EXPECT_TRUE(program.stop());
+    }
+    ProgramUnderTest program(QStringLiteral(KELPLING_BINARY), *m_display, chinese);
+    QDir().mkpath(QFileInfo(program.dataHome()).path());
+    writeFile(program.dataHome(), "a file where the data folder belongs");
+    QString error;
+    ASSERT_TRUE(program.start(&error)) << qPrintable(error);
+    std::optional<QRect> frame;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            frame = largestProgramWindow(*m_display);
+            return frame.has_value();
+        },
+        kScreenWaitMs))
+        << program.output().constData();
+    waitUntil([] { return false; }, 800);
+    save(m_screen->screenshot(),
+         frame->adjusted(-4, -28, 4, 4).intersected(QRect(QPoint(), kScreen)),
+         QStringLiteral("alert-zh"));
+    program.kill(SIGTERM);
+}

@@ -1,0 +1,48 @@
+#include "ui/common/Keyboard.h"
+
+#include "pet/Theme.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollArea>
+
+namespace kelpling {
+
+void acceptKeyboardFocus(QWidget* control) {
+    control->setFocusPolicy(Qt::TabFocus);
+}
+
+bool pressOnEnter(QAbstractButton* button, QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    if (event->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    button->animateClick();
+    event->accept();
+    return true;
+}
+
+QScrollArea* newVerticalScrollArea(QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->viewport()->setAutoFillBackground(false);
+    area->setFocusPolicy(Qt::NoFocus);
+    return area;
+}
+
+void paintFocusRing(QPainter& painter, const QWidget* control, const QRectF& rect, double radius) {
+    if (!control->hasFocus())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(namedColor(NamedColor::Accent, isDarkAppearance(control)), 2));
+    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
+    painter.restore();
+}
+
+} // namespace kelpling

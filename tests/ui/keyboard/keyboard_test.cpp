@@ -1,0 +1,422 @@
+// The profile center without a mouse and with a screen reader, and the texts that must fit:
+// - keys only: Tab reaches every control in order, Ctrl+Tab and the arrows switch tabs, Space
+//   and Enter choose a skin, the arrows move across skins and heatmap days (the day popover
+//   follows), Escape and Ctrl+W close the window;
+// - the accessibility tree: no interactive element without a name, selected states read;
+// - every alert the program raises: the title on one line, a short message unwrapped, no
+//   break inside a word;
+// - the data tab at 805 x 631 and 1600 x 1000: the legend below the heatmap card with its
+//   spacing, nothing overlapping.
+// The whole file runs in English and, registered again, in Simplified Chinese.
+#include "app/ProfileCenterWindowManager.h"
+#include "pet/SkinManager.h"
+#include "platform/BundleInfo.h"
+#include "platform/qt/QtDesktop.h"
+#include "services/UpdateService.h"
+#include "support/FakeDesktop.h"
+#include "support/StoreFixtures.h"
+#include "support/TestPlatform.h"
+#include "text/Texts.h"
+#include "ui/common/Popover.h"
+#include "ui/common/Symbol.h"
+#include "ui/datacenter/DataCenterView.h"
+#include "ui/datacenter/GitHubStyleHeatmapView.h"
+#include "ui/datacenter/HeatmapCardView.h"
+#include "ui/datacenter/HeatmapLegendView.h"
+#include "ui/datacenter/HorizontalScrollArea.h"
+#include "ui/datacenter/TodayInsightView.h"
+#include "ui/datacenter/YearOverviewView.h"
+#include "ui/profile/ProfileCenterView.h"
+#include "ui/profile/SkinsView.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+using namespace kelpling;
+using namespace kelpling::test;
+
+namespace {
+
+class Translations : public ::testing::Environment {
+public:
+    void SetUp() override { text::installTranslations(*qApp); }
+};
+[[maybe_unused]] const auto* const translations =
+    ::testing::AddGlobalTestEnvironment(new Translations);
+
+bool chinese() {
+    return qEnvironmentVariable("LANGUAGE").startsWith(QLatin1String("zh"));
+}
+
+// A profile center with both real tabs on a year of history.
+struct ProfileCenter {
+    StoreOnHistory history{QDateTime(QDate(2024, 6, 12), QTime(12, 0)),
+                           generatedHistory(QDate(2024, 1, 1), QDate(2024, 6, 12))};
+    DataCenterContext context{history.store.get(), &history.tp.time};
+    FakeDesktop desktop;
+    SkinManager skins{*history.tp.defaults};
+    FixedBundleInfo bundle;
+    int exports = 0;
+    ProfileCenterWindowManager manager{
+        [this](ProfileCenterView::Tab tab, double scale, QWidget* parent) -> QWidget* {
+            if (tab == ProfileCenterView::Tab::dataCenter)
+                return ProfileCenterWindowManager::dataCenterTab(context, scale, parent);
+            return new SkinsView(skins,
+                                 std::make_shared<UpdateService>(history.tp.platform(), bundle),
+                                 desktop, *history.tp.defaults, bundle, parent);
+        },
+        [this](QWidget*) {
+            ++exports;
+        }};
+
+    ProfileCenter() {
+        manager.showProfileCenter();
+        QApplication::setActiveWindow(window());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window()));
+        QTest::qWait(20);
+    }
+    ProfileCenterView* view() const { return qobject_cast<ProfileCenterView*>(manager.window()); }
+    QWidget* window() const { return manager.window(); }
+    DataCenterView* data() const { return qobject_cast<DataCenterView*>(view()->tabContent()); }
+    SkinsView* skinsTab() const { return qobject_cast<SkinsView*>(view()->tabContent()); }
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window();
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST(ProfileCenterByKeyboard, TabReachesEveryControlInOrderAndShowsWhereItIs) {
+    ProfileCenter p;
+    const YearOverviewView* year = p.data()->yearOverview();
+    const QList<QWidget*> expected = {
+        p.view()->tabButton(ProfileCenterView::Tab::dataCenter),
+        p.view()->tabButton(ProfileCenterView::Tab::skins),
+        p.view()->exportButton(),
+        year->previousYearButton(),
+        year->nextYearButton(),
+        year->heatmap(),
+    };
+    expected.first()->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> reached = {QApplication::focusWidget()};
+    for (int i = 1; i < expected.size(); ++i) {
+        p.key(Qt::Key_Tab);
+        reached << QApplication::focusWidget();
+    }
+    EXPECT_EQ(reached, expected);
+    p.key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), expected.first()); // round again
+    p.key(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), expected.last()); // and back
+
+    // The focus is drawn: the focused tab looks different from the same tab unfocused.
+    QWidget* tab = expected.first();
+    tab->setFocus(Qt::TabFocusReason);
+    const QImage focused = tab->grab().toImage();
+    p.key(Qt::Key_Tab);
+    EXPECT_NE(tab->grab().toImage(), focused);
+    // A click gives no focus ring.
+    for (QWidget* w : expected)
+        EXPECT_EQ(w->focusPolicy(), Qt::TabFocus) << w->metaObject()->className();
+
+    // Enter presses the focused button.
+    p.view()->exportButton()->setFocus(Qt::TabFocusReason);
+    p.key(Qt::Key_Return);
+    QTest::qWait(150); // animateClick
+    EXPECT_EQ(p.exports, 1);
+}
+
+TEST(ProfileCenterByKeyboard, TabsSwitchWithTheDesktopsKeysAndEscapeCloses) {
+    ProfileCenter p;
+    using Tab = ProfileCenterView::Tab;
+    struct Row {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        Tab expected;
+    };
+    const Row rows[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, Tab::skins},
+        {Qt::Key_Tab, Qt::ControlModifier, Tab::dataCenter},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, Tab::skins},
+        {Qt::Key_PageUp, Qt::ControlModifier, Tab::dataCenter},
+        {Qt::Key_PageDown, Qt::ControlModifier, Tab::skins},
+    };
+    for (const Row& r : rows) {
+        p.key(r.key, r.modifiers);
+        EXPECT_EQ(p.view()->selectedTab(), r.expected) << r.key;
+    }
+    // The arrows on the tab bar move the selection and the focus.
+    p.view()->tabButton(Tab::skins)->setFocus(Qt::TabFocusReason);
+    p.key(Qt::Key_Left);
+    EXPECT_EQ(p.view()->selectedTab(), Tab::dataCenter);
+    EXPECT_EQ(QApplication::focusWidget(), p.view()->tabButton(Tab::dataCenter));
+    EXPECT_TRUE(p.view()->tabButton(Tab::dataCenter)->isChecked());
+    EXPECT_FALSE(p.view()->tabButton(Tab::skins)->isChecked());
+
+    p.key(Qt::Key_Escape);
+    EXPECT_FALSE(p.window()->isVisible());
+    p.manager.showProfileCenter();
+    QApplication::setActiveWindow(p.window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p.window()));
+    p.key(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(p.window()->isVisible());
+}
+
+TEST(ProfileCenterByKeyboard, ArrowsMoveAcrossSkinsAndSpaceOrEnterChooses) {
+    ProfileCenter p;
+    p.key(Qt::Key_Tab, Qt::ControlModifier);
+    SkinsView* skins = p.skinsTab();
+    ASSERT_TRUE(skins);
+    QTest::qWait(20);
+    const QList<SkinCardView*>& cards = skins->cards();
+    cards[0]->setFocus(Qt::TabFocusReason);
+    p.key(Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), cards[1]);
+    p.key(Qt::Key_Down);
+    const int columns = skins->columns().count;
+    EXPECT_EQ(QApplication::focusWidget(), cards[1 + columns]);
+    p.key(Qt::Key_Space);
+    EXPECT_EQ(p.skins.currentSkinId(), cards[1 + columns]->skin().id);
+    p.key(Qt::Key_Left);
+    p.key(Qt::Key_Return);
+    QTest::qWait(150);
+    EXPECT_EQ(p.skins.currentSkinId(), cards[columns]->skin().id);
+    EXPECT_TRUE(cards[columns]->isChecked());
+    EXPECT_FALSE(cards[1 + columns]->isChecked());
+    // At the grid's first card the focus stays.
+    cards[0]->setFocus(Qt::TabFocusReason);
+    p.key(Qt::Key_Up);
+    p.key(Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), cards[0]);
+}
+
+TEST(ProfileCenterByKeyboard, ArrowsMoveAcrossHeatmapDaysWithTheDayPopover) {
+    ProfileCenter p;
+    GitHubStyleHeatmapView* heatmap = p.data()->yearOverview()->heatmap();
+    heatmap->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    // On today (12 June 2024, nothing counted yet: no popover, as on hovering).
+    const qsizetype first = QDate(2024, 1, 1).dayOfWeek() % 7;
+    const qsizetype today = first + QDate(2024, 6, 12).dayOfYear() - 1;
+    EXPECT_EQ(heatmap->focusedCell(), today);
+    EXPECT_TRUE(heatmap->hoveredCellId().isEmpty());
+    p.key(Qt::Key_Left); // a week back, a day with activity: its popover opens
+    EXPECT_EQ(heatmap->focusedCell(), today - 7);
+    EXPECT_EQ(heatmap->hoveredCellId(), QStringLiteral("2024-06-05"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heatmap->popover()->isVisible(); }, 2000));
+    p.key(Qt::Key_Up); // a day back
+    EXPECT_EQ(heatmap->hoveredCellId(), QStringLiteral("2024-06-04"));
+    p.key(Qt::Key_Home);
+    EXPECT_EQ(heatmap->focusedCell(), first);
+    p.key(Qt::Key_Up); // before 1 January: stays
+    EXPECT_EQ(heatmap->focusedCell(), first);
+    // The day in view: January is at the scroll area's start.
+    EXPECT_EQ(p.data()->yearOverview()->scrollArea()->horizontalScrollBar()->value(), 0);
+    p.key(Qt::Key_End);
+    EXPECT_EQ(heatmap->focusedCell(), first + QDate(2024, 12, 31).dayOfYear() - 1);
+    EXPECT_TRUE(heatmap->hoveredCellId().isEmpty()); // no activity on 31 December: no popover
+    // Leaving the grid closes the popover.
+    p.key(Qt::Key_Home);
+    p.key(Qt::Key_Tab);
+    EXPECT_FALSE(heatmap->popover()->isVisible());
+}
+
+TEST(ProfileCenterAccessibility, EveryInteractiveElementHasANameAndStates) {
+    ProfileCenter p;
+    const auto walk = [](QAccessibleInterface* root) {
+        QStringList nameless;
+        int interactive = 0;
+        std::function<void(QAccessibleInterface*, int)> visit = [&](QAccessibleInterface* i,
+                                                                    int depth) {
+            if (!i || depth > 12)
+                return;
+            const QAccessible::Role role = i->role();
+            const bool acts = i->state().focusable || role == QAccessible::Button ||
+                              role == QAccessible::PushButton || role == QAccessible::CheckBox ||
+                              role == QAccessible::PageTab || role == QAccessible::ListItem;
+            if (acts && !i->state().invisible) {
+                ++interactive;
+                if (i->text(QAccessible::Name).trimmed().isEmpty())
+                    nameless << QStringLiteral("%1 (role %2)")
+                                    .arg(i->object() ? QString::fromLatin1(
+                                                           i->object()->metaObject()->className())
+                                                     : QStringLiteral("item"))
+                                    .arg(int(role));
+            }
+            // The heatmap's days: a few are enough to read.
+            const int children = std::min(i->childCount(), 40);
+            for (int c = 0; c < children; ++c)
+                visit(i->child(c), depth + 1);
+        };
+        visit(root, 0);
+        return std::make_pair(interactive, nameless);
+    };
+    for (const auto tab : {ProfileCenterView::Tab::dataCenter, ProfileCenterView::Tab::skins}) {
+        p.view()->selectTab(tab);
+        QTest::qWait(20);
+        p.window()->repaint(); // figures name themselves as they are drawn
+        const auto [interactive, nameless] =
+            walk(QAccessible::queryAccessibleInterface(p.window()));
+        EXPECT_GT(interactive, 5);
+        EXPECT_TRUE(nameless.isEmpty()) << qPrintable(nameless.join(u'\n'));
+    }
+
+    // Names and states a screen reader reads out.
+    p.view()->selectTab(ProfileCenterView::Tab::dataCenter);
+    QTest::qWait(20);
+    YearOverviewView* year = p.data()->yearOverview();
+    const auto name = [](QObject* o) {
+        return QAccessible::queryAccessibleInterface(o)->text(QAccessible::Name);
+    };
+    EXPECT_EQ(name(year->previousYearButton()), text::get(text::Key::year_previous));
+    EXPECT_EQ(name(year->nextYearButton()), text::get(text::Key::year_next));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(
+                    p.view()->tabButton(ProfileCenterView::Tab::dataCenter))
+                    ->state()
+                    .checked);
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(year->heatmap());
+    ASSERT_EQ(grid->childCount(), 366); // 2024
+    const QString june11 = grid->child(162)->text(QAccessible::Name);
+    EXPECT_TRUE(
+        june11.startsWith(QLocale::system().toString(QDate(2024, 6, 11), QLocale::LongFormat)))
+        << qPrintable(june11);
+    EXPECT_TRUE(june11.contains(text::get(text::Key::keystrokes_count))) << qPrintable(june11);
+    EXPECT_TRUE(grid->child(163)->text(QAccessible::Name).endsWith(text::get(text::Key::no_data)));
+    MetricCardView* keys = p.data()->todayInsight()->cards().first();
+    keys->repaint();
+    EXPECT_TRUE(name(keys).startsWith(keys->title())) << qPrintable(name(keys));
+
+    p.view()->selectTab(ProfileCenterView::Tab::skins);
+    QTest::qWait(20);
+    for (SkinCardView* card : p.skinsTab()->cards()) {
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(card);
+        EXPECT_EQ(i->text(QAccessible::Name), card->skin().name);
+        EXPECT_EQ(i->state().checked, card->isSelected()) << qPrintable(card->skin().id);
+    }
+}
+
+TEST(Alerts, EveryAlertFitsItsTitleAndBreaksOnlyBetweenWords) {
+    using text::Key;
+    const QString name = text::appDisplayName();
+    const AlertSpec alerts[] = {
+        {AlertSpec::Style::Informational,
+         text::get(Key::update_available_title),
+         text::format(Key::update_available_message,
+                      {name, QStringLiteral("1.2.0"), QStringLiteral("1.0.0")}),
+         {text::get(Key::update_download_now), text::get(Key::update_remind_later)}},
+        {AlertSpec::Style::Informational,
+         text::get(Key::update_already_latest_title),
+         text::format(Key::update_already_latest_message, {QStringLiteral("1.0.0")}),
+         {text::get(Key::ok)}},
+        {AlertSpec::Style::Warning,
+         text::get(Key::update_check_failed_title),
+         text::format(Key::update_check_failed_message, {QStringLiteral("Connection refused")}),
+         {text::get(Key::ok)}},
+        {AlertSpec::Style::Warning,
+         text::get(Key::accessibility_permission_title),
+         text::format(Key::accessibility_permission_message, {name}),
+         {text::get(Key::open_system_settings), text::get(Key::setup_later)}},
+        {AlertSpec::Style::Warning,
+         text::get(Key::counting_unavailable_title),
+         text::format(Key::counting_service_missing_message, {name}),
+         {text::get(Key::ok)}},
+        {AlertSpec::Style::Warning,
+         text::get(Key::save_problem_title),
+         text::format(
+             Key::save_problem_message,
+             {name, QStringLiteral("\"/home/u/.local/share/Kelpling\": Read-only file system")}),
+         {text::get(Key::ok)}},
+        {AlertSpec::Style::Warning,
+         text::get(Key::export_failed_title),
+         text::format(Key::export_failed_message,
+                      {QStringLiteral("/home/u/history.csv"), QStringLiteral("Permission denied")}),
+         {text::get(Key::ok)}},
+    };
+    for (const AlertSpec& alert : alerts) {
+        SCOPED_TRACE(alert.title.toStdString());
+        const std::unique_ptr<QMessageBox> box = makeAlertBox(alert);
+        box->show();
+        QCoreApplication::processEvents();
+        auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        auto* message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_TRUE(title && message);
+        // The title on one line, whole.
+        EXPECT_GE(title->contentsRect().width(),
+                  QFontMetrics(title->font()).horizontalAdvance(alert.title));
+        // The message as the label lays it out.
+        const qreal width = message->contentsRect().width();
+        const QFontMetrics fm(message->font());
+        for (const QString& paragraph : alert.text.split(u'\n')) {
+            QTextLayout layout(paragraph, message->font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QList<int> breaks;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                breaks << line.textStart();
+            }
+            layout.endLayout();
+            // A short paragraph is not wrapped at all.
+            if (fm.horizontalAdvance(paragraph) <= 480) {
+                EXPECT_EQ(breaks.size(), 1) << qPrintable(paragraph);
+            }
+            // A line never starts inside a Latin word.
+            for (const int at : breaks.mid(1)) {
+                const QChar before = paragraph[at - 1], after = paragraph[at];
+                const bool latinWordSplit = before.isLetterOrNumber() && after.isLetterOrNumber() &&
+                                            before.script() == QChar::Script_Latin &&
+                                            after.script() == QChar::Script_Latin;
+                EXPECT_FALSE(latinWordSplit) << qPrintable(paragraph) << " at " << at;
+            }
+        }
+        box->grab().save(artifactsDir() +
+                         QStringLiteral("/alert_%1_%2.png")
+                             .arg(chinese() ? QStringLiteral("zh") : QStringLiteral("en"))
+                             .arg(int(&alert - alerts)));
+    }
+}
+
+TEST(DataTab, TheLegendKeepsItsPlaceBelowTheCardAndNothingOverlaps) {
+    for (const QSize size : {QSize(805, 631), QSize(1600, 1000)}) {
+        SCOPED_TRACE(size.width());
+        ProfileCenter p;
+        p.window()->resize(size);
+        QTest::qWait(50);
+        DataCenterView* data = p.data();
+        YearOverviewView* year = data->yearOverview();
+        const auto inContent = [&](QWidget* w) {
+            return QRect(w->mapTo(data->scrollArea()->widget(), QPoint(0, 0)), w->size());
+        };
+        const QRect scroll = inContent(year->scrollArea());
+        const QRect card =
+            QRect(year->heatmapCard()->mapTo(data->scrollArea()->widget(), QPoint(0, 0)),
+                  year->heatmapCard()->cardRect().toAlignedRect().size());
+        const QRect legend = inContent(year->legend());
+        EXPECT_GE(scroll.height(), year->heatmapCard()->height()); // the card whole
+        EXPECT_GE(legend.top(), card.bottom() + 4) << legend.top() << " vs " << card.bottom();
+        EXPECT_LE(inContent(data->todayInsight()).bottom(), inContent(year).top());
+        // Taller than the window: it scrolls (the legend is still reachable); in English it
+        // fits the default size, without a scroll bar taking width from the cards.
+        const int contentHeight = data->scrollArea()->widget()->height();
+        EXPECT_GE(contentHeight, legend.bottom());
+        if (!chinese()) {
+            EXPECT_FALSE(data->scrollArea()->verticalScrollBar()->isVisible());
+        }
+        p.window()->grab().save(artifactsDir() +
+                                QStringLiteral("/data_tab_%1_%2.png")
+                                    .arg(chinese() ? QStringLiteral("zh") : QStringLiteral("en"))
+                                    .arg(size.width()));
+    }
+}
