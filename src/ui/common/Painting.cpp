@@ -57,6 +57,10 @@ QSize ceilSize(qreal w, qreal h) {
     return {int(std::ceil(w - 1e-6)), int(std::ceil(h - 1e-6))};
 }
 
+QRect pixelRect(qreal x, qreal y, qreal w, qreal h) {
+    return QRect(qRound(x), qRound(y), qRound(w), qRound(h));
+}
+
 QColor withOpacity(QColor color, qreal opacity) {
     color.setAlphaF(color.alphaF() * opacity);
     return color;

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -26,6 +27,9 @@ qreal centredBaseline(qreal top, qreal height, const QFont& font);
 
 // The smallest whole size holding w x h.
 QSize ceilSize(qreal w, qreal h);
+
+// The rectangle at (x, y), w x h, with each figure rounded to a whole pixel.
+QRect pixelRect(qreal x, qreal y, qreal w, qreal h);
 
 // `color` with its opacity multiplied by `opacity`.
 QColor withOpacity(QColor color, qreal opacity);

@@ -2,7 +2,6 @@
 
 #include "pet/Theme.h"
 #include "ui/common/Painting.h"
-#include "ui/common/Symbol.h"
 #include "ui/datacenter/YearHeatmapModel.h"
 
 #include <QEvent>
@@ -13,157 +12,6 @@
 #include <cmath>
 
 namespace kelpling {
-
-namespace {
-QRect roundedRect(qreal x, qreal y, qreal w, qreal h) {
-    return QRect(qRound(x), qRound(y), qRound(w), qRound(h));
-}
-} // namespace
-
-// ---- chart -------------------------------------------------------------------------------
-
-SimpleBarChartView::SimpleBarChartView(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TranslucentBackground);
-}
-
-void SimpleBarChartView::setDataSource(std::function<QList<HourlyChartData>()> source) {
-    m_source = std::move(source);
-    update();
-}
-
-void SimpleBarChartView::setColor(const QColor& color) {
-    m_color = color;
-    update();
-}
-
-QList<HourlyChartData> SimpleBarChartView::data() const {
-    return m_source ? m_source() : QList<HourlyChartData>{};
-}
-
-void SimpleBarChartView::paintBars(QPainter& p, const QRectF& area,
-                                   const QList<HourlyChartData>& data, const QColor& color) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    for (const insight::Bar& bar : insight::barLayout(data, area.size())) {
-        p.setBrush(withOpacity(color, bar.opacity));
-        p.drawRoundedRect(bar.rect.translated(area.topLeft()), insight::barRadius,
-                          insight::barRadius);
-    }
-    p.restore();
-}
-
-void SimpleBarChartView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    paintBars(p, QRectF(rect()), data(), m_color);
-}
-
-// ---- card --------------------------------------------------------------------------------
-
-MetricCardView::MetricCardView(insight::Metric metric, const DataCenterContext& context,
-                               qreal scale, QWidget* parent)
-    : QWidget(parent), m_metric(metric), m_context(context), m_scale(scale),
-      m_chart(new SimpleBarChartView(this)) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_chart->setColor(iconColor());
-    m_chart->setDataSource([this] { return hourlyData(); });
-    resize(sizeHint());
-}
-
-void MetricCardView::setScale(qreal scale) {
-    m_scale = scale;
-    updateGeometry();
-    resize(sizeHint());
-    update();
-}
-
-QString MetricCardView::icon() const {
-    return insight::metricStyle(m_metric).icon;
-}
-
-QColor MetricCardView::iconColor() const {
-    return hexColor(insight::metricStyle(m_metric).iconColor);
-}
-
-QString MetricCardView::title() const {
-    return text::get(insight::metricStyle(m_metric).title);
-}
-
-qint64 MetricCardView::totalValue() const {
-    return insight::totalValue(m_metric, m_context.store->todayData());
-}
-
-QString MetricCardView::unit() const {
-    return insight::metricStyle(m_metric).hasUnit ? text::get(text::Key::unit_meters) : QString();
-}
-
-QList<HourlyChartData> MetricCardView::hourlyData() const {
-    return insight::hourlyChartData(m_metric, m_context.store->todayHourlyData(),
-                                    m_context.now().time().hour());
-}
-
-QColor MetricCardView::strokeColor() const {
-    const insight::MetricStyle style = insight::metricStyle(m_metric);
-    return withOpacity(hexColor(style.strokeColor), style.strokeOpacity);
-}
-
-QSize MetricCardView::sizeHint() const {
-    return {qRound(cardWidth * m_scale), qRound(cardHeight * m_scale)};
-}
-
-void MetricCardView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    const qreal m = margin * m_scale;
-    const qreal h = chartHeight * m_scale;
-    // The chart sits at the bottom of the content, as wide as it.
-    m_chart->setGeometry(roundedRect(m, height() - m - h, width() - 2 * m, h));
-}
-
-void MetricCardView::paintEvent(QPaintEvent*) {
-    const bool dark = isDarkAppearance(this);
-    const qreal s = m_scale;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-
-    // Card: fill and a 1-pixel border along the same rounded rectangle.
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(strokeColor(), 1));
-    p.setBrush(dark ? hexColor(QStringLiteral("161A22")) : QColor(Qt::white));
-    p.drawRoundedRect(card, cornerRadius * s, cornerRadius * s);
-
-    const qreal m = margin * s;
-    const QColor primary = namedColor(NamedColor::Primary, dark);
-    const QColor secondary = namedColor(NamedColor::Secondary, dark);
-
-    // Header row: icon, 8, title; vertically centred.
-    const qreal iconSize = 13 * s;
-    const QFont titleFont = uiFont(12 * s, QFont::Medium);
-    const qreal headerHeight = std::max(iconSize, textHeight(titleFont));
-    drawSymbol(p, QRectF(m, m + (headerHeight - iconSize) / 2, iconSize, iconSize), icon(),
-               iconColor());
-    drawText(p,
-             QPointF(m + iconSize + 8 * s,
-                     m + (headerHeight - textHeight(titleFont)) / 2 + textAscent(titleFont)),
-             titleFont, secondary, title());
-
-    // Total row on one baseline: the total, 4, then " unit".
-    const QFont totalFont = uiFont(26 * s, QFont::Bold);
-    const QFont unitFont = uiFont(13 * s, QFont::Medium);
-    const qreal baseline = m + headerHeight + rowSpacing * s + textAscent(totalFont);
-    const QString total = insight::totalText(totalValue());
-    // For screen readers, what is drawn.
-    setAccessibleName(title() + QStringLiteral(": ") + total +
-                      (unit().isEmpty() ? QString() : QString(u' ' + unit())));
-    drawText(p, QPointF(m, baseline), totalFont, primary, total);
-    const QString unitText = unit();
-    if (!unitText.isEmpty())
-        drawText(p, QPointF(m + textWidth(totalFont, total) + 4 * s, baseline), unitFont, secondary,
-                 QLatin1Char(' ') + unitText);
-}
-
-// ---- section -----------------------------------------------------------------------------
 
 TodayInsightView::TodayInsightView(const DataCenterContext& context, qreal scale, QWidget* parent)
     : QWidget(parent), m_context(context), m_scale(scale) {
@@ -212,7 +60,7 @@ void TodayInsightView::placeCards() {
     const qreal w = cardWidth(width(), m_scale);
     const qreal h = MetricCardView::cardHeight * m_scale;
     for (qsizetype i = 0; i < m_cards.size(); ++i)
-        m_cards[i]->setGeometry(roundedRect(qreal(i) * (w + cardSpacing * m_scale), top, w, h));
+        m_cards[i]->setGeometry(pixelRect(qreal(i) * (w + cardSpacing * m_scale), top, w, h));
     update();
 }
 

@@ -1,78 +1,11 @@
 #pragma once
 
 #include "ui/datacenter/DataCenterContext.h"
-#include "ui/datacenter/TodayInsightModel.h"
+#include "ui/datacenter/MetricCardView.h"
 
 #include <QWidget>
 
-#include <functional>
-
 namespace kelpling {
-
-// A 24-bar chart of one quantity per hour, bottom-aligned, taking its whole size. It asks
-// its source for the bars at every paint.
-class SimpleBarChartView : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit SimpleBarChartView(QWidget* parent = nullptr);
-
-    void setDataSource(std::function<QList<HourlyChartData>()> source);
-    void setColor(const QColor& color);
-    QList<HourlyChartData> data() const;
-    QColor color() const { return m_color; }
-
-    static void paintBars(QPainter& painter, const QRectF& area, const QList<HourlyChartData>& data,
-                          const QColor& color);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::function<QList<HourlyChartData>()> m_source;
-    QColor m_color;
-};
-
-// One of today's three cards: icon and title, today's total, and the hourly chart.
-class MetricCardView : public QWidget {
-    Q_OBJECT
-
-public:
-    static constexpr qreal cardWidth = 242;
-    static constexpr qreal cardHeight = 174;
-    static constexpr qreal margin = 14;
-    static constexpr qreal rowSpacing = 10;
-    static constexpr qreal chartHeight = 48;
-    static constexpr qreal cornerRadius = 16;
-
-    MetricCardView(insight::Metric metric, const DataCenterContext& context, qreal scale,
-                   QWidget* parent = nullptr);
-
-    void setScale(qreal scale);
-    qreal scale() const { return m_scale; }
-    insight::Metric metric() const { return m_metric; }
-
-    QString icon() const;
-    QColor iconColor() const;
-    QString title() const;
-    qint64 totalValue() const;
-    QString unit() const;
-    QList<HourlyChartData> hourlyData() const;
-    QColor strokeColor() const;
-    SimpleBarChartView* chart() const { return m_chart; }
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    insight::Metric m_metric;
-    DataCenterContext m_context;
-    qreal m_scale;
-    SimpleBarChartView* m_chart;
-};
 
 // The upper section of the data center: a title with today's date over the three cards.
 // It reads today's record and hourly breakdown at every paint and repaints when they change.
