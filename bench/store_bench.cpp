@@ -36,7 +36,8 @@ BENCHMARK(BM_RecordMouseMovement);
 
 // One save tick on the main thread: today's record folded into the history and the file
 // written (Arg 0) or handed to the background writer (Arg 1), whose write is waited for
-// outside the timing.
+// outside the timing. A fixed number of ticks: the untimed waits would otherwise make the
+// background cases run for minutes to fill the minimum time.
 void BM_SaveTick(benchmark::State& state) {
     QuietLog q;
     const int years = int(state.range(0));
@@ -62,6 +63,7 @@ BENCHMARK(BM_SaveTick)
     ->Args({10, 1})
     ->Args({100, 0})
     ->Args({100, 1})
+    ->Iterations(40)
     ->Unit(benchmark::kMillisecond);
 
 // The first start on a hundred years of history: the merge of the older storage included,
