@@ -89,6 +89,13 @@ public:
     QString home() const { return m_dir.path() + QStringLiteral("/home"); }
     QString dataHome() const { return m_dir.path() + QStringLiteral("/data"); }
     QString configHome() const { return m_dir.path() + QStringLiteral("/config"); }
+    // The program's activity files.
+    QString historyFile() const {
+        return dataHome() + QStringLiteral("/Kelpling/activity_history.json");
+    }
+    QString hourlyFile() const {
+        return dataHome() + QStringLiteral("/Kelpling/hourly_activity.json");
+    }
     // The program's settings file (written before the start, so tests can add to it).
     QString settingsFile() const {
         return configHome() + QStringLiteral("/Kelpling/Kelpling.conf");

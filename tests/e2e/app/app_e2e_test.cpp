@@ -2,11 +2,10 @@
 // pointer on the pet, read the popover, open the profile center from it, switch to the
 // skins tab, choose skin 3 and see the pet change, then quit from the popover and find
 // every key press in the history file. Screenshots of each step are kept.
-#include "data/ActivityRecords.h"
 #include "support/desktop/ScreenDriver.h"
+#include "support/SavedCounts.h"
 #include "support/TestPlatform.h"
 
-#include <QFile>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -24,17 +23,6 @@ protected:
             startDisplay(QStringLiteral("app_e2e"));
     }
 };
-
-qint64 historyKeystrokes(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const auto history = decodeHistory(f.readAll());
-    qint64 total = 0;
-    for (const DailyActivityData& d : history.value_or(QList<DailyActivityData>{}))
-        total += d.keystrokes;
-    return history ? total : -1;
-}
 
 } // namespace
 
@@ -94,9 +82,7 @@ TEST_F(AppEndToEnd, PopoverProfileCenterSkinChoiceAndQuit) {
     screen.clickAt(*quit);
     EXPECT_TRUE(program.waitForExit(kScreenWaitMs)) << program.output().constData();
 
-    EXPECT_EQ(
-        historyKeystrokes(program.dataHome() + QStringLiteral("/Kelpling/activity_history.json")),
-        10);
+    EXPECT_EQ(savedHistoryKeystrokes(program.historyFile()), 10);
     QSettings settings(program.settingsFile(), QSettings::IniFormat);
     EXPECT_EQ(settings.value(QStringLiteral("currentSkinId")).toString(), QStringLiteral("skin_3"));
 }

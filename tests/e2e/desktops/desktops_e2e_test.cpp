@@ -4,6 +4,7 @@
 #include "data/ActivityRecords.h"
 #include "support/desktop/ScreenDriver.h"
 #include "support/desktop/WindowManager.h"
+#include "support/SavedCounts.h"
 #include "support/TestPlatform.h"
 
 #include <QDir>
@@ -22,37 +23,10 @@ using namespace kelpling::test;
 
 namespace {
 
-struct Totals {
-    qint64 keystrokes = 0;
-    double mouseDistance = 0;
-};
-
-// Today's totals from the hourly file (rewritten on every counted event).
-Totals hourlyTotals(const ProgramUnderTest& program) {
-    Totals t;
-    QFile f(program.dataHome() + QStringLiteral("/Kelpling/hourly_activity.json"));
-    if (!f.open(QIODevice::ReadOnly))
-        return t;
-    for (const HourlyActivityMetrics& m :
-         decodeHourly(f.readAll()).value_or(HourlyActivityData{}).hourlyMetrics) {
-        t.keystrokes += m.keystrokes;
-        t.mouseDistance += m.mouseDistance;
-    }
-    return t;
-}
-
-// The key presses in the history file; -1 when it cannot be read.
-qint64 historyKeystrokes(const ProgramUnderTest& program) {
-    QFile f(program.dataHome() + QStringLiteral("/Kelpling/activity_history.json"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const auto history = decodeHistory(f.readAll());
-    if (!history)
-        return -1;
-    qint64 total = 0;
-    for (const DailyActivityData& d : *history)
-        total += d.keystrokes;
-    return total;
+// Today's totals from the hourly file (rewritten on every counted event); zero before the
+// first.
+HourlyActivityMetrics hourlyTotals(const ProgramUnderTest& program) {
+    return savedHourlyTotals(program.hourlyFile()).value_or(HourlyActivityMetrics{});
 }
 
 class RealDesktop : public DesktopTest {
@@ -134,7 +108,7 @@ TEST_F(RealDesktop, ASecondStartOpensTheFirstCopysProfileCenterAndEveryKeyCounts
     type(QStringLiteral("tenkeysnow"));
     ASSERT_TRUE(waitUntil([&] { return hourlyTotals(program).keystrokes == 50; }, kScreenWaitMs));
     EXPECT_TRUE(program.stop()) << program.output().constData();
-    EXPECT_EQ(historyKeystrokes(program), 50);
+    EXPECT_EQ(savedHistoryKeystrokes(program.historyFile()), 50);
 }
 
 TEST_F(RealDesktop, ThePopoverOpensBesideThePetOnEveryStartUnderOpenbox) {
@@ -363,7 +337,7 @@ TEST_F(RealDesktop, WhenTheXServerEndsEveryTypedKeyIsSaved) {
     m_screen.reset();
     m_display->kill(); // right after typing: the last save tick has not seen the keys
     EXPECT_TRUE(waitUntil([&] { return !program.isRunning(); }, kScreenWaitMs));
-    EXPECT_EQ(historyKeystrokes(program), 20) << program.output().constData();
+    EXPECT_EQ(savedHistoryKeystrokes(program.historyFile()), 20) << program.output().constData();
 }
 
 } // namespace

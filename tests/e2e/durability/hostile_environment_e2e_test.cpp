@@ -3,8 +3,8 @@
 // reader has gone, no $HOME, a relative $XDG_DATA_HOME, a data folder that cannot be made.
 // It must start, count, say when it cannot keep its counts, and end in an orderly way with
 // an exit code that tells whether its last save worked.
-#include "data/ActivityRecords.h"
 #include "support/desktop/ScreenDriver.h"
+#include "support/SavedCounts.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,31 +29,6 @@ std::optional<QByteArray> read(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return file.readAll();
-}
-
-// Today's key presses and travel in an hourly file; nullopt when it is missing or bad.
-std::optional<HourlyActivityMetrics> hourlyTotals(const QString& path) {
-    const auto bytes = read(path);
-    const auto hourly = bytes ? decodeHourly(*bytes) : std::nullopt;
-    if (!hourly)
-        return std::nullopt;
-    HourlyActivityMetrics t;
-    for (const HourlyActivityMetrics& m : hourly->hourlyMetrics) {
-        t.keystrokes += m.keystrokes;
-        t.mouseDistance += m.mouseDistance;
-    }
-    return t;
-}
-
-qint64 historyKeystrokes(const QString& path) {
-    const auto bytes = read(path);
-    const auto history = bytes ? decodeHistory(*bytes) : std::nullopt;
-    if (!history)
-        return -1;
-    qint64 keys = 0;
-    for (const DailyActivityData& d : *history)
-        keys += d.keystrokes;
-    return keys;
 }
 
 class HostileEnvironment : public DesktopTest {
@@ -84,7 +59,7 @@ protected:
         const bool counting = nudgePointerUntil(
             *m_display,
             [&] {
-                const auto t = hourlyTotals(hourly);
+                const auto t = savedHourlyTotals(hourly);
                 return t && t->mouseDistance > 0;
             },
             kWait);
@@ -99,7 +74,7 @@ protected:
             return false;
         return waitUntil(
             [&] {
-                const auto t = hourlyTotals(hourly);
+                const auto t = savedHourlyTotals(hourly);
                 return t && t->keystrokes == expected;
             },
             kWait);
@@ -153,7 +128,7 @@ TEST_F(HostileEnvironment, AnOutputPipeWhoseReaderLeftLosesNoCount) {
     ASSERT_TRUE(type(QStringLiteral("nothingislost"), hourly, 13));
     ASSERT_TRUE(p->kill(SIGTERM));
     EXPECT_TRUE(p->exitedNormally());
-    EXPECT_EQ(historyKeystrokes(store(*p) + QStringLiteral("/activity_history.json")), 13);
+    EXPECT_EQ(savedHistoryKeystrokes(store(*p) + QStringLiteral("/activity_history.json")), 13);
 }
 
 TEST_F(HostileEnvironment, OddHomeAndDataFoldersFollowTheXdgRules) {
@@ -176,7 +151,7 @@ TEST_F(HostileEnvironment, OddHomeAndDataFoldersFollowTheXdgRules) {
             type(QStringLiteral("home"), folder + QStringLiteral("/hourly_activity.json"), 4));
         ASSERT_TRUE(p->kill(SIGTERM));
         EXPECT_TRUE(p->exitedNormally()) << p->output().constData();
-        EXPECT_EQ(historyKeystrokes(folder + QStringLiteral("/activity_history.json")), 4);
+        EXPECT_EQ(savedHistoryKeystrokes(folder + QStringLiteral("/activity_history.json")), 4);
         EXPECT_FALSE(QFileInfo::exists(QStringLiteral("reldata")));
         // The settings stay where they were.
         EXPECT_TRUE(read(p->settingsFile())->contains("analytics_enabled=false"));

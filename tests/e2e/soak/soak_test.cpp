@@ -8,6 +8,7 @@
 // run fails only when the program cannot be driven or does not survive it.
 #include "data/ActivityRecords.h"
 #include "support/desktop/ScreenDriver.h"
+#include "support/SavedCounts.h"
 #include "support/TestPlatform.h"
 
 #include <QElapsedTimer>
@@ -140,20 +141,8 @@ TEST_F(MemorySoak, ResidentMemoryOverALongRunOfInput) {
     ASSERT_TRUE(program.start(&error)) << qPrintable(error);
     QElapsedTimer clock;
     clock.start();
-    const QString hourlyFile =
-        program.dataHome() + QStringLiteral("/Kelpling/hourly_activity.json");
     const auto today = [&] {
-        QFile f(hourlyFile);
-        HourlyActivityMetrics sum;
-        if (!f.open(QIODevice::ReadOnly))
-            return sum;
-        for (const HourlyActivityMetrics& m :
-             decodeHourly(f.readAll()).value_or(HourlyActivityData{}).hourlyMetrics) {
-            sum.keystrokes += m.keystrokes;
-            sum.mouseDistance += m.mouseDistance;
-            sum.scrollLaps += m.scrollLaps;
-        }
-        return sum;
+        return savedHourlyTotals(program.hourlyFile()).value_or(HourlyActivityMetrics{});
     };
     ASSERT_TRUE(nudgePointerUntil(
         *m_display, [&] { return today().mouseDistance > 0; }, kScreenWaitMs))

@@ -4,6 +4,7 @@
 #include "InputServiceHarness.h"
 
 #include "data/ActivityRecords.h"
+#include "support/SavedCounts.h"
 #include "support/XvfbDisplay.h"
 
 #include <QDir>
@@ -19,25 +20,7 @@ using namespace kelpling::test;
 namespace {
 
 qint64 hourlyKeystrokes(const ProgramUnderTest& program) {
-    QFile f(program.dataHome() + QStringLiteral("/Kelpling/hourly_activity.json"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    qint64 keys = 0;
-    for (const HourlyActivityMetrics& m :
-         decodeHourly(f.readAll()).value_or(HourlyActivityData{}).hourlyMetrics)
-        keys += m.keystrokes;
-    return keys;
-}
-
-qint64 historyKeystrokes(const ProgramUnderTest& program) {
-    QFile f(program.dataHome() + QStringLiteral("/Kelpling/activity_history.json"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    qint64 keys = 0;
-    for (const DailyActivityData& d :
-         decodeHistory(f.readAll()).value_or(QList<DailyActivityData>{}))
-        keys += d.keystrokes;
-    return keys;
+    return savedHourlyTotals(program.hourlyFile()).value_or(HourlyActivityMetrics{}).keystrokes;
 }
 
 } // namespace
@@ -89,5 +72,5 @@ TEST(KelplingWithTheInputService, CountsReachTheFilesAndAServiceThatCameBackIsFo
         service.reset(); // the service ends; the program keeps running and waits for it
     }
     EXPECT_TRUE(program.stop()) << program.output().constData();
-    EXPECT_EQ(historyKeystrokes(program), 102);
+    EXPECT_EQ(savedHistoryKeystrokes(program.historyFile()), 102);
 }

@@ -6,6 +6,7 @@
 #include "InputServiceHarness.h"
 
 #include "data/ActivityRecords.h"
+#include "support/SavedCounts.h"
 #include "support/TestPlatform.h"
 #include "support/XvfbDisplay.h"
 
@@ -49,14 +50,7 @@ std::optional<QJsonObject> findNode(const QJsonObject& node,
 }
 
 qint64 hourlyKeystrokes(const ProgramUnderTest& program) {
-    QFile f(program.dataHome() + QStringLiteral("/Kelpling/hourly_activity.json"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    qint64 keys = 0;
-    for (const HourlyActivityMetrics& m :
-         decodeHourly(f.readAll()).value_or(HourlyActivityData{}).hourlyMetrics)
-        keys += m.keystrokes;
-    return keys;
+    return savedHourlyTotals(program.hourlyFile()).value_or(HourlyActivityMetrics{}).keystrokes;
 }
 
 } // namespace
