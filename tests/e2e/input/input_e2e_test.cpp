@@ -1,6 +1,7 @@
 // The real program on an Xvfb display of its own, with xdotool typing, moving the pointer
 // and turning the wheel; the counts are read back from the activity files.
 #include "data/ActivityRecords.h"
+#include "support/SavedCounts.h"
 #include "support/TestPlatform.h"
 #include "support/XvfbDisplay.h"
 
@@ -19,12 +20,6 @@ namespace {
 
 constexpr int kWait = 20000; // ms; generous for a loaded machine, never a measured time
 constexpr int kScreenHeight = 1024;
-
-struct Counts {
-    qint64 keystrokes = 0;
-    double mouseDistance = 0;
-    qint64 scrollLaps = 0;
-};
 
 class InputEndToEnd : public ::testing::Test {
 protected:
@@ -94,20 +89,9 @@ protected:
     }
 
     // Today's counts so far, from the hourly file (rewritten on every counted event).
-    Counts today() const {
-        Counts c;
-        QFile file(m_store + QStringLiteral("/hourly_activity.json"));
-        if (!file.open(QIODevice::ReadOnly))
-            return c;
-        const std::optional<HourlyActivityData> hourly = decodeHourly(file.readAll());
-        if (!hourly)
-            return c;
-        for (const HourlyActivityMetrics& m : hourly->hourlyMetrics) {
-            c.keystrokes += m.keystrokes;
-            c.mouseDistance += m.mouseDistance;
-            c.scrollLaps += m.scrollLaps;
-        }
-        return c;
+    HourlyActivityMetrics today() const {
+        return savedHourlyTotals(m_store + QStringLiteral("/hourly_activity.json"))
+            .value_or(HourlyActivityMetrics{});
     }
 
     // Today's record in the history file (written by the 5-s save tick).
