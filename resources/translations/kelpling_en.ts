@@ -227,7 +227,7 @@ Pointer travel and scroll laps are still counted. On a server that offers XInput
     </message>
     <message>
         <source>counting_note_service_missing</source>
-        <translation>Nothing is counted: turn on the input service with “sudo systemctl enable --now kelpling-inputd.socket”.</translation>
+        <translation>Nothing is counted: the input service is not running. It comes with a system-wide install; the Debian package turns it on.</translation>
     </message>
     <message>
         <source>counting_note_service_refused</source>
@@ -245,8 +245,7 @@ Pointer travel and scroll laps are still counted. On a server that offers XInput
         <source>counting_service_missing_message</source>
         <translation>%1 counts how many keys you press, never which ones. On a Wayland session it counts through its input service, which is not running.
 
-Turn it on once with:
-sudo systemctl enable --now kelpling-inputd.socket
+The service comes with a system-wide install: installing the Debian package (sudo apt install ./kelpling_….deb) also turns it on. An install into your own account (~/.local) cannot include it.
 
 Until then nothing is counted; %2 starts counting within a few seconds of the service starting.</translation>
     </message>

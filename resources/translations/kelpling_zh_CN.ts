@@ -227,7 +227,7 @@
     </message>
     <message>
         <source>counting_note_service_missing</source>
-        <translation>未在统计：请用“sudo systemctl enable --now kelpling-inputd.socket”开启输入服务。</translation>
+        <translation>未在统计：输入服务未运行。它随系统范围的安装提供，安装 Debian 软件包即会开启。</translation>
     </message>
     <message>
         <source>counting_note_service_refused</source>
@@ -245,8 +245,7 @@
         <source>counting_service_missing_message</source>
         <translation>%1 只统计按键次数，从不记录按下了哪个键。在 Wayland 会话中，它通过输入服务进行统计，而该服务尚未运行。
 
-请执行一次：
-sudo systemctl enable --now kelpling-inputd.socket
+输入服务随系统范围的安装提供：安装 Debian 软件包（sudo apt install ./kelpling_….deb）即会同时开启它。安装到您自己的账户（~/.local）无法包含它。
 
 在此之前不会统计任何数据；服务启动后几秒内，%2 就会开始统计。</translation>
     </message>

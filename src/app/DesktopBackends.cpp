@@ -8,8 +8,14 @@
 #include "platform/x11/X11Backend.h"
 #endif
 
+#include "platform/Log.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <sys/stat.h>
 
 #include <chrono>
 
@@ -27,6 +33,20 @@ std::unique_ptr<DesktopBackend> x11Backend(const QString& qtPlatform) {
 }
 
 } // namespace
+
+QString inputServiceSocketPath(const QString& configured) {
+    if (configured.isEmpty())
+        return kDefaultInputServiceSocket;
+    struct stat folder {};
+    const QByteArray path = QFile::encodeName(QFileInfo(configured).absolutePath());
+    if (::stat(path.constData(), &folder) == 0 && S_ISDIR(folder.st_mode) && folder.st_uid == 0 &&
+        (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+        return configured;
+    logLine(QStringLiteral("🔴 [Input] inputServiceSocket ignored: its folder must belong to "
+                           "root and be writable by nobody else; using ") +
+            kDefaultInputServiceSocket);
+    return kDefaultInputServiceSocket;
+}
 
 QStringList builtDesktopBackends() {
     QStringList names;

@@ -206,8 +206,7 @@ int main(int argc, char** argv) {
     const QString inputServiceSocket =
         platform.defaults->value(QStringLiteral("inputServiceSocket")).toString();
     const std::unique_ptr<DesktopBackend> backend = makeDesktopBackend(
-        session, QGuiApplication::platformName(),
-        inputServiceSocket.isEmpty() ? kDefaultInputServiceSocket : inputServiceSocket);
+        session, QGuiApplication::platformName(), inputServiceSocketPath(inputServiceSocket));
     if (backend->name() == QLatin1String("none"))
         std::fputs("kelpling: no input backend for this session; nothing will be counted.\n",
                    stderr);

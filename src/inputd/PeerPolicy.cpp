@@ -3,26 +3,96 @@
 #include <systemd/sd-login.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <utility>
 
 namespace kelpling::inputd {
+namespace {
+// The seat whose devices InputReader reads.
+constexpr const char* kSeat = "seat0";
 
-bool PeerPolicy::allows(uid_t uid) const {
+struct Freed {
+    char* p = nullptr;
+    ~Freed() { std::free(p); }
+};
+} // namespace
+
+PeerPolicy::PeerPolicy(std::optional<uid_t> onlyUid)
+    : m_onlyUid(onlyUid), m_locks(std::make_unique<SessionLocks>()) {
+    // Without logind (no /run/systemd/sessions) there is nothing to watch, and nobody is
+    // admitted.
+    if (!m_onlyUid && sd_login_monitor_new("session", &m_monitor) < 0)
+        m_monitor = nullptr;
+}
+
+PeerPolicy::~PeerPolicy() {
+    if (m_monitor)
+        sd_login_monitor_unref(m_monitor);
+}
+
+PeerPolicy::PeerPolicy(PeerPolicy&& other) noexcept
+    : m_onlyUid(other.m_onlyUid), m_monitor(std::exchange(other.m_monitor, nullptr)),
+      m_locks(std::move(other.m_locks)) {}
+
+PeerPolicy& PeerPolicy::operator=(PeerPolicy&& other) noexcept {
+    std::swap(m_onlyUid, other.m_onlyUid);
+    std::swap(m_monitor, other.m_monitor);
+    std::swap(m_locks, other.m_locks);
+    return *this;
+}
+
+std::optional<std::string> PeerPolicy::admit(pid_t pid, uid_t uid) {
+    if (m_onlyUid)
+        return uid == *m_onlyUid ? std::optional<std::string>(std::string()) : std::nullopt;
+    Freed session;
+    if (pid <= 0 || sd_pid_get_session(pid, &session.p) < 0 || !session.p)
+        return std::nullopt; // not in a login session: a service, a cron job, a container
+    std::string id = session.p;
+    if (!stillAllows(id, uid))
+        return std::nullopt;
+    return id;
+}
+
+bool PeerPolicy::stillAllows(const std::string& session, uid_t uid) {
     if (m_onlyUid)
         return uid == *m_onlyUid;
-    // Without logind (sd_uid_get_sessions answers nothing or an error) nobody is allowed.
-    char** sessions = nullptr;
-    const int count = sd_uid_get_sessions(uid, 1 /* active ones only */, &sessions);
-    bool allowed = false;
-    for (int i = 0; i < count; ++i) {
-        char* seat = nullptr;
-        if (sd_session_is_active(sessions[i]) > 0 && sd_session_is_remote(sessions[i]) == 0 &&
-            sd_session_get_seat(sessions[i], &seat) >= 0 && seat)
-            allowed = true;
-        std::free(seat);
-        std::free(sessions[i]);
-    }
-    std::free(sessions);
-    return allowed;
+    uid_t owner = 0;
+    Freed seat;
+    if (sd_session_get_uid(session.c_str(), &owner) < 0 || owner != uid ||
+        sd_session_is_active(session.c_str()) <= 0 || sd_session_is_remote(session.c_str()) != 0 ||
+        sd_session_get_seat(session.c_str(), &seat.p) < 0 || !seat.p ||
+        std::strcmp(seat.p, kSeat) != 0)
+        return false;
+    return !m_locks->isLocked(session);
+}
+
+int PeerPolicy::monitorFd() const {
+    return m_monitor ? sd_login_monitor_get_fd(m_monitor) : -1;
+}
+
+short PeerPolicy::monitorEvents() const {
+    const int e = m_monitor ? sd_login_monitor_get_events(m_monitor) : 0;
+    return e > 0 ? short(e) : short(POLLIN);
+}
+
+int PeerPolicy::busFd() const {
+    return m_onlyUid ? -1 : m_locks->fd();
+}
+
+short PeerPolicy::busEvents() const {
+    return m_locks->events();
+}
+
+bool PeerPolicy::processMonitor() {
+    if (!m_monitor)
+        return false;
+    sd_login_monitor_flush(m_monitor);
+    return true;
+}
+
+bool PeerPolicy::processBus() {
+    return m_locks->process();
 }
 
 } // namespace kelpling::inputd

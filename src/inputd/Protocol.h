@@ -13,10 +13,15 @@
 //   16      8     travel: pointer travel in points since the last counts frame (IEEE double)
 //   24      8     scroll: scroll units since the last counts frame (IEEE double)
 //
-// Service to client: `Hello` once after accepting (all counts 0), then `Counts` at most
-// every 100 ms while input arrives and nothing while idle; or `Refused` (all counts 0) and
-// the connection is closed. Client to service: `Screen` (travel = width, scroll = height of
-// the desktop in points, for absolute pointing devices), optional, any time.
+// Service to client: `Hello` once after accepting (all counts 0); then `Counts` only at
+// whole multiples of the service's period (1 s) on its monotonic clock, and only for a
+// period in which this client had something counted: a frame says how much happened in the
+// period before it, never when within it (no key timing crosses the socket), and carries
+// only input that happened while the client's session was the active, unlocked one. Or
+// `Refused` (all counts 0), at once or later (the session was switched away from, locked or
+// closed), and the connection is closed. Client to service: `Screen` (travel = width,
+// scroll = height of the desktop in points, for absolute pointing devices), optional, any
+// time.
 //
 // A frame is read strictly: wrong magic, version, type or reserved bytes, counts out of
 // range (negative, not finite, or above the limits below) reject it, and the reader drops
@@ -32,7 +37,7 @@ namespace kelpling::inputd {
 
 inline constexpr std::size_t kFrameSize = 32;
 inline constexpr std::uint8_t kVersion = 1;
-// Far above what 100 ms of input can hold; anything larger is not a count.
+// Far above what one period of input can hold; anything larger is not a count.
 inline constexpr std::uint32_t kMaxKeys = 1000;
 inline constexpr double kMaxTravel = 1e7;
 inline constexpr double kMaxScroll = 1e7;

@@ -10,8 +10,20 @@
 #include <unistd.h>
 
 namespace kelpling::inputd {
+namespace {
+void add(Frame& into, const Frame& counts) {
+    into.keys = std::min(kMaxKeys, into.keys + std::min(kMaxKeys, counts.keys));
+    into.travel = std::min(kMaxTravel, into.travel + counts.travel);
+    into.scroll = std::min(kMaxScroll, into.scroll + counts.scroll);
+}
 
-Server::Server(int listenFd, PeerPolicy policy) : m_listenFd(listenFd), m_policy(policy) {}
+bool isEmpty(const Frame& f) {
+    return f.keys == 0 && f.travel == 0 && f.scroll == 0;
+}
+} // namespace
+
+Server::Server(int listenFd, PeerPolicy policy)
+    : m_listenFd(listenFd), m_policy(std::move(policy)) {}
 
 Server::~Server() {
     for (const Client& c : m_clients)
@@ -41,6 +53,14 @@ int Server::listenOn(const std::string& path, std::string* error) {
     return fd;
 }
 
+bool Server::isListening(Clock::time_point now, Clock::time_point* wakeAt) const {
+    if (now >= m_pausedUntil)
+        return true;
+    if (wakeAt)
+        *wakeAt = m_pausedUntil;
+    return false;
+}
+
 std::vector<int> Server::clientFds() const {
     std::vector<int> fds;
     for (const Client& c : m_clients)
@@ -48,29 +68,63 @@ std::vector<int> Server::clientFds() const {
     return fds;
 }
 
+std::size_t Server::clientsOf(uid_t uid) const {
+    return std::size_t(std::count_if(m_clients.begin(), m_clients.end(),
+                                     [uid](const Client& c) { return c.uid == uid; }));
+}
+
 void Server::acceptPending() {
-    for (;;) {
+    for (int i = 0; i < kMaxAcceptsPerPass; ++i) {
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0)
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // The connection stays queued; polling for it now would wake at once, forever.
+                if (m_pausedUntil <= Clock::now())
+                    std::fputs("kelpling-inputd: out of file descriptors; accepting again in "
+                               "a second\n",
+                               stderr);
+                m_pausedUntil = Clock::now() + kAcceptPause;
+            }
             return; // EAGAIN: none left (or a transient error: the next one is accepted)
+        }
         ucred peer{};
         socklen_t length = sizeof peer;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
-            !m_policy.allows(peer.uid)) {
-            std::fprintf(stderr,
-                         "kelpling-inputd: refused a connection from uid %u: not the user of an "
-                         "active local session\n",
-                         unsigned(peer.uid));
-            send(fd, Frame{Type::Refused, 0, 0, 0});
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) {
             ::close(fd);
+            continue;
+        }
+        if (m_clients.size() >= kMaxClients || clientsOf(peer.uid) >= kMaxClientsPerUser) {
+            refuse(fd, peer.uid, "too many connections");
+            continue;
+        }
+        auto session = m_policy.admit(peer.pid, peer.uid);
+        if (!session) {
+            refuse(fd, peer.uid, "not in the active, unlocked local session on seat0");
             continue;
         }
         if (!send(fd, Frame{Type::Hello, 0, 0, 0})) {
             ::close(fd);
             continue;
         }
-        m_clients.push_back({fd, {}});
+        m_clients.push_back({fd, peer.uid, std::move(*session), {}, {}});
     }
+}
+
+void Server::refuse(int fd, uid_t uid, const char* why) {
+    const auto now = Clock::now();
+    if (m_lastRefusalLog == Clock::time_point{} || now - m_lastRefusalLog >= kLogInterval) {
+        if (m_unloggedRefusals > 0)
+            std::fprintf(stderr, "kelpling-inputd: refused %u more connections since\n",
+                         m_unloggedRefusals);
+        std::fprintf(stderr, "kelpling-inputd: refused a connection from uid %u: %s\n",
+                     unsigned(uid), why);
+        m_lastRefusalLog = now;
+        m_unloggedRefusals = 0;
+    } else {
+        ++m_unloggedRefusals;
+    }
+    send(fd, Frame{Type::Refused, 0, 0, 0});
+    ::close(fd);
 }
 
 bool Server::send(int fd, const Frame& frame) {
@@ -115,13 +169,40 @@ void Server::readFrom(int fd, const std::function<void(double, double)>& onScree
     }
 }
 
-void Server::broadcast(const Frame& frame) {
+void Server::counted(const Frame& counts) {
+    if (isEmpty(counts))
+        return;
+    for (Client& c : m_clients)
+        add(c.pending, counts);
+}
+
+bool Server::hasPendingCounts() const {
+    return std::any_of(m_clients.begin(), m_clients.end(),
+                       [](const Client& c) { return !isEmpty(c.pending); });
+}
+
+void Server::flush() {
     std::vector<int> failed;
-    for (const Client& c : m_clients)
-        if (!send(c.fd, frame))
+    for (Client& c : m_clients) {
+        if (isEmpty(c.pending))
+            continue;
+        if (!send(c.fd, c.pending))
             failed.push_back(c.fd);
+        c.pending = Frame{Type::Counts, 0, 0, 0};
+    }
     for (int fd : failed)
         drop(fd, "not reading");
+}
+
+void Server::recheck() {
+    std::vector<int> refused;
+    for (const Client& c : m_clients)
+        if (!m_policy.stillAllows(c.session, c.uid))
+            refused.push_back(c.fd);
+    for (int fd : refused) {
+        send(fd, Frame{Type::Refused, 0, 0, 0});
+        drop(fd, "its session is no longer the active, unlocked local one");
+    }
 }
 
 } // namespace kelpling::inputd

@@ -9,6 +9,7 @@
 #include "inputd/Aggregator.h"
 #include "inputd/InputReader.h"
 #include "inputd/PeerPolicy.h"
+#include "inputd/SendSchedule.h"
 #include "inputd/Server.h"
 
 #include <systemd/sd-daemon.h>
@@ -17,19 +18,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <poll.h>
 #include <signal.h>
 #include <string>
+#include <sys/timerfd.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace kelpling::inputd;
-using Clock = std::chrono::steady_clock;
 
 namespace {
-// At most one Counts frame in this interval while input arrives.
-constexpr auto kInterval = std::chrono::milliseconds(100);
-
 volatile sig_atomic_t g_stop = 0;
 void stop(int) {
     g_stop = 1;
@@ -42,8 +42,21 @@ int usage(FILE* to, int code) {
                to);
     return code;
 }
-} // namespace
 
+SendSchedule::Time monotonicNow() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// Arms `timerFd` to fire once at `at` on the monotonic clock.
+void arm(int timerFd, SendSchedule::Time at) {
+    itimerspec spec{};
+    spec.it_value.tv_sec = std::chrono::duration_cast<std::chrono::seconds>(at).count();
+    spec.it_value.tv_nsec = (at % std::chrono::seconds(1)).count();
+    ::timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+}
+} // namespace
 int main(int argc, char** argv) {
     std::string listenPath;
     std::optional<uid_t> onlyUid;
@@ -96,35 +109,65 @@ int main(int argc, char** argv) {
         return 1;
     }
     Server server(listenFd, PeerPolicy(onlyUid));
-    Clock::time_point lastSent = Clock::now() - kInterval;
+    SendSchedule schedule;
+    const int timerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (timerFd < 0) {
+        std::perror("kelpling-inputd: timerfd");
+        return 1;
+    }
 
     while (!g_stop) {
-        // Blocks while nothing is pending: no timer wakes the service while idle.
+        // Blocks while nothing moves: the send timer is armed only while counts wait, and
+        // the listening socket rests only after the process ran out of descriptors.
         int timeout = -1;
-        if (aggregator.hasPending()) {
-            const auto due = lastSent + kInterval - Clock::now();
-            timeout = int(std::max<long long>(
-                0, std::chrono::duration_cast<std::chrono::milliseconds>(due).count() + 1));
-        }
-        std::vector<pollfd> fds{{reader.fd(), POLLIN, 0}, {server.listenFd(), POLLIN, 0}};
+        const auto now = Server::Clock::now();
+        Server::Clock::time_point listenAgain;
+        const bool listening = server.isListening(now, &listenAgain);
+        if (!listening)
+            timeout = int(std::chrono::ceil<std::chrono::milliseconds>(listenAgain - now).count());
+        PeerPolicy& policy = server.policy();
+        // Bus messages that arrived during the policy's own calls wait in the connection,
+        // where poll cannot see them.
+        for (int i = 0; i < 4 && policy.processBus(); ++i)
+            server.recheck();
+        std::vector<pollfd> fds{{reader.fd(), POLLIN, 0},
+                                {listening ? server.listenFd() : -1, POLLIN, 0},
+                                {timerFd, POLLIN, 0},
+                                {policy.monitorFd(), policy.monitorEvents(), 0},
+                                {policy.busFd(), policy.busEvents(), 0}};
+        constexpr std::size_t kFirstClient = 5;
         for (int fd : server.clientFds())
             fds.push_back({fd, POLLIN, 0});
         if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
             break;
-        if (fds[0].revents & POLLIN)
-            reader.dispatch();
+        // Who may have counts is settled before any input is handed out: a switch of users
+        // or a lock seen in this pass keeps this pass's input from the clients it ends.
+        const bool monitorChanged = (fds[3].revents & POLLIN) && policy.processMonitor();
+        const bool busChanged = fds[4].revents != 0 && policy.processBus();
+        if (monitorChanged || busChanged)
+            server.recheck();
         if (fds[1].revents & POLLIN)
             server.acceptPending();
-        for (std::size_t i = 2; i < fds.size(); ++i)
+        for (std::size_t i = kFirstClient; i < fds.size(); ++i)
             if (fds[i].revents & (POLLIN | POLLHUP | POLLERR))
                 server.readFrom(fds[i].fd,
                                 [&reader](double w, double h) { reader.setScreen(w, h); });
-        if (aggregator.hasPending() && Clock::now() - lastSent >= kInterval) {
-            const Frame counts = aggregator.take();
-            // Counted only while someone is there to have it.
-            if (server.hasClients())
-                server.broadcast(counts);
-            lastSent = Clock::now();
+        // A grid point passed: what was counted before it goes out, before this pass's input.
+        if (fds[2].revents & POLLIN) {
+            std::uint64_t expirations = 0;
+            if (::read(timerFd, &expirations, sizeof expirations) == sizeof expirations) {
+                schedule.fired();
+                server.flush();
+            }
+        }
+        if (fds[0].revents & POLLIN) {
+            reader.dispatch();
+            // Counted only for the clients there now; dropped when nobody is.
+            if (aggregator.hasPending())
+                server.counted(aggregator.take());
+            if (server.hasPendingCounts())
+                if (const auto at = schedule.counted(monotonicNow()))
+                    arm(timerFd, *at);
         }
     }
     if (!listenPath.empty())

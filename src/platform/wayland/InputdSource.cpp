@@ -44,8 +44,9 @@ void logProblem(const QString& text) {
 }
 } // namespace
 
-InputdSource::InputdSource(QString socketPath, QObject* parent)
-    : QObject(parent), m_path(std::move(socketPath)), m_registry(std::make_shared<Registry>()) {
+InputdSource::InputdSource(QString socketPath, std::chrono::milliseconds countsGap, QObject* parent)
+    : QObject(parent), m_path(std::move(socketPath)), m_registry(std::make_shared<Registry>()),
+      m_minCountsGap(countsGap) {
     m_retry = new QTimer(this);
     m_retry->setInterval(retryInterval);
     m_retry->setTimerType(Qt::VeryCoarseTimer);
@@ -103,6 +104,7 @@ void InputdSource::lost() {
     socket->abort();
     socket->deleteLater();
     m_buffer.clear();
+    m_sinceCounts.invalidate();
     if (m_state != State::Refused)
         setState(State::Unavailable);
     m_retry->start(m_state == State::Refused ? refusedRetryInterval : retryInterval);
@@ -180,6 +182,13 @@ void InputdSource::readFrames() {
                 lost();
                 return;
             }
+            if (m_sinceCounts.isValid() && m_sinceCounts.elapsed() < m_minCountsGap.count()) {
+                if (!std::exchange(m_toldTooFast, true))
+                    logProblem(QStringLiteral("the input service sends counts more often than "
+                                              "once a second; dropping the extra ones"));
+                break;
+            }
+            m_sinceCounts.start();
             InputEvent key;
             key.kind = InputEventKind::KeyDown;
             for (std::uint32_t i = 0; i < frame->keys; ++i)

@@ -3,6 +3,7 @@
 #include "platform/InputSource.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -27,16 +28,22 @@ namespace kelpling {
 //   range) gets one log line; the connection is dropped and made again.
 // - Refused by the service (not the user of the active local session): says so, and tries
 //   again at the same interval, since the session may become the active one.
+// - The service sends counts at most once a second (on a fixed grid, so that no key timing
+//   crosses the socket); counts that come sooner than `minCountsGap` after the last ones
+//   did not come from a service that keeps that promise, and are dropped with a log line.
 class InputdSource final : public QObject, public InputSource {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds retryInterval{2000};
     // After a refusal: the session may become the active one (a switch of users).
     static constexpr std::chrono::milliseconds refusedRetryInterval{10000};
+    // Half the service's period: room for a grid point that was served late.
+    static constexpr std::chrono::milliseconds minCountsGap{500};
 
     struct Registry;
 
-    explicit InputdSource(QString socketPath, QObject* parent = nullptr);
+    explicit InputdSource(QString socketPath, std::chrono::milliseconds countsGap = minCountsGap,
+                          QObject* parent = nullptr);
     ~InputdSource() override;
 
     // Connects and waits up to `timeout` for the service's answer, so that a program
@@ -73,6 +80,9 @@ private:
     std::shared_ptr<Registry> m_registry;
     std::function<void()> m_problemHandler;
     quint64 m_motionSerial = 0;
+    std::chrono::milliseconds m_minCountsGap;
+    QElapsedTimer m_sinceCounts; // since the last counts taken on this connection
+    bool m_toldTooFast = false;
     double m_screenWidth = 0;
     double m_screenHeight = 0;
 };

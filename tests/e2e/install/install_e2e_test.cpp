@@ -105,6 +105,22 @@ TEST_F(InstallEndToEnd, InstalledProgramRunsAndLaunchAtLoginPointsAtIt) {
         const QByteArray said = verify.readAll();
         EXPECT_EQ(verify.exitCode(), 0) << said.constData();
         EXPECT_TRUE(said.trimmed().isEmpty()) << said.constData();
+
+        // systemd's exposure score of the service stays "OK" or better (under 2.0).
+        QProcess security;
+        security.setProcessChannelMode(QProcess::MergedChannels);
+        security.start(QStringLiteral("systemd-analyze"),
+                       {QStringLiteral("security"), QStringLiteral("--offline=yes"),
+                        QStringLiteral("--no-pager"), unit});
+        ASSERT_TRUE(security.waitForFinished(60000));
+        const QByteArray report = security.readAll();
+        const qsizetype at = report.indexOf("Overall exposure level");
+        ASSERT_GE(at, 0) << report.constData();
+        const QByteArray level = report.mid(report.indexOf(": ", at) + 2).split(' ').value(0);
+        std::printf("install: systemd-analyze security: %s\n", level.constData());
+        bool ok = false;
+        EXPECT_LT(level.toDouble(&ok), 2.0) << report.constData();
+        EXPECT_TRUE(ok) << report.constData();
     }
 #endif
     EXPECT_EQ(filesUnder(prefix()), expected);

@@ -52,10 +52,6 @@ bool installed(const QString& package) {
 // Lintian tags this package is known to raise, each for a stated reason (also in
 // docs/architecture.md, "Packaging").
 const QStringList kLintianExceptions = {
-    // The input service is enabled by the administrator with systemctl, not by the package,
-    // so its removal disables it with systemctl too (deb-systemd-helper knows only what it
-    // enabled itself); otherwise a dangling link to the removed unit would stay in /etc.
-    QStringLiteral("maintainer-script-calls-systemctl"),
     // A tag for uploads to Debian itself (the first upload closes its ITP bug); this package
     // is distributed by the project.
     QStringLiteral("initial-upload-closes-no-bugs"),
@@ -134,6 +130,19 @@ TEST_F(PackageEndToEnd, InstallsStartsAndRemovesCleanly) {
           "/usr/share/man/man1/kelpling.1.gz", "/usr/share/doc/kelpling/copyright"})
         EXPECT_TRUE(files.contains(QString::fromLatin1(expected))) << expected;
 
+    // The input service's socket is on: enabled for the boot, nothing running until a
+    // client connects.
+    const QString wants =
+        QStringLiteral("/etc/systemd/system/sockets.target.wants/kelpling-inputd.socket");
+    EXPECT_TRUE(QFileInfo(wants).isSymLink());
+    EXPECT_TRUE(QFileInfo(wants).exists()) << "the link points at the installed unit";
+    if (!findProgram(QStringLiteral("systemctl")).isEmpty()) {
+        EXPECT_EQ(runTool(QStringLiteral("systemctl"),
+                          {QStringLiteral("is-enabled"), QStringLiteral("kelpling-inputd.socket")})
+                      .output.trimmed(),
+                  QByteArray("enabled"));
+    }
+
     const Outcome version =
         runTool(QStringLiteral("/usr/bin/kelpling"), {QStringLiteral("--version")});
     EXPECT_EQ(version.code, 0);
@@ -158,6 +167,7 @@ TEST_F(PackageEndToEnd, InstallsStartsAndRemovesCleanly) {
     EXPECT_FALSE(installed(QStringLiteral("kelpling")));
     for (const QString& file : files)
         EXPECT_FALSE(QFileInfo::exists(file)) << qPrintable(file);
+    EXPECT_FALSE(QFileInfo(wants).isSymLink()) << "the socket is no longer enabled";
     // Nothing of it stays in dpkg's records either.
     EXPECT_EQ(
         runTool(QStringLiteral("dpkg"), {QStringLiteral("--purge"), QStringLiteral("kelpling")})

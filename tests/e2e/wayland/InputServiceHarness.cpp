@@ -2,7 +2,9 @@
 
 #include "support/XvfbDisplay.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <cstring>
@@ -15,7 +17,7 @@ namespace kelpling::test {
 
 InputServiceUnderTest::InputServiceUnderTest(const QStringList& devices,
                                              std::optional<uid_t> allowUid, const QString& path,
-                                             const QString& fixtures)
+                                             const QString& fixtures, const Extra& extra)
     : m_socketPath(path.isEmpty() ? m_dir.path() + QStringLiteral("/inputd.sock") : path) {
     // Clients of other users reach the socket too (the service decides whom it answers).
     QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
@@ -26,13 +28,15 @@ InputServiceUnderTest::InputServiceUnderTest(const QStringList& devices,
         return;
     }
     QStringList arguments{fixtures.isEmpty() ? QStringLiteral(KELPLING_INPUT_FIXTURES) : fixtures};
-    arguments << devices << QStringLiteral("--") << QStringLiteral(KELPLING_INPUTD)
+    arguments << devices << QStringLiteral("--") << extra.prefix << QStringLiteral(KELPLING_INPUTD)
               << QStringLiteral("--listen") << socketPath();
     if (allowUid)
         arguments << QStringLiteral("--allow-uid") << QString::number(*allowUid);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral("libumockdev-preload.so.0"));
     env.insert(QStringLiteral("KELPLING_FSTAT_SHIM"), QStringLiteral(KELPLING_FSTAT_SHIM));
+    for (const QString& pair : extra.environment)
+        env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(QStringLiteral(KELPLING_DEVICEBED), arguments);
@@ -71,6 +75,136 @@ QByteArray InputServiceUnderTest::output() {
     m_process.waitForReadyRead(200);
     m_output += m_process.readAll();
     return m_output;
+}
+
+FakeLogind::FakeLogind() {
+    if (::geteuid() != 0) {
+        m_skip = QStringLiteral("placing a process into a session's cgroup needs root");
+        return;
+    }
+    for (const char* folder : {"sessions", "users", "seats"})
+        QDir(m_dir.path()).mkpath(QString::fromLatin1(folder));
+    // Where systemd's tools look for a process's session: the unified hierarchy and the
+    // named systemd one, whichever this machine mounts.
+    for (const char* root : {"/sys/fs/cgroup/unified", "/sys/fs/cgroup/systemd"})
+        if (QFileInfo::exists(QString::fromLatin1(root) + QStringLiteral("/cgroup.procs")))
+            m_hierarchies << QString::fromLatin1(root);
+    if (m_hierarchies.isEmpty() && QFileInfo::exists(QStringLiteral("/sys/fs/cgroup/cgroup.procs")))
+        m_hierarchies << QStringLiteral("/sys/fs/cgroup");
+    if (m_hierarchies.isEmpty()) {
+        m_skip = QStringLiteral("no cgroup hierarchy to place a process in");
+        return;
+    }
+    const QString dbus = findProgram(QStringLiteral("dbus-daemon"));
+    if (dbus.isEmpty()) {
+        m_skip = QStringLiteral("dbus-daemon is not installed");
+        return;
+    }
+    QFile config(m_dir.path() + QStringLiteral("/bus.conf"));
+    config.open(QIODevice::WriteOnly);
+    config.write(
+        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+        "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n<busconfig>"
+        "<type>system</type><listen>unix:path=" +
+        QFile::encodeName(m_dir.path()) +
+        "/bus</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+        "<allow user=\"*\"/><allow own=\"*\"/><allow send_type=\"method_call\"/>"
+        "<allow send_type=\"signal\"/><allow send_type=\"method_return\"/>"
+        "<allow send_type=\"error\"/><allow receive_type=\"method_call\"/>"
+        "<allow receive_type=\"signal\"/><allow receive_type=\"method_return\"/>"
+        "<allow receive_type=\"error\"/></policy></busconfig>\n");
+    config.close();
+    m_bus.start(dbus, {QStringLiteral("--config-file=") + config.fileName(),
+                       QStringLiteral("--nofork"), QStringLiteral("--nopidfile")});
+    if (!waitUntil([this] { return QFileInfo::exists(m_dir.path() + QStringLiteral("/bus")); },
+                   10000)) {
+        m_skip = QStringLiteral("the test's bus did not start");
+        return;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& pair : environment())
+        env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+    m_logind.setProcessEnvironment(env);
+    m_logind.start(QStringLiteral(KELPLING_FAKE_LOGIND), {});
+    if (!m_logind.waitForReadyRead(10000) || !m_logind.readLine().startsWith("ready"))
+        m_skip = QStringLiteral("the stand-in for logind did not start: ") +
+                 QString::fromLocal8Bit(m_logind.readAllStandardError());
+}
+
+FakeLogind::~FakeLogind() {
+    leave();
+    for (auto it = m_made.crbegin(); it != m_made.crend(); ++it)
+        QDir().rmdir(*it);
+    for (QProcess* p : {&m_logind, &m_bus}) {
+        if (p->state() == QProcess::NotRunning)
+            continue;
+        p->terminate();
+        if (!p->waitForFinished(5000)) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+}
+
+QString FakeLogind::bedAction() const {
+    return QStringLiteral("run-systemd=") + m_dir.path();
+}
+
+QStringList FakeLogind::environment() const {
+    return {QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS=unix:path=") + m_dir.path() +
+            QStringLiteral("/bus")};
+}
+
+bool FakeLogind::setSession(const QString& id, const Session& session) {
+    const QString file = m_dir.path() + QStringLiteral("/sessions/") + id;
+    QFile temp(file + QStringLiteral(".tmp"));
+    if (!temp.open(QIODevice::WriteOnly))
+        return false;
+    temp.write(QStringLiteral("UID=%1\nUSER=u%1\nACTIVE=%2\nIS_DISPLAY=1\nSTATE=%3\nREMOTE=%4\n"
+                              "TYPE=wayland\nCLASS=user\n")
+                   .arg(session.uid)
+                   .arg(session.active ? 1 : 0)
+                   .arg(session.active ? QStringLiteral("active") : QStringLiteral("online"))
+                   .arg(session.remote ? 1 : 0)
+                   .toUtf8());
+    if (!session.seat.isEmpty())
+        temp.write("SEAT=" + session.seat.toUtf8() + "\n");
+    temp.close();
+    return ::rename(QFile::encodeName(temp.fileName()).constData(),
+                    QFile::encodeName(file).constData()) == 0;
+}
+
+void FakeLogind::removeSession(const QString& id) {
+    QFile::remove(m_dir.path() + QStringLiteral("/sessions/") + id);
+}
+
+void FakeLogind::setLocked(const QString& id, bool locked) {
+    m_logind.write((locked ? "lock " : "unlock ") + id.toUtf8() + "\n");
+    m_logind.waitForBytesWritten(2000);
+}
+
+bool FakeLogind::enter(const QString& id) {
+    const QByteArray pid = QByteArray::number(::getpid());
+    for (const QString& root : m_hierarchies) {
+        const QString slice = root + QStringLiteral("/kelpling-test-%1.slice").arg(::getpid());
+        const QString scope = slice + QStringLiteral("/session-") + id + QStringLiteral(".scope");
+        for (const QString& folder : {slice, scope})
+            if (!QFileInfo::exists(folder) && QDir().mkdir(folder))
+                m_made << folder;
+        QFile procs(scope + QStringLiteral("/cgroup.procs"));
+        if (!procs.open(QIODevice::WriteOnly) || procs.write(pid) != pid.size())
+            return false;
+    }
+    return true;
+}
+
+void FakeLogind::leave() {
+    const QByteArray pid = QByteArray::number(::getpid());
+    for (const QString& root : m_hierarchies) {
+        QFile procs(root + QStringLiteral("/cgroup.procs"));
+        if (procs.open(QIODevice::WriteOnly))
+            procs.write(pid);
+    }
 }
 
 ServiceClient::~ServiceClient() {
@@ -121,12 +255,13 @@ void ServiceClient::readUntilQuiet(int quietMs, int timeoutMs) {
     QElapsedTimer total;
     total.start();
     QElapsedTimer quiet;
-    quiet.start();
-    std::size_t seen = frames.size();
-    while (total.elapsed() < timeoutMs && quiet.elapsed() < quietMs && read()) {
-        if (frames.size() != seen) {
-            seen = frames.size();
-            quiet.restart();
+    std::size_t seen = frameTimesMs.size();
+    // Quiet counts from the first counts on: a service still starting up sends none yet.
+    while (total.elapsed() < timeoutMs && (!quiet.isValid() || quiet.elapsed() < quietMs) &&
+           read()) {
+        if (frameTimesMs.size() != seen) {
+            seen = frameTimesMs.size();
+            quiet.start();
         }
         QThread::msleep(20);
     }

@@ -22,8 +22,15 @@ public:
     // `socketPath`: where it listens (empty: in a folder of its own).
     // `fixtures`: the folder of device descriptions and recordings (empty: the committed
     // ones).
+    // `environment`: KEY=VALUE pairs for the service; `prefix`: a command the service runs
+    // under (prlimit, say).
+    struct Extra {
+        QStringList environment;
+        QStringList prefix;
+    };
     InputServiceUnderTest(const QStringList& devices, std::optional<uid_t> allowUid,
-                          const QString& socketPath = {}, const QString& fixtures = {});
+                          const QString& socketPath = {}, const QString& fixtures = {},
+                          const Extra& extra = {});
     // The service's process id (the device bed's child); 0 while unknown.
     qint64 servicePid() const;
     ~InputServiceUnderTest();
@@ -44,6 +51,43 @@ private:
     QString m_skip;
 };
 
+// logind as the service sees it: session files in a folder the device bed shows as
+// /run/systemd, logind's screen-lock hint from a stand-in on a bus of the test's own, and
+// this test process placed into a session's cgroup while it connects (the service finds a
+// client's session from its process). Root only; skipReason() says why not.
+class FakeLogind {
+public:
+    struct Session {
+        uid_t uid = 0;
+        bool active = true;
+        bool remote = false;
+        QString seat = QStringLiteral("seat0");
+    };
+    FakeLogind();
+    ~FakeLogind();
+    QString skipReason() const { return m_skip; }
+
+    // Writes (or replaces, as logind does, by renaming) the session's file; removes it.
+    bool setSession(const QString& id, const Session& session);
+    void removeSession(const QString& id);
+    void setLocked(const QString& id, bool locked);
+    // This process into the session's cgroup, and back.
+    bool enter(const QString& id);
+    void leave();
+
+    // The device bed's action and the service's environment.
+    QString bedAction() const;
+    QStringList environment() const;
+
+private:
+    QTemporaryDir m_dir;
+    QStringList m_hierarchies; // cgroup folders this process is moved between
+    QStringList m_made;        // cgroups made here, removed by the destructor
+    QProcess m_bus;
+    QProcess m_logind;
+    QString m_skip;
+};
+
 // A client of the service, as Kelpling is one: collects the counts it is sent.
 class ServiceClient {
 public:
@@ -51,7 +95,8 @@ public:
     bool connect(const QString& path);
     // Reads what has come; false once the service closed the connection.
     bool read();
-    // Reads until nothing has come for `quietMs` (or `timeoutMs` passed).
+    // Reads until no counts have come for `quietMs` since the last ones (or `timeoutMs`
+    // passed, or the service closed the connection).
     void readUntilQuiet(int quietMs, int timeoutMs);
 
     std::vector<inputd::Frame> frames;

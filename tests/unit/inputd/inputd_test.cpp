@@ -1,11 +1,13 @@
 #include "inputd/Aggregator.h"
 #include "inputd/Protocol.h"
+#include "inputd/SendSchedule.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 using namespace kelpling::inputd;
 
@@ -149,4 +151,100 @@ TEST(InputdAggregator, NothingOverflowsOrTurnsIntoNotANumber) {
     EXPECT_DOUBLE_EQ(f.travel, kMaxTravel);
     EXPECT_EQ(f.scroll, 0);
     EXPECT_TRUE(decode(encode(f).data()).has_value()); // always a frame the reader takes
+}
+
+namespace {
+using std::chrono::milliseconds;
+using Time = SendSchedule::Time;
+
+struct Sent {
+    Time at;
+    int keys;
+};
+
+// The service's loop, on a clock of the test's own: key presses at `presses`; the timer
+// fires at the grid point it was armed for, `lateBy` after it (a busy machine).
+std::vector<Sent> run(const std::vector<Time>& presses, Time lateBy = {}) {
+    SendSchedule schedule;
+    std::vector<Sent> sent;
+    int pending = 0;
+    const auto fireUntil = [&](Time now) {
+        if (schedule.armedAt() && *schedule.armedAt() + lateBy <= now) {
+            sent.push_back({*schedule.armedAt(), pending});
+            pending = 0;
+            schedule.fired();
+        }
+    };
+    for (Time t : presses) {
+        fireUntil(t);
+        ++pending;
+        schedule.counted(t);
+    }
+    fireUntil(Time::max());
+    return sent;
+}
+} // namespace
+
+TEST(InputdSendSchedule, CountsGoOutOnGridPointsWhateverTheKeyTimes) {
+    const auto ms = [](long long v) {
+        return Time(milliseconds(v));
+    };
+    struct Case {
+        const char* name;
+        std::vector<Time> presses;
+        std::size_t frames;
+    };
+    const Case cases[] = {
+        {"one press", {ms(123'456)}, 1},
+        {"a press on a grid point", {ms(5'000)}, 1},
+        {"a burst of 20 within 80 ms",
+         [&] {
+             std::vector<Time> v;
+             for (int i = 0; i < 20; ++i)
+                 v.push_back(ms(7'900) + ms(4 * i));
+             return v;
+         }(),
+         1},
+        {"typing at irregular gaps",
+         {ms(1'000'100), ms(1'000'356), ms(1'000'671), ms(1'000'977), ms(1'001'105), ms(1'001'281),
+          ms(1'003'999), ms(1'004'000), ms(1'004'001)},
+         4},
+        {"single presses minutes apart", {ms(10), ms(60'010), ms(180'999)}, 3},
+    };
+    for (const Time late : {Time{}, Time(milliseconds(350))}) {
+        for (const Case& c : cases) {
+            const auto sent = run(c.presses, late);
+            // A late timer takes what came after its grid point into that frame.
+            if (late == Time{}) {
+                ASSERT_EQ(sent.size(), c.frames) << c.name;
+            }
+            int keys = 0;
+            for (std::size_t i = 0; i < sent.size(); ++i) {
+                EXPECT_EQ(sent[i].at % SendSchedule::kPeriod, Time{}) << c.name;
+                if (i > 0) { // never two in one period
+                    EXPECT_GE(sent[i].at - sent[i - 1].at, SendSchedule::kPeriod) << c.name;
+                }
+                keys += sent[i].keys;
+            }
+            EXPECT_EQ(keys, int(c.presses.size())) << c.name;
+            // Each press goes out at the first grid point after it.
+            for (Time t : late == Time{} ? c.presses : std::vector<Time>{}) {
+                const Time due = (t / SendSchedule::kPeriod + 1) * SendSchedule::kPeriod;
+                EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [due](const Sent& s) {
+                    return s.at == due;
+                })) << c.name;
+            }
+        }
+    }
+    // Shifting every press within its period changes nothing that is sent.
+    EXPECT_EQ(run({ms(2'001), ms(2'002), ms(4'500)}).size(), 2u);
+    const auto a = run({ms(2'001), ms(2'002), ms(4'500)});
+    const auto b = run({ms(2'900), ms(2'999), ms(4'001)});
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].at, b[i].at);
+        EXPECT_EQ(a[i].keys, b[i].keys);
+    }
+    // The period is never below a second.
+    EXPECT_EQ(SendSchedule(milliseconds(100)).period(), SendSchedule::kPeriod);
 }

@@ -68,9 +68,11 @@ struct Client {
     int problemChanges = 0;
     std::unique_ptr<InputdSource> source;
     InputMonitor keys, travel, scroll;
+    // Frames in these tests come as fast as the test sends them; the rate rule has its own.
+    std::chrono::milliseconds countsGap = 0ms;
 
     void start() {
-        source = std::make_unique<InputdSource>(path);
+        source = std::make_unique<InputdSource>(path, countsGap);
         source->setProblemHandler([this] { ++problemChanges; });
         keys = source->addMonitor(InputEventKind::KeyDown, [this](const InputEvent& e) {
             EXPECT_FALSE(e.isRepeat);
@@ -132,6 +134,28 @@ TEST(InputdSource, AMalformedFrameIsLoggedDroppedAndTheConnectionMadeAgain) {
     ASSERT_TRUE(waitUntil([&] { return c.seen.keys == 1; }, 5000));
 }
 
+TEST(InputdSource, CountsFasterThanTheServicesPeriodAreDropped) {
+    Client c;
+    c.countsGap = InputdSource::minCountsGap;
+    FakeService service(c.path);
+    LogCapture log;
+    c.start();
+    c.source->connectNow(2s);
+    ASSERT_TRUE(c.source->isTrusted());
+    // A burst, as a service that sends every key press at once would: only the first counts.
+    for (int i = 0; i < 5; ++i)
+        service.send({inputd::Type::Counts, 1, 0, 0});
+    ASSERT_TRUE(waitUntil([&] { return c.seen.keys >= 1; }, 5000));
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(c.seen.keys, 1);
+    EXPECT_EQ(log.startingWith(QStringLiteral("🔴 [Input] ")).size(), 1);
+    // A second later, as the service's grid allows: counted, and still connected.
+    waitUntil([] { return false; }, int(InputdSource::minCountsGap.count()) + 100);
+    service.send({inputd::Type::Counts, 2, 0, 0});
+    ASSERT_TRUE(waitUntil([&] { return c.seen.keys == 3; }, 5000));
+    EXPECT_TRUE(c.source->isTrusted());
+}
+
 TEST(InputdSource, NoServiceThenAServiceThatComesGoesAndComesBack) {
     Client c;
     c.start();
@@ -185,7 +209,7 @@ TEST(WaylandBackend, ThePointerIsUnknownWhileOnlyTheServiceSeesItMove) {
     auto windows = std::make_unique<Windows>();
     FakePointer& xwayland = windows->pointerLocation;
     xwayland.location = {100, 100};
-    auto input = std::make_unique<InputdSource>(c.path);
+    auto input = std::make_unique<InputdSource>(c.path, 0ms);
     input->connectNow(2s);
     WaylandBackend backend(std::move(windows), std::move(input));
     ASSERT_EQ(backend.inputSource()->countingProblem(), CountingProblem::None);

@@ -7,6 +7,8 @@
 //                                /dev/input/eventNUM), playing FIXTURES/EVENTS.events
 //     add@SECONDS:KIND:NUM:EVENTS   plugged in after SECONDS
 //     remove@SECONDS:KIND:NUM       unplugged after SECONDS
+//     run-systemd=DIR            DIR seen as /run/systemd (logind's session files, made
+//                                by the test)
 //
 // Needs root: it makes a mount namespace of its own with an empty /run/udev, where it writes
 // the udev database entries that tell libudev the devices are initialised. Exits with the
@@ -193,6 +195,12 @@ bool privateUdevDatabase() {
     return mkdir("/run/udev/data", 0755) == 0;
 }
 
+// DIR in place of /run/systemd, inside the bed's own mount namespace.
+bool fakeRunSystemd(const char* dir) {
+    mkdir("/run/systemd", 0755);
+    return mount(dir, "/run/systemd", nullptr, MS_BIND, nullptr) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -210,6 +218,14 @@ int main(int argc, char** argv) {
     g_bed = umockdev_testbed_new(); // sets UMOCKDEV_DIR for this process and its children
     int i = 2;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strncmp(argv[i], "run-systemd=", 12) == 0) {
+            if (!fakeRunSystemd(argv[i] + 12)) {
+                std::fprintf(stderr, "devicebed: cannot mount %s on /run/systemd: %s\n",
+                             argv[i] + 12, std::strerror(errno));
+                return kSkip;
+            }
+            continue;
+        }
         auto* a = new Action;
         if (!parse(argv[i], *a))
             return 2;

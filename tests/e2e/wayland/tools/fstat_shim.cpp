@@ -4,14 +4,20 @@
 // looks an opened device up by that number and would fail ("failed to create input
 // device"); this maps the terminal back to the mocked major:minor, which umockdev keeps as a
 // link in $UMOCKDEV_DIR/dev/.ptymap/.
+//
+// It also answers statfs() on /sys/fs/cgroup from the real file systems: umockdev's mocked
+// /sys would call them sysfs, and sd-login looks there to tell how the cgroup of a process
+// (and so its login session) is found.
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -56,4 +62,22 @@ extern "C" int fstat64(int fd, struct stat64* st) {
     if (result == 0)
         mapBack(fd, reinterpret_cast<struct stat*>(st)); // the same layout on 64-bit Linux
     return result;
+}
+
+namespace {
+bool isCgroupPath(const char* path) {
+    return path && std::strncmp(path, "/sys/fs/cgroup", 14) == 0;
+}
+} // namespace
+
+extern "C" int statfs(const char* path, struct statfs* buf) {
+    using Fn = int (*)(const char*, struct statfs*);
+    static const auto real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "statfs"));
+    return isCgroupPath(path) ? int(syscall(SYS_statfs, path, buf)) : real(path, buf);
+}
+
+extern "C" int statfs64(const char* path, struct statfs64* buf) {
+    using Fn = int (*)(const char*, struct statfs64*);
+    static const auto real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "statfs64"));
+    return isCgroupPath(path) ? int(syscall(SYS_statfs, path, buf)) : real(path, buf);
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+struct sd_bus;
+struct sd_bus_slot;
+
+namespace kelpling::inputd {
+
+// Whether a logind session is locked (its "LockedHint", set by the desktop's screen locker),
+// from logind on the system bus, and a descriptor that wakes when any session's properties
+// change. logind keeps the hint only on the bus, not in its files under /run/systemd.
+//
+// Fails closed: without the bus, or when logind does not answer, a session counts as locked.
+// A lost bus connection is made again at the next question.
+class SessionLocks {
+public:
+    SessionLocks() = default;
+    ~SessionLocks();
+    SessionLocks(const SessionLocks&) = delete;
+    SessionLocks& operator=(const SessionLocks&) = delete;
+
+    bool isLocked(const std::string& session);
+    // The bus connection's descriptor and the events to wait for; -1 without a connection.
+    int fd() const;
+    short events() const;
+    // Reads what the bus sent; true when a session's properties may have changed (or the
+    // connection was lost).
+    bool process();
+    // The bus said a session's properties changed.
+    void noteChanged() { m_changed = true; }
+
+private:
+    bool connect();
+    void disconnect();
+
+    sd_bus* m_bus = nullptr;
+    sd_bus_slot* m_match = nullptr;
+    bool m_changed = false;
+};
+
+} // namespace kelpling::inputd

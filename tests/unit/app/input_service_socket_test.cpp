@@ -1,0 +1,39 @@
+// Which input service socket Kelpling trusts: one named in its settings only in a folder
+// that nobody but root can write to.
+#include "app/DesktopBackends.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace kelpling;
+
+TEST(InputServiceSocket, ASocketFromTheSettingsIsUsedOnlyInAFolderOnlyRootCanWrite) {
+    EXPECT_EQ(inputServiceSocketPath({}), kDefaultInputServiceSocket);
+    // Nonexistent, or world-writable (anyone can put a socket into /tmp).
+    EXPECT_EQ(inputServiceSocketPath(QStringLiteral("/nonexistent/inputd.sock")),
+              kDefaultInputServiceSocket);
+    EXPECT_EQ(inputServiceSocketPath(QStringLiteral("/tmp/inputd.sock")),
+              kDefaultInputServiceSocket);
+    // Root's own folder, writable by root alone: as configured.
+    EXPECT_EQ(inputServiceSocketPath(QStringLiteral("/run/elsewhere.sock")),
+              QStringLiteral("/run/elsewhere.sock"));
+
+    QTemporaryDir dir;
+    const QString socket = dir.path() + QStringLiteral("/inputd.sock");
+    const auto expected = ::geteuid() == 0 ? socket : kDefaultInputServiceSocket;
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadOther | QFile::ExeOther);
+    EXPECT_EQ(inputServiceSocketPath(socket), expected); // a user's own folder is never root's
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::WriteGroup | QFile::ExeGroup);
+    EXPECT_EQ(inputServiceSocketPath(socket), kDefaultInputServiceSocket);
+    if (::geteuid() == 0) {
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), 65534, 65534), 0);
+        EXPECT_EQ(inputServiceSocketPath(socket), kDefaultInputServiceSocket);
+    }
+}
