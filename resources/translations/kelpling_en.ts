@@ -321,5 +321,65 @@ Nothing counted is lost while it runs; it tries again every few seconds.</transl
         <source>heatmap_name</source>
         <translation>Daily Activity</translation>
     </message>
+    <message>
+        <source>sync_folder_button</source>
+        <translation>Sync Folder…</translation>
+    </message>
+    <message>
+        <source>sync_dialog_title</source>
+        <translation>Sync Folder</translation>
+    </message>
+    <message>
+        <source>sync_dialog_message</source>
+        <translation>To see your day, week and year whole on several computers, choose a folder that your sync program (Syncthing, Nextcloud, a network share) keeps alike on all of them. %1 keeps this computer’s counts in a folder of its own inside it and adds up every computer’s; no server and no account are involved.</translation>
+    </message>
+    <message>
+        <source>sync_folder_off</source>
+        <translation>Off: only this computer’s counts are shown.</translation>
+    </message>
+    <message>
+        <source>sync_folder_current</source>
+        <translation>Folder: %1</translation>
+    </message>
+    <message>
+        <source>sync_choose</source>
+        <translation>Choose Folder…</translation>
+    </message>
+    <message>
+        <source>sync_off</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>sync_other_computers</source>
+        <translation>Other computers</translation>
+    </message>
+    <message>
+        <source>sync_no_other_computers</source>
+        <translation>No other computer has written to this folder yet.</translation>
+    </message>
+    <message>
+        <source>sync_forget</source>
+        <translation>Forget</translation>
+    </message>
+    <message>
+        <source>sync_forget_failed_title</source>
+        <translation>Cannot Forget This Computer</translation>
+    </message>
+    <message>
+        <source>sync_all_computers</source>
+        <translation>All Computers</translation>
+    </message>
+    <message>
+        <source>sync_this_computer</source>
+        <translation>This Computer</translation>
+    </message>
+    <message>
+        <source>sync_all_today</source>
+        <translation>All computers today: %1 keys, %2, %3 laps</translation>
+    </message>
+    <message>
+        <source>sync_share</source>
+        <translation>%1: %2 keys, %3, %4 laps</translation>
+    </message>
 </context>
 </TS>

@@ -321,5 +321,65 @@
         <source>heatmap_name</source>
         <translation>每日活动</translation>
     </message>
+    <message>
+        <source>sync_folder_button</source>
+        <translation>同步文件夹…</translation>
+    </message>
+    <message>
+        <source>sync_dialog_title</source>
+        <translation>同步文件夹</translation>
+    </message>
+    <message>
+        <source>sync_dialog_message</source>
+        <translation>若想在多台电脑上完整查看您的一天、一周和一年，请选择一个由您的同步程序（Syncthing、Nextcloud、网络共享）在所有电脑上保持一致的文件夹。%1 会在其中的专属文件夹里保存这台电脑的统计，并把所有电脑的统计相加；不涉及任何服务器或账户。</translation>
+    </message>
+    <message>
+        <source>sync_folder_off</source>
+        <translation>已关闭：只显示这台电脑的统计。</translation>
+    </message>
+    <message>
+        <source>sync_folder_current</source>
+        <translation>文件夹：%1</translation>
+    </message>
+    <message>
+        <source>sync_choose</source>
+        <translation>选择文件夹…</translation>
+    </message>
+    <message>
+        <source>sync_off</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>sync_other_computers</source>
+        <translation>其他电脑</translation>
+    </message>
+    <message>
+        <source>sync_no_other_computers</source>
+        <translation>尚无其他电脑写入此文件夹。</translation>
+    </message>
+    <message>
+        <source>sync_forget</source>
+        <translation>忘记</translation>
+    </message>
+    <message>
+        <source>sync_forget_failed_title</source>
+        <translation>无法忘记这台电脑</translation>
+    </message>
+    <message>
+        <source>sync_all_computers</source>
+        <translation>所有电脑</translation>
+    </message>
+    <message>
+        <source>sync_this_computer</source>
+        <translation>这台电脑</translation>
+    </message>
+    <message>
+        <source>sync_all_today</source>
+        <translation>所有电脑今日：%1 次按键，%2，%3 圈</translation>
+    </message>
+    <message>
+        <source>sync_share</source>
+        <translation>%1：%2 次按键，%3，%4 圈</translation>
+    </message>
 </context>
 </TS>

@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "BuildInfo.h"
+#include "data/SyncFolder.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>
@@ -33,7 +34,13 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("csv|json"));
     parser.addOption(help);
     parser.addOption(version);
+    const QCommandLineOption deviceOption(
+        QStringLiteral("device"),
+        QStringLiteral("With --export and a sync folder: \"all\" computers' counts added up (the "
+                       "default), or \"this\" computer's alone."),
+        QStringLiteral("this|all"));
     parser.addOption(exportOption);
+    parser.addOption(deviceOption);
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("Where --export writes (optional)."),
                                  QStringLiteral("[FILE]"));
@@ -66,6 +73,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     }
     const QStringList positional = parser.positionalArguments();
     if (!parser.isSet(exportOption)) {
+        if (parser.isSet(deviceOption))
+            return fail(QStringLiteral("--device goes with --export."));
         if (!positional.isEmpty())
             return fail(QStringLiteral("Unexpected argument '%1'.").arg(positional.first()));
         return result;
@@ -76,6 +85,14 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                         .arg(parser.value(exportOption)));
     if (positional.size() > 1)
         return fail(QStringLiteral("--export takes one FILE, not %1.").arg(positional.size()));
+    if (parser.isSet(deviceOption)) {
+        const QString device = parser.value(deviceOption).toLower();
+        if (device != QLatin1String("this") && device != QLatin1String("all"))
+            return fail(QStringLiteral("Unknown device '%1' (this or all).")
+                            .arg(parser.value(deviceOption)));
+        result.device =
+            device == QLatin1String("this") ? CommandLine::Device::This : CommandLine::Device::All;
+    }
     result.action = CommandLine::Action::Export;
     result.format = *format;
     result.exportFile = positional.value(0);
@@ -84,6 +101,11 @@ CommandLine parseCommandLine(const QStringList& arguments) {
 
 int runCommandLine(const CommandLine& commandLine, const QString& storeFolder, std::FILE* out,
                    std::FILE* err) {
+    return runCommandLine(commandLine, storeFolder, SyncSettings{}, out, err);
+}
+
+int runCommandLine(const CommandLine& commandLine, const QString& storeFolder,
+                   const SyncSettings& sync, std::FILE* out, std::FILE* err) {
     switch (commandLine.action) {
     case CommandLine::Action::Run:
         return 0;
@@ -113,7 +135,27 @@ int runCommandLine(const CommandLine& commandLine, const QString& storeFolder, s
     const bool hourlyIsToday =
         stored->hourly && stored->hourly->date == dayKey(QDateTime::currentDateTime());
     const HourlyActivityData* today = hourlyIsToday ? &*stored->hourly : nullptr;
-    const QByteArray bytes = exportActivity(stored->history, today, commandLine.format);
+    QByteArray bytes;
+    if (sync.folder.isEmpty() || commandLine.device == CommandLine::Device::This) {
+        bytes = exportActivity(stored->history, today, commandLine.format);
+    } else {
+        // Every computer: this one's files plus every other computer's folder that reads.
+        QStringList skipped;
+        const sync::Others others =
+            sync::combine(sync::readOthers(sync.folder, sync.deviceId, &skipped));
+        for (const QString& why : skipped)
+            print(err,
+                  QStringLiteral("kelpling: left out a damaged computer folder: %1\n").arg(why));
+        const QString todayKey = dayKey(QDateTime::currentDateTime());
+        HourlyActivityData hours = today ? *today : HourlyActivityData(todayKey);
+        if (const auto it = others.hourlyByDay.constFind(todayKey); it != others.hourlyByDay.cend())
+            hours = sync::sum(hours, *it);
+        QList<ExportedDevice> devices{{sync.deviceId, sync.hostName, stored->history}};
+        for (const sync::DeviceActivity& d : others.devices)
+            devices.append({d.info.id, d.info.name, d.history});
+        bytes = exportActivity(sync::addUp(stored->history, others), &hours, devices,
+                               commandLine.format);
+    }
     if (commandLine.exportFile.isEmpty()) {
         const bool written =
             std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out) == size_t(bytes.size()) &&

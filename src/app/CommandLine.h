@@ -16,13 +16,16 @@ struct CommandLine {
     enum class Action { Run, Help, Version, Export, Error };
     Action action = Action::Run;
     ExportFormat format = ExportFormat::Csv;
+    // With a sync folder: every computer's counts added up, or this computer's alone.
+    enum class Device { All, This };
+    Device device = Device::All;
     QString exportFile; // empty: standard output
     QString error;      // for Error: what was wrong
     QString helpText;   // the usage, for Help and Error
 };
 
 // Parses the arguments (the program's name first): --help, --version, --export csv|json
-// [FILE]. Anything unknown is an Error.
+// [--device this|all] [FILE]. Anything unknown is an Error.
 CommandLine parseCommandLine(const QStringList& arguments);
 
 // Runs a command line that ends the process and answers its exit status: 0 when done, 1 when
@@ -30,5 +33,16 @@ CommandLine parseCommandLine(const QStringList& arguments);
 // on `err`). `storeFolder` is where the activity files are; nothing there is written.
 int runCommandLine(const CommandLine& commandLine, const QString& storeFolder, std::FILE* out,
                    std::FILE* err);
+
+// The sync folder as the settings name it (an empty folder: none).
+struct SyncSettings {
+    QString folder;
+    QString deviceId;
+    QString hostName;
+};
+// The same; with a sync folder, --export adds every other computer's counts to this one's
+// (unless --device this), and JSON lists each computer's days under "devices".
+int runCommandLine(const CommandLine& commandLine, const QString& storeFolder,
+                   const SyncSettings& sync, std::FILE* out, std::FILE* err);
 
 } // namespace kelpling

@@ -37,13 +37,28 @@ std::unique_ptr<DesktopBackend> x11Backend(const QString& qtPlatform) {
 QString inputServiceSocketPath(const QString& configured) {
     if (configured.isEmpty())
         return kDefaultInputServiceSocket;
-    struct stat folder {};
-    const QByteArray path = QFile::encodeName(QFileInfo(configured).absolutePath());
-    if (::stat(path.constData(), &folder) == 0 && S_ISDIR(folder.st_mode) && folder.st_uid == 0 &&
-        (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0)
-        return configured;
-    logLine(QStringLiteral("🔴 [Input] inputServiceSocket ignored: its folder must belong to "
-                           "root and be writable by nobody else; using ") +
+    // The folder with its links resolved, so that nobody can point a link elsewhere later;
+    // it and every folder above it root's and writable by nobody else (above it, a sticky
+    // folder such as /tmp is fine: there nobody may move what is not theirs).
+    const QFileInfo socket(configured);
+    const QString folder = QFileInfo(socket.absolutePath()).canonicalFilePath();
+    bool trusted = !folder.isEmpty();
+    for (QString f = folder; trusted;) {
+        struct stat st {};
+        trusted = ::lstat(QFile::encodeName(f).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                  st.st_uid == 0 &&
+                  ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0 ||
+                   (f != folder && (st.st_mode & S_ISVTX) != 0));
+        if (f == QLatin1String("/"))
+            break;
+        f = QFileInfo(f).path();
+    }
+    if (trusted)
+        return folder == QLatin1String("/") ? u'/' + socket.fileName()
+                                            : folder + u'/' + socket.fileName();
+    logLine(QStringLiteral("🔴 [Input] inputServiceSocket ignored: its folder and the folders "
+                           "above it must belong to root and be writable by nobody else; "
+                           "using ") +
             kDefaultInputServiceSocket);
     return kDefaultInputServiceSocket;
 }

@@ -13,10 +13,10 @@ namespace kelpling {
 // otherwise.
 inline const QString kDefaultInputServiceSocket = QStringLiteral("/run/kelpling/inputd.sock");
 
-// The input service's socket: `configured` (the user-defaults key "inputServiceSocket") only
-// when its folder belongs to root and nobody else may write to it, since whoever can put a
-// socket there could hand Kelpling counts of their own making; otherwise, with a log line,
-// the default. Empty `configured`: the default.
+// The input service's socket: `configured` (the user-defaults key "inputServiceSocket"), with
+// links resolved, only when its folder and the folders above it belong to root and nobody
+// else may write to them, since whoever can put a socket there could hand Kelpling counts
+// of their own making; otherwise, with a log line, the default. Empty: the default.
 QString inputServiceSocketPath(const QString& configured);
 
 // The backends this build has, by name ("x11", "wayland", "none").

@@ -60,6 +60,8 @@ void ProfileCenterWindowManager::showProfileCenter() {
         }
         if (m_export)
             window->setExportAction([this, window] { m_export(window); });
+        if (m_setup)
+            m_setup(*window);
         m_window = window;
     }
     // A minimised window comes back: show() alone leaves it iconified on most window

@@ -26,11 +26,16 @@ public:
     static ProfileCenterWindowManager& shared();
 
     void showProfileCenter();
+    // Runs once on the window when it is made (more header buttons, say).
+    void setWindowSetup(std::function<void(ProfileCenterView&)> setup) {
+        m_setup = std::move(setup);
+    }
     QWidget* window() const { return m_window; }
 
 private:
     ProfileCenterView::TabFactory m_factory;
     std::function<void(QWidget*)> m_export;
+    std::function<void(ProfileCenterView&)> m_setup;
     QPointer<QWidget> m_window;
 };
 

@@ -5,6 +5,8 @@
 #include "app/DesktopBackends.h"
 #include "app/ProfileCenterWindowManager.h"
 #include "app/ServiceTriggers.h"
+#include "app/SyncController.h"
+#include "app/SyncFolderDialog.h"
 #include "data/UnifiedDataManager.h"
 #include "input/GlobalEventMonitor.h"
 #include "pet/FloatingPetView.h"
@@ -35,6 +37,7 @@
 #include <QPalette>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QSysInfo>
 #include <QTimer>
 
 #include <csignal>
@@ -114,6 +117,13 @@ std::function<void()>& saveAtExit() {
     static std::function<void()> save;
     return save;
 }
+// The sync folder as the settings name it, for the command line.
+SyncSettings syncSettings() {
+    const UserDefaults defaults;
+    return {defaults.value(QStringLiteral("syncFolder")).toString(),
+            defaults.value(QStringLiteral("syncDeviceId")).toString(), QSysInfo::machineHostName()};
+}
+
 void runSaveAtExit() {
     if (auto save = std::exchange(saveAtExit(), nullptr))
         save();
@@ -138,7 +148,7 @@ int main(int argc, char** argv) {
         commandLine.action != CommandLine::Action::Run)
         return runCommandLine(
             commandLine, AppPaths::standard().applicationSupport + u'/' + ActivityFiles::folderName,
-            stdout, stderr);
+            syncSettings(), stdout, stderr);
 
     if (!hasDisplay()) {
         std::fputs("kelpling: there is no display to show the pet on (DISPLAY is not set); "
@@ -234,12 +244,18 @@ int main(int argc, char** argv) {
     deps.timers = platform.timers;
     deps.defaults = platform.defaults;
     deps.windows = backend->windowSystem();
-    deps.makePetView = [timers = platform.timers] {
+    // Several computers, one history: the sync folder, when one is set.
+    SyncController sync(*platform.defaults, store, QSysInfo::machineHostName());
+    DataCenterContext::installShown(&sync.shown());
+    ProfileCenterWindowManager::shared().setWindowSetup(
+        [&sync](ProfileCenterView& view) { addSyncButtons(view, sync); });
+
+    deps.makePetView = [timers = platform.timers, &sync] {
         auto* pet = new FloatingPetView;
         // The popover is built at the first hover.
         new StatsPopoverController(
             *pet,
-            [] {
+            [&sync] {
                 auto* content = new StatsPopoverView(
                     LaunchAtLoginManager::shared(),
                     [] { ProfileCenterWindowManager::shared().showProfileCenter(); },
@@ -260,6 +276,17 @@ int main(int argc, char** argv) {
                 QObject::connect(&monitor, &GlobalEventMonitor::countingProblemChanged, content,
                                  note);
                 QObject::connect(&store, &UnifiedDataManager::saveFailedChanged, content, note);
+                // With a sync folder, one more line: all computers' today.
+                const auto all = [content, &sync] {
+                    if (const auto today = sync.allToday())
+                        content->setAllComputersToday(today->keystrokes, today->mouseDistance,
+                                                      today->scrollLaps);
+                    else
+                        content->hideAllComputersToday();
+                };
+                all();
+                QObject::connect(&store, &UnifiedDataManager::todayDataChanged, content, all);
+                QObject::connect(&sync, &SyncController::stateChanged, content, all);
                 return content;
             },
             *timers, pet);
@@ -289,6 +316,7 @@ int main(int argc, char** argv) {
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&] {
         delegate.applicationWillTerminate();
         store.flush();
+        sync.flush();
     });
 
     QTimer::singleShot(0, &delegate, [&delegate] {

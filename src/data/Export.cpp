@@ -43,14 +43,35 @@ QByteArray csv(const QList<DailyActivityData>& history) {
     return out;
 }
 
-QByteArray json(const QList<DailyActivityData>& history, const HourlyActivityData* today) {
+QJsonArray jsonDays(const QList<DailyActivityData>& history) {
     QJsonArray days;
     for (const DailyActivityData& d : history)
         days.append(QJsonObject{{QStringLiteral("date"), d.id},
                                 {QStringLiteral("keystrokes"), d.keystrokes},
                                 {QStringLiteral("mouseDistance"), d.mouseDistance},
                                 {QStringLiteral("scrollLaps"), d.scrollLaps}});
-    QJsonObject root{{QStringLiteral("days"), days}};
+    return days;
+}
+
+void sortByDay(QList<DailyActivityData>& history) {
+    std::stable_sort(
+        history.begin(), history.end(),
+        [](const DailyActivityData& a, const DailyActivityData& b) { return a.id < b.id; });
+}
+
+QByteArray json(const QList<DailyActivityData>& history, const HourlyActivityData* today,
+                const QList<ExportedDevice>* devices = nullptr) {
+    QJsonObject root{{QStringLiteral("days"), jsonDays(history)}};
+    if (devices) {
+        QJsonArray list;
+        for (ExportedDevice d : *devices) {
+            sortByDay(d.days);
+            list.append(QJsonObject{{QStringLiteral("id"), d.id},
+                                    {QStringLiteral("name"), d.name},
+                                    {QStringLiteral("days"), jsonDays(d.days)}});
+        }
+        root.insert(QStringLiteral("devices"), list);
+    }
     if (today) {
         QJsonArray hours;
         for (int hour = 0; hour < 24; ++hour) {
@@ -82,10 +103,14 @@ QString exportFormatName(ExportFormat format) {
 
 QByteArray exportActivity(QList<DailyActivityData> history, const HourlyActivityData* today,
                           ExportFormat format) {
-    std::stable_sort(
-        history.begin(), history.end(),
-        [](const DailyActivityData& a, const DailyActivityData& b) { return a.id < b.id; });
+    sortByDay(history);
     return format == ExportFormat::Csv ? csv(history) : json(history, today);
+}
+
+QByteArray exportActivity(QList<DailyActivityData> history, const HourlyActivityData* today,
+                          const QList<ExportedDevice>& devices, ExportFormat format) {
+    sortByDay(history);
+    return format == ExportFormat::Csv ? csv(history) : json(history, today, &devices);
 }
 
 bool writeExportFile(const QString& path, const QByteArray& bytes, QString* error) {

@@ -26,6 +26,16 @@ QString exportFormatName(ExportFormat format);
 QByteArray exportActivity(QList<DailyActivityData> history, const HourlyActivityData* today,
                           ExportFormat format);
 
+// One computer's part of an export of all computers: in JSON, "devices" lists each with its
+// id, name and days (CSV has the totals only).
+struct ExportedDevice {
+    QString id;
+    QString name;
+    QList<DailyActivityData> days;
+};
+QByteArray exportActivity(QList<DailyActivityData> history, const HourlyActivityData* today,
+                          const QList<ExportedDevice>& devices, ExportFormat format);
+
 // Writes an export to `path` whole or not at all (a temporary file renamed over it); false
 // with `error` when it cannot.
 bool writeExportFile(const QString& path, const QByteArray& bytes, QString* error);

@@ -45,9 +45,19 @@ PeerPolicy& PeerPolicy::operator=(PeerPolicy&& other) noexcept {
 std::optional<std::string> PeerPolicy::admit(pid_t pid, uid_t uid) {
     if (m_onlyUid)
         return uid == *m_onlyUid ? std::optional<std::string>(std::string()) : std::nullopt;
+    if (pid <= 0)
+        return std::nullopt;
     Freed session;
-    if (pid <= 0 || sd_pid_get_session(pid, &session.p) < 0 || !session.p)
-        return std::nullopt; // not in a login session: a service, a cron job, a container
+    if (sd_pid_get_session(pid, &session.p) < 0 || !session.p) {
+        // GNOME and KDE start programs in scopes of the user's service manager, outside any
+        // session: such a program is the user's graphical session's. Anything else (a
+        // system service, a container, a cron job outside pam_systemd) has no session.
+        Freed unit;
+        uid_t owner = 0;
+        if (sd_pid_get_user_unit(pid, &unit.p) < 0 || sd_pid_get_owner_uid(pid, &owner) < 0 ||
+            owner != uid || sd_uid_get_display(uid, &session.p) < 0 || !session.p)
+            return std::nullopt;
+    }
     std::string id = session.p;
     if (!stillAllows(id, uid))
         return std::nullopt;

@@ -13,10 +13,11 @@ struct sd_login_monitor;
 namespace kelpling::inputd {
 
 // Who may have counts, and for how long. A client is bound to the logind session of the
-// process that connected: that session must belong to the connecting user, be the active
-// one on seat0 (the seat whose devices the service reads), be local (not an ssh login), and
-// not be locked. The answer is asked again whenever logind's session files or a session's
-// properties change (wake()); a client whose session fails is dropped.
+// process that connected (for a program of the user's service manager, where GNOME and KDE
+// start programs, the user's graphical session): that session must belong to the
+// connecting user, be the active one on seat0 (the seat whose devices the service reads),
+// be local (not an ssh login), and not be locked. The answer is asked again whenever logind's
+// session files or a session's properties change (wake()); a client whose session fails is dropped.
 //
 // Started by hand with --allow-uid, exactly that user instead, without logind (a machine
 // without logind, or a test).

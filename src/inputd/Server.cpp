@@ -194,6 +194,11 @@ void Server::flush() {
         drop(fd, "not reading");
 }
 
+void Server::dropPendingCounts() {
+    for (Client& c : m_clients)
+        c.pending = Frame{Type::Counts, 0, 0, 0};
+}
+
 void Server::recheck() {
     std::vector<int> refused;
     for (const Client& c : m_clients)

@@ -62,6 +62,8 @@ public:
     void flush();
     // Asks the policy again for every client; those it no longer allows are refused.
     void recheck();
+    // Forgets every client's counts not yet sent.
+    void dropPendingCounts();
 
 private:
     struct Client {

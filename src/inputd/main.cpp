@@ -95,11 +95,20 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // SIGTERM and SIGINT are taken only while the loop waits (ppoll), so a stop that comes
+    // between two waits is never missed.
     struct sigaction action {};
     action.sa_handler = stop;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    sigset_t stopSignals, waiting;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    sigprocmask(SIG_BLOCK, &stopSignals, &waiting);
+    sigdelset(&waiting, SIGTERM);
+    sigdelset(&waiting, SIGINT);
 
     Aggregator aggregator;
     InputReader reader(aggregator);
@@ -116,20 +125,40 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // A change of who may have counts: the policy is asked again for every client, and
+    // whatever was counted before it and not yet sent is dropped for all of them (it may
+    // hold input from while a session was away or locked, whatever the state is now).
+    const auto sessionsChanged = [&] {
+        server.recheck();
+        server.dropPendingCounts();
+    };
+    // Bus messages that arrived during the policy's own calls wait in the connection, where
+    // poll cannot see them.
+    const auto drainBus = [&] {
+        bool changed = false;
+        for (int i = 0; i < 64 && server.policy().processBus(); ++i) {
+            changed = true;
+            sessionsChanged();
+        }
+        return changed;
+    };
+
     while (!g_stop) {
         // Blocks while nothing moves: the send timer is armed only while counts wait, and
         // the listening socket rests only after the process ran out of descriptors.
-        int timeout = -1;
+        drainBus();
         const auto now = Server::Clock::now();
         Server::Clock::time_point listenAgain;
         const bool listening = server.isListening(now, &listenAgain);
-        if (!listening)
-            timeout = int(std::chrono::ceil<std::chrono::milliseconds>(listenAgain - now).count());
+        timespec wait{};
+        const timespec* timeout = nullptr;
+        if (!listening) {
+            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(listenAgain - now).count();
+            wait.tv_sec = ms / 1000;
+            wait.tv_nsec = (ms % 1000) * 1000000;
+            timeout = &wait;
+        }
         PeerPolicy& policy = server.policy();
-        // Bus messages that arrived during the policy's own calls wait in the connection,
-        // where poll cannot see them.
-        for (int i = 0; i < 4 && policy.processBus(); ++i)
-            server.recheck();
         std::vector<pollfd> fds{{reader.fd(), POLLIN, 0},
                                 {listening ? server.listenFd() : -1, POLLIN, 0},
                                 {timerFd, POLLIN, 0},
@@ -138,20 +167,17 @@ int main(int argc, char** argv) {
         constexpr std::size_t kFirstClient = 5;
         for (int fd : server.clientFds())
             fds.push_back({fd, POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
+        if (::ppoll(fds.data(), fds.size(), timeout, &waiting) < 0 && errno != EINTR)
             break;
-        // Who may have counts is settled before any input is handed out: a switch of users
-        // or a lock seen in this pass keeps this pass's input from the clients it ends.
-        const bool monitorChanged = (fds[3].revents & POLLIN) && policy.processMonitor();
-        const bool busChanged = fds[4].revents != 0 && policy.processBus();
-        if (monitorChanged || busChanged)
-            server.recheck();
-        if (fds[1].revents & POLLIN)
-            server.acceptPending();
-        for (std::size_t i = kFirstClient; i < fds.size(); ++i)
-            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR))
-                server.readFrom(fds[i].fd,
-                                [&reader](double w, double h) { reader.setScreen(w, h); });
+        if (g_stop)
+            break;
+        // Who may have counts is settled before anything is sent or handed out: input read in
+        // a pass that saw a change is dropped, since it may predate the change.
+        bool changed = (fds[3].revents & POLLIN) && policy.processMonitor();
+        changed = (fds[4].revents != 0 && policy.processBus()) || changed;
+        if (changed)
+            sessionsChanged();
+        changed = drainBus() || changed;
         // A grid point passed: what was counted before it goes out, before this pass's input.
         if (fds[2].revents & POLLIN) {
             std::uint64_t expirations = 0;
@@ -163,12 +189,22 @@ int main(int argc, char** argv) {
         if (fds[0].revents & POLLIN) {
             reader.dispatch();
             // Counted only for the clients there now; dropped when nobody is.
-            if (aggregator.hasPending())
-                server.counted(aggregator.take());
+            if (aggregator.hasPending()) {
+                const Frame counts = aggregator.take();
+                if (!changed)
+                    server.counted(counts);
+            }
             if (server.hasPendingCounts())
                 if (const auto at = schedule.counted(monotonicNow()))
                     arm(timerFd, *at);
         }
+        for (std::size_t i = kFirstClient; i < fds.size(); ++i)
+            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR))
+                server.readFrom(fds[i].fd,
+                                [&reader](double w, double h) { reader.setScreen(w, h); });
+        // Last: a client accepted now gets nothing of what was read before it came.
+        if (fds[1].revents & POLLIN)
+            server.acceptPending();
     }
     if (!listenPath.empty())
         ::unlink(listenPath.c_str());

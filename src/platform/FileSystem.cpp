@@ -26,9 +26,12 @@ QString posixError(const QString& what, const QString& path) {
         .arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
-bool writeFast(const QString& path, const QByteArray& data, QString* error) {
+bool writeFast(const QString& path, const QByteArray& data, QString* error,
+               const QString& tempName = {}) {
     const QByteArray target = QFile::encodeName(path);
-    const QByteArray temp = target + ".tmp";
+    const QByteArray temp = tempName.isEmpty()
+                                ? target + ".tmp"
+                                : QFile::encodeName(QFileInfo(path).path() + u'/' + tempName);
     // Always a new file of our own: a stale one (or a link planted in its place) is removed
     // first, never opened and truncated.
     ::unlink(temp.constData());
@@ -113,6 +116,11 @@ bool writeFileReplacing(const QString& path, const QByteArray& data, Durability 
                         QString* error) {
     return durability == Durability::Durable ? writeDurable(path, data, error)
                                              : writeFast(path, data, error);
+}
+
+bool writeFileReplacingVia(const QString& path, const QString& tempName, const QByteArray& data,
+                           QString* error) {
+    return writeFast(path, data, error, tempName);
 }
 
 std::optional<QByteArray> readWholeFile(const QString& path, QString* error) {

@@ -20,6 +20,10 @@ enum class Durability {
 // `error` (if given) describes why.
 bool writeFileReplacing(const QString& path, const QByteArray& data, Durability durability,
                         QString* error = nullptr);
+// The same, Fast, through a temporary file of the given name in the same folder (a name a
+// sync engine leaves alone, say).
+bool writeFileReplacingVia(const QString& path, const QString& tempName, const QByteArray& data,
+                           QString* error = nullptr);
 
 // The most readWholeFile reads: 64 MiB. A century of daily history is about 6 MB; anything
 // larger is not one of the program's files.

@@ -25,6 +25,8 @@ const char* const kCarriedKeys[] = {
     "feedbackAddress",
     "permissionHelpAddress",
     "inputServiceSocket",
+    "syncFolder",
+    "syncDeviceId",
 };
 
 } // namespace

@@ -84,6 +84,21 @@ enum class Key {
     year_previous,
     year_next,
     heatmap_name,
+    sync_folder_button,
+    sync_dialog_title,
+    sync_dialog_message,
+    sync_folder_off,
+    sync_folder_current,
+    sync_choose,
+    sync_off,
+    sync_other_computers,
+    sync_no_other_computers,
+    sync_forget,
+    sync_forget_failed_title,
+    sync_all_computers,
+    sync_this_computer,
+    sync_all_today,
+    sync_share,
     Count
 };
 

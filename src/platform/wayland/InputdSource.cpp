@@ -44,9 +44,9 @@ void logProblem(const QString& text) {
 }
 } // namespace
 
-InputdSource::InputdSource(QString socketPath, std::chrono::milliseconds countsGap, QObject* parent)
+InputdSource::InputdSource(QString socketPath, std::chrono::milliseconds period, QObject* parent)
     : QObject(parent), m_path(std::move(socketPath)), m_registry(std::make_shared<Registry>()),
-      m_minCountsGap(countsGap) {
+      m_countsPeriod(period) {
     m_retry = new QTimer(this);
     m_retry->setInterval(retryInterval);
     m_retry->setTimerType(Qt::VeryCoarseTimer);
@@ -105,6 +105,7 @@ void InputdSource::lost() {
     socket->deleteLater();
     m_buffer.clear();
     m_sinceCounts.invalidate();
+    m_frameAllowance = countsBurst;
     if (m_state != State::Refused)
         setState(State::Unavailable);
     m_retry->start(m_state == State::Refused ? refusedRetryInterval : retryInterval);
@@ -182,13 +183,18 @@ void InputdSource::readFrames() {
                 lost();
                 return;
             }
-            if (m_sinceCounts.isValid() && m_sinceCounts.elapsed() < m_minCountsGap.count()) {
+            if (m_sinceCounts.isValid() && m_countsPeriod.count() > 0)
+                m_frameAllowance =
+                    std::min(countsBurst, m_frameAllowance + double(m_sinceCounts.elapsed()) /
+                                                                 double(m_countsPeriod.count()));
+            m_sinceCounts.start();
+            if (m_countsPeriod.count() > 0 && m_frameAllowance < 1) {
                 if (!std::exchange(m_toldTooFast, true))
                     logProblem(QStringLiteral("the input service sends counts more often than "
                                               "once a second; dropping the extra ones"));
                 break;
             }
-            m_sinceCounts.start();
+            m_frameAllowance -= 1;
             InputEvent key;
             key.kind = InputEventKind::KeyDown;
             for (std::uint32_t i = 0; i < frame->keys; ++i)

@@ -29,20 +29,24 @@ namespace kelpling {
 // - Refused by the service (not the user of the active local session): says so, and tries
 //   again at the same interval, since the session may become the active one.
 // - The service sends counts at most once a second (on a fixed grid, so that no key timing
-//   crosses the socket); counts that come sooner than `minCountsGap` after the last ones
-//   did not come from a service that keeps that promise, and are dropped with a log line.
+//   crosses the socket). Frames are taken at that rate, one a `countsPeriod`, with room for
+//   a few that arrive together (a busy moment here or there); counts beyond it did not come
+//   from a service that keeps that promise, and are dropped with a log line.
 class InputdSource final : public QObject, public InputSource {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds retryInterval{2000};
     // After a refusal: the session may become the active one (a switch of users).
     static constexpr std::chrono::milliseconds refusedRetryInterval{10000};
-    // Half the service's period: room for a grid point that was served late.
-    static constexpr std::chrono::milliseconds minCountsGap{500};
+    // The service's period.
+    static constexpr std::chrono::milliseconds countsPeriod{1000};
+    // Frames that may come together before the rate applies.
+    static constexpr double countsBurst = 3;
 
     struct Registry;
 
-    explicit InputdSource(QString socketPath, std::chrono::milliseconds countsGap = minCountsGap,
+    // `period`: the service's period (0: frames are taken as fast as they come, for tests).
+    explicit InputdSource(QString socketPath, std::chrono::milliseconds period = countsPeriod,
                           QObject* parent = nullptr);
     ~InputdSource() override;
 
@@ -80,8 +84,10 @@ private:
     std::shared_ptr<Registry> m_registry;
     std::function<void()> m_problemHandler;
     quint64 m_motionSerial = 0;
-    std::chrono::milliseconds m_minCountsGap;
-    QElapsedTimer m_sinceCounts; // since the last counts taken on this connection
+    std::chrono::milliseconds m_countsPeriod;
+    // A token bucket of frames, refilled one a period up to countsBurst.
+    double m_frameAllowance = countsBurst;
+    QElapsedTimer m_sinceCounts; // since the allowance was last refilled
     bool m_toldTooFast = false;
     double m_screenWidth = 0;
     double m_screenHeight = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ActivityHistory.h"
 #include "data/UnifiedDataManager.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
@@ -8,16 +9,27 @@
 
 namespace kelpling {
 
-// What every view of the data center reads: the activity store and the clock. The views
-// keep no copy of the store's values; they read it through this at every redraw.
+class AllComputers;
+
+// What every view of the data center reads: the history it shows (this computer's store, or
+// every computer of a sync folder added up) and the clock. The views keep no copy of its
+// values; they read it at every redraw and follow its changed() signal.
 struct DataCenterContext {
     UnifiedDataManager* store = nullptr;
     const Clock* clock = nullptr;
+    // What is shown; null: this computer's store.
+    const ActivityHistory* history = nullptr;
 
-    // The process-wide store on the installed platform's clock.
-    static DataCenterContext shared() {
-        return {&UnifiedDataManager::shared(), Platform::current().clock};
-    }
+    // The process-wide store on the installed platform's clock, showing what installShown()
+    // installed.
+    static DataCenterContext shared();
+    // What the process-wide context shows (kept by the caller; null: this computer's store).
+    static void installShown(const ActivityHistory* history);
+
+    const ActivityHistory& shown() const;
+    // The sync folder's computers while all of them are shown (each one's share of a day);
+    // null otherwise.
+    const AllComputers* shownComputers() const;
     QDateTime now() const { return clock->now(); }
 };
 

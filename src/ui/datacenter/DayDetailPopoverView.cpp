@@ -1,5 +1,6 @@
 #include "ui/datacenter/DayDetailPopoverView.h"
 
+#include "data/AllComputers.h"
 #include "pet/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Painting.h"
@@ -35,6 +36,26 @@ QList<DataRow> dataRows(const DailyActivityData& r) {
     };
 }
 
+QStringList shares(const QString& key, const std::optional<DailyActivityData>& own,
+                   const QString& ownName, const QList<sync::DeviceActivity>& others) {
+    const auto line = [](const QString& name, const DailyActivityData& r) {
+        return text::format(text::Key::sync_share, {name, QString::number(r.keystrokes),
+                                                    distanceText(r.mouseDistance) + u' ' +
+                                                        text::get(text::Key::unit_meters),
+                                                    QString::number(r.scrollLaps)});
+    };
+    QStringList out;
+    if (own)
+        out << line(ownName, *own);
+    for (const sync::DeviceActivity& d : others)
+        for (const DailyActivityData& r : d.history)
+            if (r.id == key) {
+                out << line(d.info.name, r);
+                break;
+            }
+    return out;
+}
+
 QString headerText(const QDateTime& date) {
     return QLocale::system().toString(date.toLocalTime().date(), QStringLiteral("M/d"));
 }
@@ -66,6 +87,8 @@ struct DayDetailPopoverView::Layout {
     QString header;
     QString colon;
     std::optional<QList<DataRow>> rows; // nothing: the no-data text
+    QStringList shares;                 // each computer's part, when all are shown
+    qreal sharesHeight = 0;
     qreal headerHeight = 0;
     qreal rowHeight = 0;
     qreal bodyHeight = 0;
@@ -77,9 +100,7 @@ DayDetailPopoverView::DayDetailPopoverView(const QDateTime& date, const DataCent
                                            QWidget* parent)
     : QWidget(parent), m_date(date), m_context(context) {
     setAttribute(Qt::WA_TranslucentBackground);
-    connect(m_context.store, &UnifiedDataManager::todayDataChanged, this,
-            &DayDetailPopoverView::storeChanged);
-    connect(m_context.store, &UnifiedDataManager::historyDataChanged, this,
+    connect(&m_context.shown(), &ActivityHistory::changed, this,
             &DayDetailPopoverView::storeChanged);
 }
 
@@ -92,8 +113,13 @@ DayDetailPopoverView::Layout DayDetailPopoverView::layout() const {
     Layout l;
     l.header = daydetail::headerText(m_date);
     l.colon = text::drawTime(":");
-    if (const auto record = m_context.store->getData(m_date))
+    const QString key = dayKey(m_date);
+    if (const auto record = m_context.shown().day(key)) {
         l.rows = daydetail::dataRows(*record);
+        if (const AllComputers* computers = m_context.shownComputers())
+            l.shares = daydetail::shares(key, ThisComputer::of(*m_context.store).day(key),
+                                         computers->hostName(), computers->others().devices);
+    }
 
     l.headerHeight = std::max(kHeaderIcon, textHeight(l.fonts.date));
     const qreal headerWidth = kHeaderIcon + kHeaderGap + textWidth(l.fonts.date, l.header);
@@ -115,10 +141,16 @@ DayDetailPopoverView::Layout DayDetailPopoverView::layout() const {
         bodyWidth = textWidth(l.fonts.noData, text::get(text::Key::no_data));
         l.bodyHeight = textHeight(l.fonts.noData);
     }
+    for (const QString& share : l.shares) {
+        bodyWidth = std::max(bodyWidth, textWidth(l.fonts.unit, share));
+        l.sharesHeight += textHeight(l.fonts.unit) + kRowSpacing;
+    }
+    if (!l.shares.isEmpty())
+        l.sharesHeight += kSectionSpacing + kDivider + kSectionSpacing - kRowSpacing;
     l.contentWidth = std::max(headerWidth, bodyWidth);
     l.size = QSizeF(std::max(minimumWidth, l.contentWidth + 2 * margin),
                     2 * margin + l.headerHeight + kSectionSpacing + kDivider + kSectionSpacing +
-                        l.bodyHeight);
+                        l.bodyHeight + l.sharesHeight);
     return l;
 }
 
@@ -180,6 +212,16 @@ void DayDetailPopoverView::paintEvent(QPaintEvent*) {
         if (!row.unit.isEmpty())
             put(l.fonts.unit, secondary, row.unit);
         y += l.rowHeight + kRowSpacing;
+    }
+    if (l.shares.isEmpty())
+        return;
+    y += kSectionSpacing - kRowSpacing;
+    p.fillRect(QRectF(left, y, l.contentWidth, kDivider),
+               dark ? QColor(255, 255, 255, 38) : QColor(0, 0, 0, 26));
+    y += kDivider + kSectionSpacing;
+    for (const QString& share : l.shares) {
+        drawText(p, QPointF(left, y + textAscent(l.fonts.unit)), l.fonts.unit, secondary, share);
+        y += textHeight(l.fonts.unit) + kRowSpacing;
     }
 }
 

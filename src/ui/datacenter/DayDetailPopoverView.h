@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/ActivityRecords.h"
+#include "data/SyncFolder.h"
 #include "ui/datacenter/DataCenterContext.h"
 
 #include <QDateTime>
@@ -26,6 +27,10 @@ QList<DataRow> dataRows(const DailyActivityData& record);
 QString distanceText(double points);
 // "M/d" of the day: 1 January reads 1/1.
 QString headerText(const QDateTime& date);
+// With all computers shown: each computer's part of the day ("name: 12 keys, 3 m, 1 laps"),
+// this one first, then those with a record of the day in the order given.
+QStringList shares(const QString& key, const std::optional<DailyActivityData>& own,
+                   const QString& ownName, const QList<sync::DeviceActivity>& others);
 } // namespace daydetail
 
 // The stored counts of one day, shown in a popover beside a heatmap cell or the busiest-day

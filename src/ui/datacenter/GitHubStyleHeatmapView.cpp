@@ -45,8 +45,7 @@ GitHubStyleHeatmapView::GitHubStyleHeatmapView(int year, const DataCenterContext
     auto repaint = [this] {
         update();
     };
-    connect(m_context.store, &UnifiedDataManager::todayDataChanged, this, repaint);
-    connect(m_context.store, &UnifiedDataManager::historyDataChanged, this, repaint);
+    connect(&m_context.shown(), &ActivityHistory::changed, this, repaint);
     resize(sizeHint());
 }
 
@@ -79,7 +78,7 @@ HeatmapGeometry GitHubStyleHeatmapView::layoutGeometry() const {
 
 QList<DayCell> GitHubStyleHeatmapView::cells() const {
     QList<DayCell> cells;
-    const QList<heatmap::DayData> days = heatmap::yearCells(m_year, *m_context.store);
+    const QList<heatmap::DayData> days = heatmap::yearCells(m_year, m_context.shown());
     cells.reserve(days.size());
     for (const heatmap::DayData& day : days)
         cells.append(DayCell{day, 13 * m_scale, 3.2 * m_scale,
@@ -144,7 +143,7 @@ void GitHubStyleHeatmapView::paintEvent(QPaintEvent* event) {
 
 QList<qsizetype> GitHubStyleHeatmapView::dayCells() const {
     QList<qsizetype> out;
-    const QList<heatmap::DayData> days = heatmap::yearCells(m_year, *m_context.store);
+    const QList<heatmap::DayData> days = heatmap::yearCells(m_year, m_context.shown());
     for (qsizetype k = 0; k < days.size(); ++k)
         if (days[k].day)
             out.append(k);
@@ -152,7 +151,7 @@ QList<qsizetype> GitHubStyleHeatmapView::dayCells() const {
 }
 
 QString GitHubStyleHeatmapView::dayDescription(qsizetype cell) const {
-    const QList<heatmap::DayData> days = heatmap::yearCells(m_year, *m_context.store);
+    const QList<heatmap::DayData> days = heatmap::yearCells(m_year, m_context.shown());
     if (cell < 0 || cell >= days.size() || !days[cell].day)
         return {};
     const QString date = QLocale::system().toString(*days[cell].day, QLocale::LongFormat);
@@ -242,7 +241,7 @@ void GitHubStyleHeatmapView::moveFocusTo(qsizetype cell) {
 }
 
 void GitHubStyleHeatmapView::showDayAt(qsizetype index) {
-    const QList<heatmap::DayData> days = heatmap::yearCells(m_year, *m_context.store);
+    const QList<heatmap::DayData> days = heatmap::yearCells(m_year, m_context.shown());
     if (index < 0 || index >= days.size() || !heatmap::hasActivity(days[index])) {
         if (!m_hoveredId.isEmpty()) {
             m_hoveredId.clear();

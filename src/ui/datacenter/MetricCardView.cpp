@@ -80,7 +80,7 @@ QString MetricCardView::title() const {
 }
 
 qint64 MetricCardView::totalValue() const {
-    return insight::totalValue(m_metric, m_context.store->todayData());
+    return insight::totalValue(m_metric, m_context.shown().today());
 }
 
 QString MetricCardView::unit() const {
@@ -88,7 +88,7 @@ QString MetricCardView::unit() const {
 }
 
 QList<HourlyChartData> MetricCardView::hourlyData() const {
-    return insight::hourlyChartData(m_metric, m_context.store->todayHourlyData(),
+    return insight::hourlyChartData(m_metric, m_context.shown().todayHourly(),
                                     m_context.now().time().hour());
 }
 

@@ -24,8 +24,7 @@ TodayInsightView::TodayInsightView(const DataCenterContext& context, qreal scale
     auto repaint = [this] {
         update();
     };
-    connect(m_context.store, &UnifiedDataManager::todayDataChanged, this, repaint);
-    connect(m_context.store, &UnifiedDataManager::todayHourlyDataChanged, this, repaint);
+    connect(&m_context.shown(), &ActivityHistory::changed, this, repaint);
 }
 
 void TodayInsightView::setScale(qreal scale) {

@@ -1,5 +1,6 @@
 #include "ui/datacenter/YearHeatmapModel.h"
 
+#include "data/ActivityHistory.h"
 #include "data/UnifiedDataManager.h"
 #include "pet/Theme.h"
 #include "text/Texts.h"
@@ -82,6 +83,10 @@ QDateTime shiftYear(const QDateTime& selectedDate, int step) {
 }
 
 QList<DayData> yearCells(int year, const UnifiedDataManager& store) {
+    return yearCells(year, ThisComputer(store));
+}
+
+QList<DayData> yearCells(int year, const ActivityHistory& history) {
     const auto bounds = yearBounds(year);
     if (!bounds)
         return {};
@@ -95,8 +100,7 @@ QList<DayData> yearCells(int year, const UnifiedDataManager& store) {
         cells.append(DayData{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
                              std::nullopt, std::nullopt});
 
-    // The store's day lookup, through its key index: today's live record, else the history's.
-    const DailyActivityData& today = store.todayData();
+    // The history's day lookup: today's live record, else the history's.
     for (qint64 i = 0; i <= n; ++i) {
         const QDate day = start.addDays(i);
         if (!day.isValid())
@@ -104,10 +108,7 @@ QList<DayData> yearCells(int year, const UnifiedDataManager& store) {
         DayData cell;
         cell.id = dayKey(day);
         cell.day = day;
-        if (cell.id == today.id)
-            cell.activityData = today;
-        else if (const DailyActivityData* record = store.historyRecord(cell.id))
-            cell.activityData = *record;
+        cell.activityData = history.day(cell.id);
         cells.append(std::move(cell));
     }
     return cells;
@@ -181,9 +182,14 @@ bool hasActivity(const DayData& cell) {
     return cell.day && cell.activityData && cell.activityData->activityScore > 0;
 }
 
+QList<DailyActivityData> yearRecords(const ActivityHistory& history,
+                                     const QDateTime& selectedDate) {
+    return history.year(selectedDate.toLocalTime().date().year());
+}
+
 QList<DailyActivityData> yearRecords(const UnifiedDataManager& store,
                                      const QDateTime& selectedDate) {
-    return store.getYearData(selectedDate.toLocalTime().date().year());
+    return yearRecords(ThisComputer(store), selectedDate);
 }
 
 int activeDayCount(const QList<DailyActivityData>& records, const QDateTime& now) {

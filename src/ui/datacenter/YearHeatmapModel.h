@@ -13,8 +13,9 @@
 #include <optional>
 
 namespace kelpling {
+class ActivityHistory;
 class UnifiedDataManager;
-}
+} // namespace kelpling
 
 // Everything behind the year heatmap that needs no drawing: the shown year and its
 // navigation, the grid cells, the month and weekday labels, activity levels and colours,
@@ -69,6 +70,7 @@ QDateTime shiftYear(const QDateTime& selectedDate, int step);
 // The grid of `year` in placement order: cell k sits in week column k / 7, row k % 7
 // (row 0 = Sunday). Placeholders fill the first column up to 1 January; nothing follows
 // 31 December. Empty when the calendar cannot form the year.
+QList<DayData> yearCells(int year, const ActivityHistory& history);
 QList<DayData> yearCells(int year, const UnifiedDataManager& store);
 int weekColumnCount(const QList<DayData>& cells);
 
@@ -89,6 +91,7 @@ bool hasActivity(const DayData& cell);
 
 // The year's figures, from the store's records of the shown year (getYearData, history
 // order). `now` dates a record whose key is not a day key.
+QList<DailyActivityData> yearRecords(const ActivityHistory& history, const QDateTime& selectedDate);
 QList<DailyActivityData> yearRecords(const UnifiedDataManager& store,
                                      const QDateTime& selectedDate);
 // Days with a score above 0; a day recorded twice counts once.

@@ -95,7 +95,7 @@ YearOverviewView::YearOverviewView(QDateTime& selectedDate, const DataCenterCont
 
     // Figures, at the leading edge. Each reads the shown year's records when it paints.
     auto records = [this] {
-        return heatmap::yearRecords(*m_context.store, m_selectedDate);
+        return heatmap::yearRecords(m_context.shown(), m_selectedDate);
     };
     m_activeDays = new YearSummaryItem(
         text::get(text::Key::yearly_active_days),
@@ -145,8 +145,7 @@ YearOverviewView::YearOverviewView(QDateTime& selectedDate, const DataCenterCont
     m_layout->addSpacing(4); // fixed, on top of the section spacing
     m_layout->addWidget(m_legend);
 
-    connect(m_context.store, &UnifiedDataManager::historyDataChanged, this,
-            &YearOverviewView::historyChanged);
+    connect(&m_context.shown(), &ActivityHistory::changed, this, &YearOverviewView::historyChanged);
     applyScale();
 }
 

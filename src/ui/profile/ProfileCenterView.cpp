@@ -103,6 +103,8 @@ ProfileCenterView::ProfileCenterView(TabFactory factory, QWidget* parent)
         const QColor label =
             hexColor(isDarkAppearance(this) ? QStringLiteral("CBD5E1") : QStringLiteral("475569"));
         m_exportButton->setColors(label, label);
+        for (SymbolTextButton* b : std::as_const(m_headerButtons))
+            b->setColors(label, label);
     });
     m_exportButton->setAccessibleName(text::get(text::Key::export_history));
     connect(m_exportButton, &QAbstractButton::clicked, this, [this] {
@@ -173,6 +175,23 @@ QAbstractButton* ProfileCenterView::exportButton() const {
     return m_exportButton;
 }
 
+SymbolTextButton* ProfileCenterView::addHeaderButton(const QString& symbol, const QString& text,
+                                                     std::function<void()> action) {
+    auto* button = new SymbolTextButton(symbol, text, this);
+    const QColor label =
+        hexColor(isDarkAppearance(this) ? QStringLiteral("CBD5E1") : QStringLiteral("475569"));
+    button->setColors(label, label);
+    button->setAccessibleName(text);
+    connect(button, &QAbstractButton::clicked, this, [fn = std::move(action)] {
+        if (fn)
+            fn();
+    });
+    m_headerButtons.append(button);
+    button->show();
+    relayout();
+    return button;
+}
+
 QRectF ProfileCenterView::pillRect() const {
     const double s = m_scale;
     return QRectF(24 * s, 16 * s, 216 * s, 44 * s);
@@ -187,14 +206,22 @@ void ProfileCenterView::relayout() {
     m_skinsTab->setScale(s);
     m_statsTab->move(qRound(pill.x() + 4 * s), qRound(pill.y() + 4 * s));
     m_skinsTab->move(qRound(pill.x() + 4 * s + 102 * s + 4 * s), qRound(pill.y() + 4 * s));
-    // "Export…" at the trailing edge, centred on the pill.
-    m_exportButton->setFontSize(11 * s);
-    m_exportButton->setIconWidth(14 * s);
-    m_exportButton->setSpacing(6 * s);
-    const QSize hint = m_exportButton->sizeHint();
-    m_exportButton->setGeometry(qRound(width() - 24 * s - hint.width()),
-                                qRound(pill.center().y() - hint.height() / 2.0), hint.width(),
-                                hint.height());
+    // "Export…" at the trailing edge, centred on the pill, the other header buttons before it.
+    double right = width() - 24 * s;
+    QList<SymbolTextButton*> buttons{m_exportButton};
+    buttons += m_headerButtons;
+    for (SymbolTextButton* button : buttons) {
+        button->setFontSize(11 * s);
+        button->setIconWidth(14 * s);
+        button->setSpacing(6 * s);
+        if (button->isHidden())
+            continue;
+        const QSize hint = button->sizeHint();
+        button->setGeometry(qRound(right - hint.width()),
+                            qRound(pill.center().y() - hint.height() / 2.0), hint.width(),
+                            hint.height());
+        right -= hint.width() + 18 * s;
+    }
     if (m_content) {
         const int top = qRound((16 + 44 + 12) * s);
         QRect area(0, top, width(), height() - top);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QList>
 #include <QPointer>
 #include <QSizeF>
 #include <QWidget>
@@ -67,6 +68,12 @@ public:
     // button is hidden.
     void setExportAction(std::function<void()> action);
     QAbstractButton* exportButton() const;
+    // One more button at the header's trailing edge, left of "Export…" (and of those added
+    // before it), drawn like it; a click runs `action`.
+    SymbolTextButton* addHeaderButton(const QString& symbol, const QString& text,
+                                      std::function<void()> action);
+    // Places the header's buttons again (after one was shown, hidden or relabelled).
+    void refreshHeader() { relayout(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -81,6 +88,7 @@ private:
     double m_scale = 1;
     TabButton* m_statsTab;
     TabButton* m_skinsTab;
+    QList<SymbolTextButton*> m_headerButtons;
     SymbolTextButton* m_exportButton;
     std::function<void()> m_exportAction;
     QPointer<QWidget> m_content;

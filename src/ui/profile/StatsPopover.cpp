@@ -122,6 +122,12 @@ StatsPopoverView::StatsPopoverView(LaunchAtLoginManager& launchManager,
         column->addLayout(row);
     }
 
+    m_allComputers = new QLabel(this);
+    m_allComputers->setFont(uiFont(11));
+    m_allComputers->setWordWrap(true);
+    m_allComputers->hide();
+    column->addWidget(m_allComputers);
+
     column->addSpacing(4);
     m_dividers[0] = new Divider(this);
     column->addWidget(m_dividers[0]);
@@ -172,6 +178,28 @@ void StatsPopoverView::setCountingNote(const QString& note) {
     updateGeometry(); // the popover resizes
 }
 
+void StatsPopoverView::setAllComputersToday(qint64 keystrokes, double mouseDistance,
+                                            qint64 scrollLaps) {
+    m_allComputers->setText(text::format(
+        text::Key::sync_all_today,
+        {QString::number(keystrokes), formatDistance(mouseDistance), QString::number(scrollLaps)}));
+    if (!m_allComputers->isVisible()) {
+        m_allComputers->show();
+        updateGeometry();
+    }
+}
+
+void StatsPopoverView::hideAllComputersToday() {
+    if (m_allComputers->isVisible()) {
+        m_allComputers->hide();
+        updateGeometry();
+    }
+}
+
+QString StatsPopoverView::allComputersText() const {
+    return m_allComputers->isVisible() ? m_allComputers->text() : QString();
+}
+
 QString StatsPopoverView::countingNoteText() const {
     return m_note->isVisible() ? m_note->text() : QString();
 }
@@ -207,6 +235,7 @@ void StatsPopoverView::applyColors() {
     };
     paint(m_title, namedColor(NamedColor::Primary, dark));
     paint(m_note, hexColor(QStringLiteral("EB4D47")));
+    paint(m_allComputers, namedColor(NamedColor::Secondary, dark));
     for (int i = 0; i < 3; ++i) {
         paint(m_labels[i], namedColor(NamedColor::Secondary, dark));
         paint(m_values[i], namedColor(NamedColor::Primary, dark));

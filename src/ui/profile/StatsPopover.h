@@ -39,6 +39,10 @@ public:
     // A line under the title saying what is not counted and what to do; hidden when empty.
     void setCountingNote(const QString& note);
     QString countingNoteText() const;
+    // With a sync folder: one more line, all computers' counts of today; hidden with none.
+    void setAllComputersToday(qint64 keystrokes, double mouseDistance, qint64 scrollLaps);
+    void hideAllComputersToday();
+    QString allComputersText() const;
     // 220 wide, as tall as the content.
     QSize sizeHint() const override;
 
@@ -56,6 +60,7 @@ private:
     LaunchAtLoginManager& m_launchManager;
     QLabel* m_title = nullptr;
     QLabel* m_note = nullptr;
+    QLabel* m_allComputers = nullptr;
     QLabel* m_labels[3] = {};
     QLabel* m_values[3] = {};
     QWidget* m_icons[3] = {};

@@ -111,7 +111,8 @@ def main():
         check(r.returncode == 0 and b"--export" in r.stdout, "--help")
         r = run(["--version"], data)
         check(r.returncode == 0 and r.stdout.startswith(b"Kelpling "), "--version")
-        for bad in (["--bogus"], ["--export", "xml"], ["--export", "csv", "a", "b"], ["file"]):
+        for bad in (["--bogus"], ["--export", "xml"], ["--export", "csv", "a", "b"], ["file"],
+                    ["--device", "this"], ["--export", "csv", "--device", "every"]):
             r = run(bad, data)
             check(r.returncode == 2 and b"Usage:" in r.stderr and not r.stdout,
                   "usage and exit 2 for %s" % bad)
@@ -146,6 +147,48 @@ def main():
                       hours[9] == {"hour": 9, "keystrokes": 7, "mouseDistance": 12.5,
                                    "scrollLaps": 1}, "JSON has today's hours: " + label)
                 check(folder_state(home) == before, "no data file written: " + label)
+
+        # A sync folder: every computer added up (this one's own folder in it is never counted
+        # twice), each computer's days in JSON, this computer alone with --device this.
+        home = os.path.join(tmp, "synced")
+        store = os.path.join(home, "Kelpling")
+        sync = os.path.join(tmp, "Sync")
+        me, other, broken = ("11111111-1111-4111-8111-111111111111",
+                             "22222222-2222-4222-8222-222222222222",
+                             "33333333-3333-4333-8333-333333333333")
+        os.makedirs(store)
+        with open(os.path.join(store, "activity_history.json"), "w") as f:
+            json.dump([record("2024-05-01", 42, 1000.0, 1)], f)
+        os.makedirs(os.path.join(home, ".config", "Kelpling"))
+        with open(os.path.join(home, ".config", "Kelpling", "Kelpling.conf"), "w") as f:
+            f.write("[General]\nsyncFolder=%s\nsyncDeviceId=%s\n" % (sync, me))
+        for device, days in ((me, [record("2024-05-01", 40, 900.0, 1)]),
+                             (other, [record("2024-05-01", 8, 0.5, 0),
+                                      record("2024-05-02", 3, 0.0, 0)]),
+                             (broken, None)):
+            folder = os.path.join(sync, "Kelpling", "devices", device)
+            os.makedirs(folder)
+            with open(os.path.join(folder, "device.json"), "w") as f:
+                json.dump({"id": device, "name": "pc-" + device[:2],
+                           "updated": "2026-12-16T10:00:00Z"}, f)
+            with open(os.path.join(folder, "activity_history.json"), "w") as f:
+                f.write(json.dumps(days) if days is not None else "[{")
+        r = run(["--export", "csv"], home)
+        check(r.returncode == 0 and b"left out a damaged computer folder" in r.stderr,
+              "all computers: exit 0, the damaged folder said")
+        check(read_csv(r.stdout) == [("2024-05-01", 50, 1000.5, 1), ("2024-05-02", 3, 0.0, 0)],
+              "all computers: CSV of the sums")
+        r = run(["--export", "json", "--device", "all"], home)
+        rows, doc = read_json(r.stdout)
+        check(rows == [("2024-05-01", 50, 1000.5, 1), ("2024-05-02", 3, 0.0, 0)],
+              "all computers: JSON of the sums")
+        devices = {d["id"]: [(x["date"], x["keystrokes"]) for x in d["days"]]
+                   for d in doc.get("devices", [])}
+        check(devices == {me: [("2024-05-01", 42)],
+                          other: [("2024-05-01", 8), ("2024-05-02", 3)]},
+              "all computers: each computer's days in JSON")
+        r = run(["--export", "csv", "--device", "this"], home)
+        check(read_csv(r.stdout) == [("2024-05-01", 42, 1000.0, 1)], "--device this")
 
         # A file that cannot be written; a history that cannot be read.
         r = run(["--export", "csv", os.path.join(tmp, "missing-folder", "x.csv")], data)

@@ -183,19 +183,39 @@ void FakeLogind::setLocked(const QString& id, bool locked) {
     m_logind.waitForBytesWritten(2000);
 }
 
-bool FakeLogind::enter(const QString& id) {
+bool FakeLogind::moveInto(const QString& relative) {
     const QByteArray pid = QByteArray::number(::getpid());
     for (const QString& root : m_hierarchies) {
-        const QString slice = root + QStringLiteral("/kelpling-test-%1.slice").arg(::getpid());
-        const QString scope = slice + QStringLiteral("/session-") + id + QStringLiteral(".scope");
-        for (const QString& folder : {slice, scope})
+        QString folder = root + QStringLiteral("/kelpling-test-%1.slice").arg(::getpid());
+        QStringList parts = relative.split(u'/');
+        parts.prepend(QString());
+        for (const QString& part : parts) {
+            if (!part.isEmpty())
+                folder += u'/' + part;
             if (!QFileInfo::exists(folder) && QDir().mkdir(folder))
                 m_made << folder;
-        QFile procs(scope + QStringLiteral("/cgroup.procs"));
+        }
+        QFile procs(folder + QStringLiteral("/cgroup.procs"));
         if (!procs.open(QIODevice::WriteOnly) || procs.write(pid) != pid.size())
             return false;
     }
     return true;
+}
+
+bool FakeLogind::enter(const QString& id) {
+    return moveInto(QStringLiteral("session-") + id + QStringLiteral(".scope"));
+}
+
+bool FakeLogind::enterApp(uid_t uid, const QString& display) {
+    QFile user(m_dir.path() + QStringLiteral("/users/%1").arg(uid));
+    if (!user.open(QIODevice::WriteOnly))
+        return false;
+    user.write("NAME=u" + QByteArray::number(uid) + "\nSTATE=active\nDISPLAY=" + display.toUtf8() +
+               "\n");
+    user.close();
+    return moveInto(QStringLiteral("user-%1.slice/user@%1.service/app.slice/"
+                                   "app-kelpling-test.scope")
+                        .arg(uid));
 }
 
 void FakeLogind::leave() {

@@ -74,6 +74,9 @@ public:
     // This process into the session's cgroup, and back.
     bool enter(const QString& id);
     void leave();
+    // This process into a scope of the user's service manager (where GNOME and KDE start
+    // programs), outside any session; the user's graphical session is `display`.
+    bool enterApp(uid_t uid, const QString& display);
 
     // The device bed's action and the service's environment.
     QString bedAction() const;
@@ -83,6 +86,7 @@ private:
     QTemporaryDir m_dir;
     QStringList m_hierarchies; // cgroup folders this process is moved between
     QStringList m_made;        // cgroups made here, removed by the destructor
+    bool moveInto(const QString& relative);
     QProcess m_bus;
     QProcess m_logind;
     QString m_skip;

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <QElapsedTimer>
@@ -208,6 +209,19 @@ TEST(InputServiceSessions, OnlyAClientInTheActiveLocalUnlockedSessionOnSeat0IsSe
     ServiceClient locked;
     ASSERT_TRUE(connectFrom(logind, QStringLiteral("locked"), locked, service.socketPath()));
     EXPECT_EQ(locked.frames.front().type, inputd::Type::Refused) << "a locked session";
+    // A program the user's service manager started, as GNOME and KDE start programs: it is
+    // the user's graphical session's.
+    for (const auto& [display, served] :
+         {std::pair{QStringLiteral("k0"), true}, std::pair{QStringLiteral("k3"), false}}) {
+        ServiceClient app;
+        ASSERT_TRUE(logind.enterApp(me, display));
+        ASSERT_TRUE(app.connect(service.socketPath()));
+        waitUntil([&] { return !app.read() || !app.frames.empty(); }, 5000);
+        logind.leave();
+        ASSERT_FALSE(app.frames.empty());
+        EXPECT_EQ(app.frames.front().type, served ? inputd::Type::Hello : inputd::Type::Refused)
+            << "a program of the service manager, graphical session " << qPrintable(display);
+    }
     // Not in any session at all (a cron job, a service).
     ServiceClient outside;
     ASSERT_TRUE(outside.connect(service.socketPath()));

@@ -2,6 +2,7 @@
 // that nobody but root can write to.
 #include "app/DesktopBackends.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -32,8 +33,18 @@ TEST(InputServiceSocket, ASocketFromTheSettingsIsUsedOnlyInAFolderOnlyRootCanWri
                                           QFile::WriteGroup | QFile::ExeGroup);
     EXPECT_EQ(inputServiceSocketPath(socket), kDefaultInputServiceSocket);
     if (::geteuid() == 0) {
+        // A link is followed once, here: what it points at later does not matter.
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString link = dir.path() + QStringLiteral("/run");
+        ASSERT_TRUE(QFile::link(QStringLiteral("/run"), link));
+        EXPECT_EQ(inputServiceSocketPath(link + QStringLiteral("/inputd.sock")),
+                  QStringLiteral("/run/inputd.sock"));
+        // Root's folder inside a folder another user owns (who could swap it for their own).
+        const QString inner = dir.path() + QStringLiteral("/inner");
+        ASSERT_TRUE(QDir().mkdir(inner));
         ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), 65534, 65534), 0);
         EXPECT_EQ(inputServiceSocketPath(socket), kDefaultInputServiceSocket);
+        EXPECT_EQ(inputServiceSocketPath(inner + QStringLiteral("/inputd.sock")),
+                  kDefaultInputServiceSocket);
     }
 }

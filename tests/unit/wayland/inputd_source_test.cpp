@@ -136,23 +136,24 @@ TEST(InputdSource, AMalformedFrameIsLoggedDroppedAndTheConnectionMadeAgain) {
 
 TEST(InputdSource, CountsFasterThanTheServicesPeriodAreDropped) {
     Client c;
-    c.countsGap = InputdSource::minCountsGap;
+    c.countsGap = InputdSource::countsPeriod;
     FakeService service(c.path);
     LogCapture log;
     c.start();
     c.source->connectNow(2s);
     ASSERT_TRUE(c.source->isTrusted());
-    // A burst, as a service that sends every key press at once would: only the first counts.
-    for (int i = 0; i < 5; ++i)
+    // Ten frames at once, as a service that sends every key press at once would: the few a
+    // busy moment can bunch together count, the rest not.
+    for (int i = 0; i < 10; ++i)
         service.send({inputd::Type::Counts, 1, 0, 0});
-    ASSERT_TRUE(waitUntil([&] { return c.seen.keys >= 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return c.seen.keys >= 3; }, 5000));
     waitUntil([] { return false; }, 300);
-    EXPECT_EQ(c.seen.keys, 1);
+    EXPECT_EQ(c.seen.keys, int(InputdSource::countsBurst));
     EXPECT_EQ(log.startingWith(QStringLiteral("🔴 [Input] ")).size(), 1);
-    // A second later, as the service's grid allows: counted, and still connected.
-    waitUntil([] { return false; }, int(InputdSource::minCountsGap.count()) + 100);
+    // A period later, as the service's grid allows: counted, and still connected.
+    waitUntil([] { return false; }, int(InputdSource::countsPeriod.count()) + 100);
     service.send({inputd::Type::Counts, 2, 0, 0});
-    ASSERT_TRUE(waitUntil([&] { return c.seen.keys == 3; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return c.seen.keys == 5; }, 5000));
     EXPECT_TRUE(c.source->isTrusted());
 }
 

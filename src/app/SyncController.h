@@ -1,0 +1,64 @@
+#pragma once
+
+#include "data/ActivityHistory.h"
+#include "data/AllComputers.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace kelpling {
+
+class UnifiedDataManager;
+class UserDefaults;
+
+// Several computers, one history, as the program runs it. Reads the settings "syncFolder"
+// (a path; empty or absent: off) and "syncDeviceId" (this computer's id, made once and kept
+// here, outside the sync folder); while a folder is set it keeps an AllComputers, writes this
+// computer's folder while counting (at most every 30 s), at a change of day and at quit, and
+// offers the data center what it shows: all computers added up, or this one.
+class SyncController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int writeDelayMs = 30000;
+
+    SyncController(UserDefaults& defaults, UnifiedDataManager& store, QString hostName,
+                   QObject* parent = nullptr);
+    ~SyncController() override;
+
+    bool isOn() const { return m_computers != nullptr; }
+    QString folder() const;
+    // Sets the folder (empty: off), keeps it in the settings, and starts over with it.
+    void setFolder(const QString& folder);
+    // While on: the computers of the folder; null while off.
+    AllComputers* computers() const { return m_computers.get(); }
+
+    // What the data center shows; all computers while on, unless the user chose this one.
+    const ActivityHistory& shown() const { return *m_shown; }
+    bool showsAll() const { return m_showAll; }
+    void setShowsAll(bool all);
+    // All computers added up (this one live), while on.
+    std::optional<DailyActivityData> allToday() const;
+
+    // Writes this computer's folder now (at quit).
+    void flush();
+
+Q_SIGNALS:
+    // On, off, another folder, the other computers changed, or the choice of what is shown.
+    void stateChanged();
+
+private:
+    void start();
+    void applyShown();
+
+    UserDefaults& m_defaults;
+    UnifiedDataManager& m_store;
+    QString m_hostName;
+    std::unique_ptr<AllComputers> m_computers;
+    std::unique_ptr<AllComputersHistory> m_all;
+    ShownHistory* m_shown = nullptr;
+    bool m_showAll = true;
+};
+
+} // namespace kelpling

@@ -1,0 +1,136 @@
+#include "app/SyncFolderDialog.h"
+
+#include "app/SyncController.h"
+#include "text/Texts.h"
+#include "ui/profile/ProfileCenterView.h"
+#include "ui/profile/SymbolTextButton.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kelpling {
+
+void addSyncButtons(ProfileCenterView& view, SyncController& sync) {
+    view.addHeaderButton(QStringLiteral("folder.badge.gearshape"),
+                         text::get(text::Key::sync_folder_button), [&view, &sync] {
+                             auto* dialog = new SyncFolderDialog(sync, &view);
+                             dialog->setAttribute(Qt::WA_DeleteOnClose);
+                             dialog->open();
+                         });
+    SymbolTextButton* which = view.addHeaderButton(QStringLiteral("desktopcomputer"), QString(),
+                                                   [&sync] { sync.setShowsAll(!sync.showsAll()); });
+    const auto refresh = [&view, &sync, which] {
+        const QString label = text::get(sync.showsAll() ? text::Key::sync_all_computers
+                                                        : text::Key::sync_this_computer);
+        which->setText(label);
+        which->setAccessibleName(label);
+        which->setVisible(sync.isOn());
+        view.refreshHeader();
+    };
+    refresh();
+    QObject::connect(&sync, &SyncController::stateChanged, which, refresh);
+}
+
+SyncFolderDialog::SyncFolderDialog(SyncController& sync, QWidget* parent)
+    : QDialog(parent), m_sync(sync), m_chooser([](QWidget* p, const QString& start) {
+          return QFileDialog::getExistingDirectory(p, text::get(text::Key::sync_dialog_title),
+                                                   start);
+      }) {
+    setWindowTitle(text::get(text::Key::sync_dialog_title));
+    auto* column = new QVBoxLayout(this);
+    auto* about =
+        new QLabel(text::format(text::Key::sync_dialog_message, {text::appDisplayName()}), this);
+    about->setWordWrap(true);
+    about->setMinimumWidth(420);
+    column->addWidget(about);
+    m_state = new QLabel(this);
+    m_state->setWordWrap(true);
+    m_state->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(m_state);
+    auto* buttons = new QHBoxLayout;
+    m_choose = new QPushButton(text::get(text::Key::sync_choose), this);
+    m_off = new QPushButton(text::get(text::Key::sync_off), this);
+    buttons->addWidget(m_choose);
+    buttons->addWidget(m_off);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    m_othersTitle = new QLabel(text::get(text::Key::sync_other_computers), this);
+    QFont bold = m_othersTitle->font();
+    bold.setBold(true);
+    m_othersTitle->setFont(bold);
+    column->addWidget(m_othersTitle);
+    m_othersPlace = new QVBoxLayout;
+    column->addLayout(m_othersPlace);
+    auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    column->addWidget(close);
+
+    connect(m_choose, &QPushButton::clicked, this, [this] {
+        const QString start = m_sync.folder().isEmpty() ? QDir::homePath() : m_sync.folder();
+        const QString chosen = m_chooser(this, start);
+        if (!chosen.isEmpty())
+            m_sync.setFolder(chosen);
+    });
+    connect(m_off, &QPushButton::clicked, this, [this] { m_sync.setFolder({}); });
+    connect(&m_sync, &SyncController::stateChanged, this, &SyncFolderDialog::refresh);
+    refresh();
+}
+
+QList<QPushButton*> SyncFolderDialog::forgetButtons() const {
+    return m_others ? m_others->findChildren<QPushButton*>() : QList<QPushButton*>();
+}
+
+QString SyncFolderDialog::stateText() const {
+    return m_state->text();
+}
+
+void SyncFolderDialog::refresh() {
+    const bool on = m_sync.isOn();
+    m_state->setText(on ? text::format(text::Key::sync_folder_current,
+                                       {QDir::toNativeSeparators(m_sync.folder())})
+                        : text::get(text::Key::sync_folder_off));
+    m_off->setEnabled(on);
+    m_othersTitle->setVisible(on);
+    // The list is made anew (later: a click in the old one may be what got here).
+    if (m_others) {
+        m_others->hide();
+        m_others->deleteLater();
+        m_others = nullptr;
+    }
+    if (!on)
+        return;
+    m_others = new QWidget(this);
+    m_othersLayout = new QVBoxLayout(m_others);
+    m_othersLayout->setContentsMargins(0, 0, 0, 0);
+    m_othersPlace->addWidget(m_others);
+    const auto& devices = m_sync.computers()->others().devices;
+    if (devices.isEmpty()) {
+        m_othersLayout->addWidget(new QLabel(text::get(text::Key::sync_no_other_computers)));
+        return;
+    }
+    for (const sync::DeviceActivity& d : devices) {
+        auto* row = new QHBoxLayout;
+        const QString when = QLocale().toString(d.info.updated.toLocalTime(), QLocale::ShortFormat);
+        auto* name = new QLabel(QStringLiteral("%1 (%2)").arg(d.info.name, when));
+        auto* forget = new QPushButton(text::get(text::Key::sync_forget), m_others);
+        forget->setAccessibleName(text::get(text::Key::sync_forget) + u' ' + d.info.name);
+        const QString id = d.info.id;
+        connect(forget, &QPushButton::clicked, this, [this, id] {
+            QString error;
+            if (!m_sync.computers() || !m_sync.computers()->forget(id, &error))
+                QMessageBox::warning(this, text::get(text::Key::sync_forget_failed_title), error);
+        });
+        row->addWidget(name, 1);
+        row->addWidget(forget);
+        m_othersLayout->addLayout(row);
+    }
+}
+
+} // namespace kelpling

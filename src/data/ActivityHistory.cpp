@@ -1,0 +1,120 @@
+#include "data/ActivityHistory.h"
+
+#include "data/AllComputers.h"
+#include "data/UnifiedDataManager.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace kelpling {
+
+ThisComputer::ThisComputer(const UnifiedDataManager& store, QObject* parent)
+    : ActivityHistory(parent), m_store(store) {
+    for (auto signal :
+         {&UnifiedDataManager::todayDataChanged, &UnifiedDataManager::todayHourlyDataChanged,
+          &UnifiedDataManager::historyDataChanged})
+        connect(&store, signal, this, &ActivityHistory::changed);
+}
+
+const ThisComputer& ThisComputer::of(UnifiedDataManager& store) {
+    if (const auto* kept = store.findChild<ThisComputer*>(QString(), Qt::FindDirectChildrenOnly))
+        return *kept;
+    return *new ThisComputer(store, &store);
+}
+
+DailyActivityData ThisComputer::today() const {
+    return m_store.todayData();
+}
+
+HourlyActivityData ThisComputer::todayHourly() const {
+    return m_store.todayHourlyData();
+}
+
+std::optional<DailyActivityData> ThisComputer::day(const QString& key) const {
+    if (key == m_store.todayData().id)
+        return m_store.todayData();
+    if (const DailyActivityData* record = m_store.historyRecord(key))
+        return *record;
+    return std::nullopt;
+}
+
+QList<DailyActivityData> ThisComputer::year(int year) const {
+    return m_store.getYearData(year);
+}
+
+ShownHistory::ShownHistory(const ActivityHistory* source, QObject* parent)
+    : ActivityHistory(parent), m_source(nullptr) {
+    setSource(source);
+}
+
+void ShownHistory::setSource(const ActivityHistory* source) {
+    if (source == m_source)
+        return;
+    disconnect(m_forward);
+    m_source = source;
+    m_forward = connect(source, &ActivityHistory::changed, this, &ActivityHistory::changed);
+    Q_EMIT changed();
+}
+
+AllComputersHistory::AllComputersHistory(const UnifiedDataManager& store,
+                                         const AllComputers& others, QObject* parent)
+    : ActivityHistory(parent), m_store(store), m_others(others) {
+    for (auto signal :
+         {&UnifiedDataManager::todayDataChanged, &UnifiedDataManager::todayHourlyDataChanged,
+          &UnifiedDataManager::historyDataChanged})
+        connect(&store, signal, this, &ActivityHistory::changed);
+    connect(&others, &AllComputers::changed, this, &ActivityHistory::changed);
+}
+
+DailyActivityData AllComputersHistory::today() const {
+    const DailyActivityData& own = m_store.todayData();
+    const auto other = m_others.others().days.constFind(own.id);
+    if (other == m_others.others().days.cend())
+        return sync::sum(own, DailyActivityData(own.id));
+    return sync::sum(own, *other);
+}
+
+HourlyActivityData AllComputersHistory::todayHourly() const {
+    const HourlyActivityData& own = m_store.todayHourlyData();
+    const auto other = m_others.others().hourlyByDay.constFind(own.date);
+    return other == m_others.others().hourlyByDay.cend() ? own : sync::sum(own, *other);
+}
+
+std::optional<DailyActivityData> AllComputersHistory::day(const QString& key) const {
+    std::optional<DailyActivityData> own;
+    if (key == m_store.todayData().id)
+        own = m_store.todayData();
+    else if (const DailyActivityData* record = m_store.historyRecord(key))
+        own = *record;
+    const auto other = m_others.others().days.constFind(key);
+    if (other == m_others.others().days.cend())
+        return own ? std::optional(sync::sum(*own, DailyActivityData(key))) : std::nullopt;
+    return sync::sum(own ? *own : DailyActivityData(key), *other);
+}
+
+QList<DailyActivityData> AllComputersHistory::year(int year) const {
+    QSet<QString> keys;
+    for (const DailyActivityData& d : m_store.getYearData(year))
+        keys.insert(d.id);
+    for (auto it = m_others.others().days.cbegin(); it != m_others.others().days.cend(); ++it)
+        if (const auto d = parseDayKey(it.key()); d && d->year() == year)
+            keys.insert(it.key());
+    QList<QString> sorted(keys.cbegin(), keys.cend());
+    std::sort(sorted.begin(), sorted.end());
+    QList<DailyActivityData> out;
+    out.reserve(sorted.size());
+    for (const QString& key : sorted) {
+        // The history's copy of today, as this computer's year holds it.
+        std::optional<DailyActivityData> own;
+        if (const DailyActivityData* record = m_store.historyRecord(key))
+            own = *record;
+        const auto other = m_others.others().days.constFind(key);
+        out.append(
+            sync::sum(own ? *own : DailyActivityData(key),
+                      other == m_others.others().days.cend() ? DailyActivityData(key) : *other));
+    }
+    return out;
+}
+
+} // namespace kelpling

@@ -1,0 +1,118 @@
+// The sync folder as the program runs it: the setting, this computer's folder, what the data
+// center shows (all computers or this one), the popover's line and the dialog.
+#include "app/SyncController.h"
+#include "app/SyncFolderDialog.h"
+#include "data/SyncFolder.h"
+#include "platform/UserDefaults.h"
+#include "support/StoreFixtures.h"
+#include "text/Texts.h"
+#include "ui/datacenter/DataCenterView.h"
+#include "ui/datacenter/MetricCardView.h"
+#include "ui/datacenter/TodayInsightView.h"
+#include "ui/profile/ProfileCenterView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kelpling;
+using namespace kelpling::test;
+
+namespace {
+DailyActivityData keys(const QString& id, qint64 n) {
+    return dayRecord(id, n);
+}
+
+// Another computer's folder, as its sync engine brings it.
+void anotherComputer(const QString& sync, const QString& id, const QString& name, qint64 today) {
+    sync::DeviceActivity d;
+    d.info = {id, name, QDateTime::currentDateTimeUtc()};
+    d.history = {keys(QStringLiteral("2026-12-16"), today)};
+    ASSERT_TRUE(sync::writeDevice(sync, d));
+}
+} // namespace
+
+TEST(SyncController, AFolderSetShowsAllComputersAndTheSwitchShowsThisOne) {
+    StoreOnHistory s(QDateTime(QDate(2026, 12, 16), QTime(12, 0)),
+                     {keys(QStringLiteral("2026-12-16"), 10)});
+    QTemporaryDir settingsDir, syncDir;
+    UserDefaults defaults(settingsDir.path() + QStringLiteral("/settings.ini"));
+    anotherComputer(syncDir.path(), QStringLiteral("abcdef00-0000-4000-8000-000000000002"),
+                    QStringLiteral("desktop"), 32);
+
+    SyncController sync(defaults, *s.store, QStringLiteral("laptop"));
+    EXPECT_FALSE(sync.isOn());
+    EXPECT_FALSE(sync.allToday());
+    DataCenterView view({s.store.get(), &s.tp.time, &sync.shown()}, 1, 24);
+    MetricCardView* keyCard = view.todayInsight()->cards().first();
+    EXPECT_EQ(keyCard->totalValue(), 10);
+
+    int changes = 0;
+    QObject::connect(&sync, &SyncController::stateChanged, [&] { ++changes; });
+    sync.setFolder(syncDir.path());
+    ASSERT_TRUE(sync.isOn());
+    EXPECT_GT(changes, 0);
+    // The setting, and an id made once, outside the sync folder.
+    EXPECT_EQ(defaults.value(QStringLiteral("syncFolder")).toString(), syncDir.path());
+    const QString id = defaults.value(QStringLiteral("syncDeviceId")).toString();
+    EXPECT_TRUE(sync::isDeviceId(id));
+    // This computer's folder is written at once.
+    const auto mine = sync::readDevice(sync::deviceFolder(syncDir.path(), id));
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->info.name, QStringLiteral("laptop"));
+    EXPECT_EQ(mine->history.last().keystrokes, 10);
+
+    EXPECT_EQ(keyCard->totalValue(), 42);
+    EXPECT_EQ(sync.allToday()->keystrokes, 42);
+    s.store->recordKeystroke();
+    EXPECT_EQ(keyCard->totalValue(), 43);
+    sync.setShowsAll(false);
+    EXPECT_EQ(keyCard->totalValue(), 11);
+    EXPECT_EQ(sync.allToday()->keystrokes, 43); // the popover's line stays all of them
+    sync.setShowsAll(true);
+
+    // The dialog: the other computer listed with "Forget"; Off turns it off.
+    SyncFolderDialog dialog(sync);
+    EXPECT_EQ(dialog.stateText(), text::format(text::Key::sync_folder_current,
+                                               {QDir::toNativeSeparators(syncDir.path())}));
+    ASSERT_EQ(dialog.forgetButtons().size(), 1);
+    dialog.forgetButtons().first()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.forgetButtons().isEmpty());
+    EXPECT_EQ(keyCard->totalValue(), 11);
+    dialog.offButton()->click();
+    EXPECT_FALSE(sync.isOn());
+    EXPECT_FALSE(defaults.contains(QStringLiteral("syncFolder")));
+    EXPECT_EQ(dialog.stateText(), text::get(text::Key::sync_folder_off));
+    EXPECT_EQ(keyCard->totalValue(), 11);
+    // Chosen again: the same id as before.
+    dialog.setChooser([&](QWidget*, const QString&) { return syncDir.path(); });
+    dialog.chooseButton()->click();
+    EXPECT_TRUE(sync.isOn());
+    EXPECT_EQ(defaults.value(QStringLiteral("syncDeviceId")).toString(), id);
+}
+
+TEST(SyncController, TheHeaderSwitchAppearsOnlyWithAFolder) {
+    StoreOnHistory s(QDateTime(QDate(2026, 12, 16), QTime(12, 0)), {});
+    QTemporaryDir settingsDir, syncDir;
+    UserDefaults defaults(settingsDir.path() + QStringLiteral("/settings.ini"));
+    SyncController sync(defaults, *s.store, QStringLiteral("laptop"));
+    ProfileCenterView view;
+    view.resize(805, 631);
+    addSyncButtons(view, sync);
+    const auto header = view.findChildren<QAbstractButton*>();
+    QAbstractButton* which = nullptr;
+    for (QAbstractButton* b : header)
+        if (b->accessibleName() == text::get(text::Key::sync_all_computers))
+            which = b;
+    ASSERT_TRUE(which);
+    EXPECT_TRUE(which->isHidden());
+    sync.setFolder(syncDir.path());
+    EXPECT_FALSE(which->isHidden());
+    which->click();
+    EXPECT_FALSE(sync.showsAll());
+    EXPECT_EQ(which->accessibleName(), text::get(text::Key::sync_this_computer));
+}

@@ -1,0 +1,296 @@
+// Several computers, one history: the sync folder's layout, reading and adding up every
+// computer's folder, and this computer's own folder.
+#include "data/ActivityFiles.h"
+#include "data/ActivityHistory.h"
+#include "data/AllComputers.h"
+#include "data/SyncFolder.h"
+#include "support/StoreFixtures.h"
+#include "support/TestPlatform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kelpling;
+using namespace kelpling::test;
+
+namespace {
+
+DailyActivityData day(const QString& id, qint64 keys, double distance = 0, qint64 laps = 0) {
+    DailyActivityData d(id);
+    d.keystrokes = keys;
+    d.mouseDistance = distance;
+    d.scrollLaps = laps;
+    d.updateActivityScore();
+    return d;
+}
+
+QString idOf(int n) {
+    return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
+}
+
+// A computer's folder as a sync engine brings it.
+void putDevice(const QString& sync, int n, const QList<DailyActivityData>& history,
+               const std::optional<HourlyActivityData>& hourly = std::nullopt,
+               const QString& name = {}) {
+    const QString folder = sync::deviceFolder(sync, idOf(n));
+    QDir().mkpath(folder);
+    writeFile(folder + QStringLiteral("/activity_history.json"), encodeHistory(history));
+    if (hourly)
+        writeFile(folder + QStringLiteral("/hourly_activity.json"), encodeHourly(*hourly));
+    writeFile(
+        folder + QStringLiteral("/device.json"),
+        sync::encodeDeviceInfo({idOf(n), name.isEmpty() ? QStringLiteral("pc%1").arg(n) : name,
+                                QDateTime(QDate(2026, 12, 16), QTime(10, 0), Qt::UTC)}));
+}
+
+sync::DeviceActivity nothingOwn() {
+    return {};
+}
+
+} // namespace
+
+TEST(SyncFolder, TheOtherComputersAddUpDayByDayAndReadingAgainAddsNothing) {
+    struct Case {
+        const char* name;
+        int computers;
+        // What the folder holds besides the computers' own files.
+        std::function<void(const QString& sync)> extra;
+        qint64 expectedKeysOn16th;
+        int expectedDevices;
+    };
+    const Case cases[] = {
+        {"one computer", 1, {}, 10, 1},
+        {"two computers", 2, {}, 10 + 20, 2},
+        {"ten computers", 10, {}, 550, 10},
+        {"a conflict copy, a backup and temporary names beside the files", 2,
+         [](const QString& s) {
+             const QString f = sync::deviceFolder(s, idOf(1));
+             writeFile(
+                 f + QStringLiteral("/activity_history.sync-conflict-20261216-101010-ABC.json"),
+                 encodeHistory({day(QStringLiteral("2026-12-16"), 5000)}));
+             writeFile(f + QStringLiteral("/activity_history.json~"),
+                       encodeHistory({day(QStringLiteral("2026-12-16"), 5000)}));
+             writeFile(f + QStringLiteral("/.syncthing.activity_history.json.tmp"), "{");
+             // A folder that is no computer's, and one a sync engine made of a conflict.
+             QDir().mkpath(sync::devicesFolder(s) + QStringLiteral("/.stversions"));
+             QDir().mkpath(sync::devicesFolder(s) + QStringLiteral("/") + idOf(1) +
+                           QStringLiteral(".sync-conflict-20261216-101010-ABC"));
+         },
+         30, 2},
+        {"a damaged folder is skipped and left alone", 3,
+         [](const QString& s) {
+             writeFile(sync::deviceFolder(s, idOf(3)) + QStringLiteral("/activity_history.json"),
+                       "[{\"id\": \"2026-12-16\"");
+         },
+         30, 2},
+        {"a newer format's members are read past", 2,
+         [](const QString& s) {
+             const QString f = sync::deviceFolder(s, idOf(2)) + QStringLiteral("/device.json");
+             QJsonObject o = QJsonDocument::fromJson(readFile(f)).object();
+             o.insert(QStringLiteral("formatVersion"), 7);
+             o.insert(QStringLiteral("os"), QStringLiteral("future"));
+             writeFile(f, QJsonDocument(o).toJson());
+             const QString h =
+                 sync::deviceFolder(s, idOf(2)) + QStringLiteral("/activity_history.json");
+             writeFile(h,
+                       readFile(h).replace("\"keystrokes\"", "\"mouseClicks\": 4, \"keystrokes\""));
+         },
+         30, 2},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString s = dir.path();
+        for (int n = 1; n <= c.computers; ++n)
+            putDevice(
+                s, n,
+                {day(QStringLiteral("2026-12-15"), n), day(QStringLiteral("2026-12-16"), 10 * n)});
+        // A day only one computer has.
+        putDevice(s, 1,
+                  {day(QStringLiteral("2026-12-14"), 7), day(QStringLiteral("2026-12-15"), 1),
+                   day(QStringLiteral("2026-12-16"), 10)});
+        if (c.extra)
+            c.extra(s);
+        LogCapture log;
+        AllComputers all(s, idOf(99), QStringLiteral("here"), nothingOwn);
+        all.refresh();
+        const sync::Others& o = all.others();
+        EXPECT_EQ(o.devices.size(), c.expectedDevices) << c.name;
+        EXPECT_EQ(o.days.value(QStringLiteral("2026-12-16")).keystrokes, c.expectedKeysOn16th)
+            << c.name;
+        EXPECT_EQ(o.days.value(QStringLiteral("2026-12-14")).keystrokes, 7) << c.name;
+        const DailyActivityData sixteenth = o.days.value(QStringLiteral("2026-12-16"));
+        EXPECT_EQ(sixteenth.activityScore, sixteenth.keystrokes) << c.name;
+        // Reading again, unchanged or all of it again: the same sums.
+        const auto before = o.days;
+        all.refresh();
+        EXPECT_EQ(all.lastReads(), 0) << c.name;
+        EXPECT_EQ(all.others().days, before) << c.name;
+        AllComputers again(s, idOf(99), QStringLiteral("here"), nothingOwn);
+        again.refresh();
+        again.refresh();
+        EXPECT_EQ(again.others().days, before) << c.name;
+        if (c.expectedDevices < c.computers) {
+            EXPECT_EQ(log.startingWith(QStringLiteral("🔴 [Sync] skipped a damaged computer folder"))
+                          .size(),
+                      2) // once per reader, never again while unchanged
+                << c.name;
+            // Never changed.
+            EXPECT_EQ(
+                readFile(sync::deviceFolder(s, idOf(3)) + QStringLiteral("/activity_history.json")),
+                QByteArray("[{\"id\": \"2026-12-16\""));
+        }
+    }
+}
+
+TEST(SyncFolder, OnlyAChangedComputerIsReadAgainAndItReplacesWhatWasReadOfIt) {
+    QTemporaryDir dir;
+    for (int n = 1; n <= 3; ++n)
+        putDevice(dir.path(), n, {day(QStringLiteral("2026-12-16"), 100)});
+    AllComputers all(dir.path(), idOf(99), QStringLiteral("here"), nothingOwn);
+    int changes = 0;
+    QObject::connect(&all, &AllComputers::changed, [&] { ++changes; });
+    all.refresh();
+    EXPECT_EQ(all.lastReads(), 3);
+    EXPECT_EQ(changes, 1);
+    // Computer 2 counted on (its file is replaced whole, as a sync engine does).
+    putDevice(dir.path(), 2, {day(QStringLiteral("2026-12-16"), 150)});
+    {
+        QFile changed(sync::deviceFolder(dir.path(), idOf(2)) +
+                      QStringLiteral("/activity_history.json"));
+        ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
+        changed.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                            QFileDevice::FileModificationTime);
+    }
+    all.refresh();
+    EXPECT_EQ(all.lastReads(), 1);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(all.others().days.value(QStringLiteral("2026-12-16")).keystrokes, 350);
+    // This computer's own folder is never read as another's.
+    putDevice(dir.path(), 99, {day(QStringLiteral("2026-12-16"), 1000)}, std::nullopt,
+              QStringLiteral("here"));
+    all.refresh();
+    EXPECT_EQ(all.others().days.value(QStringLiteral("2026-12-16")).keystrokes, 350);
+    // A computer forgotten: moved aside, never deleted; the sums without it.
+    QString error;
+    ASSERT_TRUE(all.forget(idOf(1), &error)) << qPrintable(error);
+    EXPECT_EQ(all.others().days.value(QStringLiteral("2026-12-16")).keystrokes, 250);
+    EXPECT_TRUE(QFile::exists(sync::forgottenFolder(dir.path()) + u'/' + idOf(1) +
+                              QStringLiteral("/activity_history.json")));
+    EXPECT_FALSE(all.forget(idOf(99), &error)); // not itself
+    // A sync folder that vanished (an unmounted share): what was read stays.
+    QDir(dir.path() + QStringLiteral("/Kelpling")).removeRecursively();
+    LogCapture log;
+    all.refresh();
+    EXPECT_EQ(all.others().days.value(QStringLiteral("2026-12-16")).keystrokes, 250);
+    EXPECT_EQ(log.startingWith(QStringLiteral("🔴 [Sync] ")).size(), 1);
+}
+
+TEST(SyncFolder, ThisComputerWritesOnlyItsOwnFolderAndTakesANewIdBesideACopyOfItself) {
+    QTemporaryDir dir;
+    const QList<DailyActivityData> history{day(QStringLiteral("2026-12-16"), 42)};
+    HourlyActivityData hours(QStringLiteral("2026-12-16"));
+    hours.hourlyMetrics[9] = {42, 0, 0};
+    const auto own = [&] {
+        return sync::DeviceActivity{{}, history, hours};
+    };
+    QString id = idOf(5);
+    {
+        AllComputers mine(dir.path(), id, QStringLiteral("laptop"), own);
+        ASSERT_TRUE(mine.writeOwn());
+        const auto read = sync::readDevice(sync::deviceFolder(dir.path(), id));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->info.name, QStringLiteral("laptop"));
+        EXPECT_EQ(read->history, history);
+        EXPECT_EQ(read->hourly, hours);
+        // Nothing but its three files, no temporary one left.
+        EXPECT_EQ(
+            QDir(sync::deviceFolder(dir.path(), id)).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{QStringLiteral("activity_history.json"), QStringLiteral("device.json"),
+                         QStringLiteral("hourly_activity.json")}));
+        EXPECT_EQ(
+            QDir(sync::devicesFolder(dir.path())).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+            QStringList{id});
+    }
+    // A second computer made from the same disk image: same id, another host name.
+    AllComputers clone(dir.path(), id, QStringLiteral("desktop"), own);
+    QString newId;
+    QObject::connect(&clone, &AllComputers::deviceIdChanged, [&](const QString& n) { newId = n; });
+    LogCapture log;
+    ASSERT_TRUE(clone.writeOwn());
+    EXPECT_TRUE(sync::isDeviceId(newId));
+    EXPECT_NE(newId, id);
+    EXPECT_EQ(clone.deviceId(), newId);
+    EXPECT_EQ(log.startingWith(QStringLiteral("🔵 [Sync] another computer")).size(), 1);
+    // The first one's folder is untouched; both are there to be added up.
+    EXPECT_EQ(sync::readDevice(sync::deviceFolder(dir.path(), id))->info.name,
+              QStringLiteral("laptop"));
+    EXPECT_EQ(sync::readDevice(sync::deviceFolder(dir.path(), newId))->info.name,
+              QStringLiteral("desktop"));
+}
+
+TEST(SyncFolder, AllComputersShowsTheLiveStorePlusTheOthersAndHoursOnlyOfTheSameDay) {
+    const QDateTime now(QDate(2026, 12, 16), QTime(10, 30));
+    StoreOnHistory s(now,
+                     {day(QStringLiteral("2026-12-15"), 5), day(QStringLiteral("2026-12-16"), 1)});
+    UnifiedDataManager& store = *s.store;
+    QTemporaryDir dir;
+    HourlyActivityData theirsToday(QStringLiteral("2026-12-16"));
+    theirsToday.hourlyMetrics[10] = {20, 0, 0};
+    HourlyActivityData yesterday(QStringLiteral("2026-12-15"));
+    yesterday.hourlyMetrics[23] = {99, 0, 0};
+    putDevice(dir.path(), 1,
+              {day(QStringLiteral("2026-12-15"), 50), day(QStringLiteral("2026-12-16"), 20),
+               day(QStringLiteral("2025-06-01"), 3)},
+              theirsToday);
+    // Its last day was yesterday, up to midnight: none of its hours are today's.
+    putDevice(dir.path(), 2, {day(QStringLiteral("2026-12-15"), 500)}, yesterday);
+    AllComputers others(dir.path(), idOf(99), QStringLiteral("here"), nothingOwn);
+    others.refresh();
+    AllComputersHistory all(store, others);
+    int changes = 0;
+    QObject::connect(&all, &ActivityHistory::changed, [&] { ++changes; });
+
+    store.recordKeystroke(); // live, before any save
+    EXPECT_EQ(all.today().keystrokes, 2 + 20);
+    EXPECT_EQ(all.todayHourly().metrics(10).keystrokes, 1 + 20);
+    EXPECT_EQ(all.todayHourly().metrics(23).keystrokes, 0);
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(all.day(QStringLiteral("2026-12-15"))->keystrokes, 5 + 50 + 500);
+    EXPECT_EQ(all.day(QStringLiteral("2025-06-01"))->keystrokes, 3); // theirs alone
+    EXPECT_FALSE(all.day(QStringLiteral("2025-06-02")));
+    const QList<DailyActivityData> year = all.year(2025);
+    ASSERT_EQ(year.size(), 1);
+    EXPECT_EQ(year.first().id, QStringLiteral("2025-06-01"));
+    // This computer alone, as it was.
+    const ThisComputer mine(store);
+    EXPECT_EQ(mine.today().keystrokes, 2);
+    EXPECT_EQ(mine.day(QStringLiteral("2026-12-15"))->keystrokes, 5);
+    // The switch between them.
+    ShownHistory shown(&mine);
+    EXPECT_EQ(shown.today().keystrokes, 2);
+    shown.setSource(&all);
+    EXPECT_EQ(shown.today().keystrokes, 22);
+}
+
+TEST(SyncFolder, DeviceFilesAreStrictAboutTheirOwnMembersOnly) {
+    const QDateTime when(QDate(2026, 12, 16), QTime(9, 0), Qt::UTC);
+    const sync::DeviceInfo info{idOf(1), QStringLiteral("laptop"), when};
+    EXPECT_EQ(sync::decodeDeviceInfo(sync::encodeDeviceInfo(info)), info);
+    for (const char* bad :
+         {"", "[]", "{\"id\": \"x\", \"name\": \"a\", \"updated\": \"2026-12-16T09:00:00Z\"}",
+          "{\"id\": \"00000000-0000-4000-8000-000000000001\", \"updated\": "
+          "\"2026-12-16T09:00:00Z\"}",
+          "{\"id\": \"00000000-0000-4000-8000-000000000001\", \"name\": \"a\", \"updated\": 5}"}) {
+        QString error;
+        EXPECT_FALSE(sync::decodeDeviceInfo(bad, &error)) << bad;
+        EXPECT_FALSE(error.isEmpty()) << bad;
+    }
+    EXPECT_TRUE(sync::isDeviceId(sync::newDeviceId()));
+    EXPECT_FALSE(sync::isDeviceId(QStringLiteral("../etc")));
+    EXPECT_FALSE(sync::isDeviceId(QStringLiteral("ABCDEF00-0000-4000-8000-000000000001")));
+}
