@@ -7,9 +7,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QSet>
 #include <QTimer>
 
+#include <future>
 #include <utility>
+#include <vector>
 
 namespace kelpling {
 namespace {
@@ -83,6 +86,11 @@ void AllComputers::refresh() {
     bool changedAny = false;
     QStringList folders;
     QSet<QString> present;
+    struct Pending {
+        QString id;
+        std::future<std::pair<std::optional<sync::DeviceActivity>, QString>> read;
+    };
+    std::vector<Pending> reads;
     for (const fs::DirEntry& e : *entries) {
         const QString id = QFileInfo(e.path).fileName();
         if (!sync::isDeviceId(id) || id == m_deviceId || !fs::isDirectory(e.path))
@@ -94,10 +102,19 @@ void AllComputers::refresh() {
         if (entry.files == signature)
             continue;
         entry.files = signature;
-        ++m_lastReads;
-        QString error;
-        if (auto activity = sync::readDevice(e.path, &error)) {
-            entry.activity = std::move(*activity);
+        // Each changed folder is read and decoded on a thread of its own (reading touches
+        // nothing here); what was read is taken in below, on this thread.
+        reads.push_back({id, std::async(std::launch::async, [path = e.path] {
+                             QString error;
+                             auto activity = sync::readDevice(path, &error);
+                             return std::make_pair(std::move(activity), error);
+                         })});
+    }
+    m_lastReads = int(reads.size());
+    for (Pending& p : reads) {
+        auto [activity, error] = p.read.get();
+        if (activity) {
+            m_read[p.id].activity = std::move(*activity);
             changedAny = true;
         } else {
             logSyncProblem(QStringLiteral("skipped a damaged computer folder: ") + error);

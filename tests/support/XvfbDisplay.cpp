@@ -218,7 +218,8 @@ bool ProgramUnderTest::start(QString* error) {
     return true;
 }
 
-int ProgramUnderTest::runAnotherCopy(QByteArray* output, int timeoutMs) {
+int ProgramUnderTest::runAnotherCopy(QByteArray* output, int timeoutMs,
+                                     const QStringList& arguments) {
     QProcess copy;
     QProcessEnvironment env = m_environment;
     // It must end before it needs a bus; none rather than one Qt would launch.
@@ -226,7 +227,7 @@ int ProgramUnderTest::runAnotherCopy(QByteArray* output, int timeoutMs) {
                QStringLiteral("unix:path=") + m_dir.path() + QStringLiteral("/runtime/no-bus"));
     copy.setProcessEnvironment(env);
     copy.setProcessChannelMode(QProcess::MergedChannels);
-    copy.start(m_binary, {});
+    copy.start(m_binary, arguments);
     if (!copy.waitForStarted(10000))
         return -1;
     const bool ended = waitUntil([&] { return copy.state() == QProcess::NotRunning; }, timeoutMs);

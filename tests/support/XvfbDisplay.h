@@ -72,7 +72,8 @@ public:
     // Runs another copy with the same environment and folders while this one runs, and
     // waits for it to end: its exit code, or -1 when it did not end in time. Its standard
     // output and error go to `output`.
-    int runAnotherCopy(QByteArray* output, int timeoutMs = 20000);
+    int runAnotherCopy(QByteArray* output, int timeoutMs = 20000,
+                       const QStringList& arguments = {});
     // SIGTERM, then waits for the program to end. True when it ended by itself, normally.
     bool stop();
     // Waits for the program to end on its own; true when it did, normally, in time.
