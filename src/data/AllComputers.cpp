@@ -36,6 +36,8 @@ AllComputers::AllComputers(QString syncFolder, QString deviceId, QString hostNam
     connect(m_refreshSoon, &QTimer::timeout, this, &AllComputers::refresh);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_refreshSoon,
             qOverload<>(&QTimer::start));
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, m_refreshSoon,
+            qOverload<>(&QTimer::start));
     m_writeSoon = new QTimer(this);
     m_writeSoon->setSingleShot(true);
     m_writeSoon->setTimerType(Qt::VeryCoarseTimer);
@@ -56,15 +58,23 @@ QList<AllComputers::Signature> AllComputers::signatureOf(const QString& folder) 
 }
 
 void AllComputers::watch(const QStringList& folders) {
-    QStringList wanted = folders;
-    wanted.prepend(sync::devicesFolder(m_syncFolder));
-    const QStringList watched = m_watcher->directories();
+    // The folders (files renamed into place, as Syncthing does) and their files (written in
+    // place, as a network share may).
+    QStringList wanted{sync::devicesFolder(m_syncFolder)};
+    for (const QString& folder : folders) {
+        wanted << folder;
+        for (const QString& name : {sync::kDeviceFileName, ActivityFiles::dataFileName,
+                                    ActivityFiles::hourlyDataFileName})
+            if (fs::exists(folder + u'/' + name))
+                wanted << folder + u'/' + name;
+    }
+    const QStringList watched = m_watcher->directories() + m_watcher->files();
     for (const QString& f : watched)
         if (!wanted.contains(f))
             m_watcher->removePath(f);
     QStringList added;
     for (const QString& f : wanted)
-        if (!watched.contains(f) && fs::isDirectory(f))
+        if (!watched.contains(f) && fs::exists(f))
             added << f;
     if (!added.isEmpty())
         m_watcher->addPaths(added);

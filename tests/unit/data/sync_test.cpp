@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -293,4 +294,23 @@ TEST(SyncFolder, DeviceFilesAreStrictAboutTheirOwnMembersOnly) {
     EXPECT_TRUE(sync::isDeviceId(sync::newDeviceId()));
     EXPECT_FALSE(sync::isDeviceId(QStringLiteral("../etc")));
     EXPECT_FALSE(sync::isDeviceId(QStringLiteral("ABCDEF00-0000-4000-8000-000000000001")));
+}
+
+TEST(SyncFolder, ChangesThatArriveAreSeenByTheWatchWithoutPolling) {
+    QTemporaryDir dir;
+    putDevice(dir.path(), 1, {day(QStringLiteral("2026-12-16"), 10)});
+    AllComputers all(dir.path(), idOf(99), QStringLiteral("here"), nothingOwn);
+    all.refresh();
+    QSignalSpy changed(&all, &AllComputers::changed);
+    // A new computer's folder arrives, then the first one counts on.
+    putDevice(dir.path(), 2, {day(QStringLiteral("2026-12-16"), 5)});
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_EQ(all.others().days.value(QStringLiteral("2026-12-16")).keystrokes, 15);
+    putDevice(dir.path(), 1, {day(QStringLiteral("2026-12-16"), 1000)});
+    const auto keys = [&] {
+        return all.others().days.value(QStringLiteral("2026-12-16")).keystrokes;
+    };
+    while (keys() != 1005 && changed.wait(5000)) {
+    }
+    EXPECT_EQ(keys(), 1005);
 }
