@@ -143,23 +143,28 @@ bool ActivityFiles::finishHistoryWrite(const HistoryFileWrite& result) {
     return true;
 }
 
-bool ActivityFiles::moveCorruptHistoryAside(const QString& path, QString* error) {
-    if (!fs::exists(path)) { // gone meanwhile: nothing left to protect
-        m_unreadableHistoryPath.clear();
-        return true;
-    }
+QString ActivityFiles::moveCorruptAside(const QString& path, QString* error) const {
     const QString aside = path + QStringLiteral(".corrupt-") + timestamp();
     // Never over an earlier one: a clock set back can repeat a timestamp.
     QString target = aside;
     for (int n = 1; fs::exists(target) && n < 100; ++n)
         target = aside + QStringLiteral("-%1").arg(n);
-    const bool moved = fs::renameNoClobber(path, target, error);
-    if (!moved) {
+    if (!fs::renameNoClobber(path, target, error))
+        return {};
+    logLine(QStringLiteral("📖 [Load] 损坏的文件已保留为: ") + target);
+    return target;
+}
+
+bool ActivityFiles::moveCorruptHistoryAside(const QString& path, QString* error) {
+    if (!fs::exists(path)) { // gone meanwhile: nothing left to protect
+        m_unreadableHistoryPath.clear();
+        return true;
+    }
+    if (moveCorruptAside(path, error).isEmpty()) {
         m_unreadableHistoryPath = path;
         return false;
     }
     m_unreadableHistoryPath.clear();
-    logLine(QStringLiteral("📖 [Load] 损坏的文件已保留为: ") + target);
     return true;
 }
 
@@ -174,6 +179,23 @@ bool ActivityFiles::writeHourly(const HourlyActivityData& hourly) {
         return false;
     makeFolders(m_folder);
     return fs::writeFileReplacing(hourlyPath(), bytes, fs::Durability::Fast);
+}
+
+std::optional<HourlyActivityData> ActivityFiles::readHourlySettingAsideCorrupt(bool* corrupt) {
+    *corrupt = false;
+    const auto bytes = fs::readWholeFile(hourlyPath());
+    if (!bytes)
+        return std::nullopt; // missing, or not a file to read: left as it is
+    QString error;
+    auto hourly = decodeHourly(*bytes, &error);
+    if (hourly)
+        return hourly;
+    *corrupt = true;
+    logLine(QStringLiteral("🔴 [Load] 加载失败: ") + error);
+    QString asideError;
+    if (moveCorruptAside(hourlyPath(), &asideError).isEmpty())
+        logLine(QStringLiteral("🔴 [Load] 无法移开损坏的文件: ") + hourlyPath());
+    return std::nullopt;
 }
 
 std::optional<HourlyActivityData> ActivityFiles::readHourly() const {

@@ -82,6 +82,10 @@ public:
     // ---- hourly file ----
     bool writeHourly(const HourlyActivityData& hourly);
     std::optional<HourlyActivityData> readHourly() const;
+    // The same, at start: a file that is there and reads but does not decode is set aside
+    // as "hourly_activity.json.corrupt-<time>" (with the history's log lines), so that the
+    // next write does not replace it unseen; `corrupt` says so.
+    std::optional<HourlyActivityData> readHourlySettingAsideCorrupt(bool* corrupt);
 
     // ---- backups ----
     // A copy of the history file named after the time; the 30 newest are kept. A removed
@@ -96,6 +100,8 @@ private:
     // Renames an unreadable history file to "<name>.corrupt-<timestamp>" (never over another
     // file); false with `error` set when it stays where it is.
     bool moveCorruptHistoryAside(const QString& path, QString* error);
+    // The same for any file; the name it now has, or empty.
+    QString moveCorruptAside(const QString& path, QString* error) const;
 
     QString m_folder;
     const Clock& m_clock;

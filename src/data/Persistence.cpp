@@ -172,7 +172,22 @@ void UnifiedDataManager::loadHistoryData() {
 }
 
 void UnifiedDataManager::loadHourlyData() {
-    auto hourly = m_files.readHourly();
+    bool corrupt = false;
+    auto hourly = m_files.readHourlySettingAsideCorrupt(&corrupt);
+    if (corrupt) {
+        // Set aside: today's breakdown starts again from what is known, today's totals so
+        // far in the current hour, rather than from nothing.
+        HourlyActivityData rebuilt(m_todayData.id);
+        if (m_todayData.keystrokes > 0 || m_todayData.mouseDistance > 0 ||
+            m_todayData.scrollLaps > 0)
+            rebuilt.hourlyMetrics.insert(
+                m_platform.clock->now().time().hour(),
+                {m_todayData.keystrokes, m_todayData.mouseDistance, m_todayData.scrollLaps});
+        m_todayHourlyData = std::move(rebuilt);
+        Q_EMIT todayHourlyDataChanged();
+        saveHourlyData();
+        return;
+    }
     if (!hourly || hourly->date != dayKey(m_platform.clock->now()))
         return;
     m_todayHourlyData = std::move(*hourly);

@@ -20,6 +20,8 @@ DataCenterView::DataCenterView(const DataCenterContext& context, qreal scale,
     // The sections scroll up and down when the window is lower than they are (a taller
     // font, a small window): never squeezed into each other.
     m_scroll = newVerticalScrollArea(this);
+    // And sideways, when the window is narrower than the sections' least width.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* content = new QWidget;
     m_today = new TodayInsightView(m_context, scale, content);
     m_year = new YearOverviewView(m_selectedDate, m_context, scale, content);

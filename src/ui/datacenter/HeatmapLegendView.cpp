@@ -30,8 +30,10 @@ QRectF HeatmapLegendView::swatchRect(int level) const {
     return layoutGeometry().swatchRect(level, height());
 }
 
+// What its text and swatches take at the current scale: it grows with the scale and never
+// holds on to a size it had before.
 QSize HeatmapLegendView::sizeHint() const {
-    const QSizeF size = geometry().size();
+    const QSizeF size = layoutGeometry().size();
     return ceilSize(size.width(), size.height());
 }
 

@@ -13,6 +13,7 @@
 #include "support/TestPlatform.h"
 #include "text/Texts.h"
 #include "ui/common/Popover.h"
+#include "ui/common/Symbol.h"
 #include "ui/datacenter/DataCenterView.h"
 #include "ui/datacenter/GitHubStyleHeatmapView.h"
 #include "ui/datacenter/HeatmapCardView.h"
@@ -26,6 +27,7 @@
 #include "ui/profile/SymbolTextButton.h"
 
 #include <QPushButton>
+#include <QtMath>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -262,9 +264,9 @@ TEST(ProfileCenterWindow, TheDataTabAtTheDefaultSizeShowsEverythingAsDesigned) {
         EXPECT_TRUE(inside.contains(r)) << r.x() << "," << r.y() << " " << r.width();
         EXPECT_GE(card->width(), 230);
     }
-    // The legend as wide as its content.
+    // The legend as wide as its content (its text's own width at this scale).
     HeatmapLegendView* legend = data->yearOverview()->legend();
-    EXPECT_GE(legend->width(), legend->sizeHint().width());
+    EXPECT_GE(legend->width(), qCeil(legend->layoutGeometry().size().width()));
     EXPECT_TRUE(inside.contains(QRect(legend->mapTo(window, QPoint(0, 0)), legend->size())));
     // A near-white background, also behind the heatmap card's rounded corners.
     const QColor background = image.pixelColor(window->width() - 5, window->height() - 5);
@@ -288,4 +290,45 @@ TEST(ProfileCenterWindow, TheDataTabAtTheDefaultSizeShowsEverythingAsDesigned) {
     for (const QPoint at : {QPoint(1, 1), QPoint(1, int(cardRect.bottom()) - 1)})
         EXPECT_EQ(start.pixelColor(card->mapTo(window, at)), background)
             << "a box behind the rounded card at " << at.x() << "," << at.y();
+}
+
+TEST(ProfileCenterWindow, TheDataTabGrowsWithTheWindowAndShrinksBackWithNothingOutOfReach) {
+    StoreOnHistory s(QDateTime(QDate(2024, 12, 16), QTime(12, 0)),
+                     {dayRecord(QStringLiteral("2024-12-15"), 30000)});
+    const DataCenterContext context{s.store.get(), &s.tp.time};
+    ProfileCenterWindowManager manager([&](ProfileCenterView::Tab, double scale, QWidget* parent) {
+        return ProfileCenterWindowManager::dataCenterTab(context, scale, parent);
+    });
+    manager.showProfileCenter();
+    QWidget* window = manager.window();
+    auto* data =
+        qobject_cast<DataCenterView*>(qobject_cast<ProfileCenterView*>(window)->tabContent());
+    ASSERT_TRUE(data);
+    HeatmapLegendView* legend = data->yearOverview()->legend();
+    // Everything the user needs is in the tab, or can be scrolled to.
+    const auto reachable = [&](QWidget* w, const char* what) {
+        QWidget* content = data->scrollArea()->widget();
+        const QRect r(w->mapTo(content, QPoint(0, 0)), w->size());
+        const QRect viewport = data->scrollArea()->viewport()->rect();
+        EXPECT_LE(r.right(), viewport.right() + data->scrollArea()->horizontalScrollBar()->maximum())
+            << what << " at " << r.right() << " in a viewport " << viewport.width() << " wide";
+        EXPECT_LE(r.bottom(), viewport.bottom() + data->scrollArea()->verticalScrollBar()->maximum())
+            << what;
+    };
+    for (const int scale : {1, 2, 3}) {
+        for (const QSize size : {QSize(805, 631) * scale, QSize(805, 631)}) {
+            window->resize(size);
+            QTest::qWait(20);
+            const LegendGeometry g = legend->layoutGeometry();
+            // "Less" and "More" whole at this scale: as wide and as high as their text.
+            EXPECT_GE(legend->width(), qCeil(g.size().width())) << size.width();
+            EXPECT_GE(legend->height(), qCeil(g.lineHeight)) << size.width();
+            reachable(data->yearOverview()->nextYearButton(), "the year switcher");
+            for (MetricCardView* card : data->todayInsight()->cards())
+                reachable(card, "a today card");
+            reachable(legend, "the legend");
+        }
+        // Back at the least size: the tab fits its width again, nothing to scroll sideways.
+        EXPECT_EQ(data->scrollArea()->horizontalScrollBar()->maximum(), 0) << "after scale " << scale;
+    }
 }

@@ -178,3 +178,53 @@ TEST(HostileFiles, ADayFoundTwiceBecomesOneRecordForEveryViewAndIsSavedSo) {
         EXPECT_EQ(copies, 1);
     }
 }
+
+TEST(HostileFiles, AnHourlyFileThatDoesNotDecodeIsSetAsideAndTodaysTotalsSurvive) {
+    const QDateTime now(QDate(2026, 12, 16), QTime(14, 20));
+    const QByteArray day = "\"date\": \"2026-12-16\", ";
+    const QByteArray m = "{\"keystrokes\": 5, \"mouseDistance\": 1.5, \"scrollLaps\": 0}";
+    struct Case {
+        const char* name;
+        QByteArray file;
+    };
+    const Case cases[] = {
+        {"a leading zero", "{" + day + "\"hourlyMetrics\": {\"07\": " + m + "}}"},
+        {"the same hour twice",
+         "{" + day + "\"hourlyMetrics\": {\"7\": " + m + ", \"07\": " + m + "}}"},
+        {"hour 24", "{" + day + "\"hourlyMetrics\": {\"24\": " + m + "}}"},
+        {"a fractional count",
+         "{" + day +
+             "\"hourlyMetrics\": {\"9\": {\"keystrokes\": 2.5, \"mouseDistance\": 0, "
+             "\"scrollLaps\": 0}}}"},
+        {"a negative count",
+         "{" + day +
+             "\"hourlyMetrics\": {\"9\": {\"keystrokes\": -3, \"mouseDistance\": 0, "
+             "\"scrollLaps\": 0}}}"},
+        {"an hour that is no number", "{" + day + "\"hourlyMetrics\": {\"x\": {}}}"},
+        {"not JSON", "hourly, but not JSON"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        TestPlatform tp(now);
+        writeFile(tp.historyFile(), encodeHistory({dayRecord(QStringLiteral("2026-12-16"), 107)}));
+        writeFile(tp.hourlyFile(), c.file);
+        UnifiedDataManager store(tp.platform());
+        // Set aside, as it was, with a log line.
+        const QStringList aside = setAside(tp);
+        ASSERT_EQ(aside.size(), 1) << c.name;
+        EXPECT_TRUE(aside.first().startsWith(QStringLiteral("hourly_activity.json.corrupt-")))
+            << c.name;
+        EXPECT_EQ(readFile(tp.storeDir() + u'/' + aside.first()), c.file) << c.name;
+        EXPECT_EQ(log.startingWith(QStringLiteral("📖 [Load] 损坏的文件已保留为: ")).size(), 1)
+            << c.name;
+        // Today's totals survive, in the current hour of a breakdown that reads again.
+        EXPECT_EQ(store.todayKeystrokes(), 107) << c.name;
+        EXPECT_EQ(store.todayHourlyData().metrics(14).keystrokes, 107) << c.name;
+        const auto reread = decodeHourly(readFile(tp.hourlyFile()));
+        ASSERT_TRUE(reread) << c.name;
+        EXPECT_EQ(reread->metrics(14).keystrokes, 107) << c.name;
+        // And counting goes on from there.
+        store.recordKeystroke();
+        EXPECT_EQ(decodeHourly(readFile(tp.hourlyFile()))->metrics(14).keystrokes, 108) << c.name;
+    }
+}

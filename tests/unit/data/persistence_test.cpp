@@ -144,14 +144,13 @@ TEST(Recovery, BadHistoryFilesNeverLoseTheFileEvenWithoutBackups) {
     }
 }
 
-TEST(Recovery, HourlyFileOfAnotherDayOrUnreadableIsIgnored) {
-    for (const QByteArray& content :
-         {encodeHourly([] {
-              HourlyActivityData h(QStringLiteral("2024-04-30"));
-              h.hourlyMetrics[23] = {50, 0, 0};
-              return h;
-          }()),
-          QByteArray(R"({"date":"2024-05-01","hourlyMetrics":{"x":{}}})")}) {
+// (An hourly file that does not decode is set aside: HostileFiles.AnHourlyFile….)
+TEST(Recovery, HourlyFileOfAnotherDayIsIgnored) {
+    for (const QByteArray& content : {encodeHourly([] {
+             HourlyActivityData h(QStringLiteral("2024-04-30"));
+             h.hourlyMetrics[23] = {50, 0, 0};
+             return h;
+         }())}) {
         TestPlatform tp;
         writeFile(tp.hourlyFile(), content);
         UnifiedDataManager store(tp.platform());
