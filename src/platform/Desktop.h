@@ -23,7 +23,8 @@ struct AlertSpec {
 class Desktop {
 public:
     virtual ~Desktop() = default;
-    // Shows the alert modally; answers the index of the pressed button, -1 when dismissed.
+    // Shows the alert and waits for the answer: the index of the pressed button, -1 when
+    // dismissed. The program goes on meanwhile; no other window is blocked.
     virtual int runModalAlert(const AlertSpec& alert) = 0;
     // Hands the address to the desktop's handler (browser, mail program).
     virtual bool openUrl(const QUrl& url) = 0;

@@ -1,6 +1,7 @@
 #include "platform/qt/QtDesktop.h"
 
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -66,7 +67,13 @@ std::unique_ptr<QMessageBox> makeAlertBox(const AlertSpec& alert) {
 int QtDesktop::runModalAlert(const AlertSpec& alert) {
     const std::unique_ptr<QMessageBox> box = makeAlertBox(alert);
     const QList<QAbstractButton*> buttons = box->buttons();
-    box->exec();
+    // The caller waits for the answer, the program does not: the alert blocks no other
+    // window (the pet, its popover, the profile center), and counting goes on meanwhile.
+    box->setWindowModality(Qt::NonModal);
+    QEventLoop answered;
+    QObject::connect(box.get(), &QDialog::finished, &answered, &QEventLoop::quit);
+    box->show();
+    answered.exec();
     // Buttons in the order they were added.
     QList<QAbstractButton*> ordered;
     for (const QString& text : alert.buttons)

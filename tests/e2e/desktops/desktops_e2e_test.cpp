@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace kelpling;
 using namespace kelpling::test;
@@ -130,6 +131,39 @@ TEST_F(RealDesktop, ThePopoverOpensBesideThePetOnEveryStartUnderOpenbox) {
         EXPECT_GE(popover->right(), kPetWindow.left() - 12);
         EXPECT_TRUE(program.stop()) << program.output().constData();
     }
+}
+
+TEST_F(RealDesktop, AnAlertNeverBlocksThePetsPopoverNorCounting) {
+    startDesktop(QStringLiteral("alert_popover"), QStringLiteral("openbox"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ProgramUnderTest program(QStringLiteral(KELPLING_BINARY), *m_display);
+    // A FIFO where the history belongs: the counts cannot be saved, which an alert says.
+    QDir().mkpath(QFileInfo(program.historyFile()).path());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(program.historyFile()).constData(), 0600), 0);
+    m_screen->moveTo({300, 700});
+    startProgram(program);
+    // The alert is up (1.5 s after the start).
+    const auto alertShown = [&] {
+        QByteArray out;
+        m_display->run(QStringLiteral("xdotool"),
+                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), QStringLiteral("Be Saved")},
+                       &out);
+        return !out.trimmed().isEmpty();
+    };
+    ASSERT_TRUE(waitUntil(alertShown, kScreenWaitMs)) << program.output().constData();
+    // The pointer on the pet: the popover opens, with the alert still there.
+    m_screen->moveTo(kPetWindow.center());
+    const std::optional<QRect> popover = m_screen->waitForPopover(QStringLiteral("alert_popover"));
+    ASSERT_TRUE(popover) << program.output().constData();
+    // Counting goes on beside the alert.
+    m_screen->moveTo({300, 700});
+    type(QStringLiteral("abc"));
+    EXPECT_TRUE(waitUntil([&] { return hourlyTotals(program).keystrokes == 3; }, kScreenWaitMs));
+    EXPECT_TRUE(alertShown()); // all along
+    // It ends when asked (unsaved counts make that a failed run: exit status 1).
+    EXPECT_TRUE(program.kill(SIGTERM)) << program.output().constData();
 }
 
 // Minimising the profile center, then asking for it again, brings it back; the pet stays.
