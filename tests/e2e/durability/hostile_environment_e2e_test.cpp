@@ -153,8 +153,8 @@ TEST_F(HostileEnvironment, OddHomeAndDataFoldersFollowTheXdgRules) {
         EXPECT_TRUE(p->exitedNormally()) << p->output().constData();
         EXPECT_EQ(savedHistoryKeystrokes(folder + QStringLiteral("/activity_history.json")), 4);
         EXPECT_FALSE(QFileInfo::exists(QStringLiteral("reldata")));
-        // The settings stay where they were.
-        EXPECT_TRUE(read(p->settingsFile())->contains("analytics_enabled=false"));
+        // The settings stay where they were: the program's own first-start key is there.
+        EXPECT_TRUE(read(p->settingsFile())->contains("hasCompletedUnifiedMigration=true"));
     }
 }
 

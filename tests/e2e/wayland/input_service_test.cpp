@@ -289,7 +289,13 @@ TEST(InputServiceSessions,
         // Typed meanwhile, then back at the screen: a new connection gets none of it.
         QElapsedTimer clock;
         clock.start();
-        waitUntil([] { return false; }, 9500);
+        // The cut-off connection is read all the while: nothing more comes on it.
+        waitUntil(
+            [&] {
+                client.read();
+                return false;
+            },
+            9500);
         c.comeBack();
         ServiceClient again;
         ASSERT_TRUE(connectFrom(logind, QStringLiteral("mine"), again, service.socketPath()));

@@ -298,6 +298,7 @@ TEST(ProfileCenterAccessibility, EveryInteractiveElementHasANameAndStates) {
 
     p.view()->selectTab(ProfileCenterView::Tab::skins);
     QTest::qWait(20);
+    ASSERT_EQ(p.skinsTab()->cards().size(), 12);
     for (SkinCardView* card : p.skinsTab()->cards()) {
         QAccessibleInterface* i = QAccessible::queryAccessibleInterface(card);
         EXPECT_EQ(i->text(QAccessible::Name), card->skin().name);

@@ -11,6 +11,7 @@
 #include "ui/common/Popover.h"
 #include "ui/profile/StatsPopover.h"
 
+#include <QCoreApplication>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -95,7 +96,8 @@ TEST(StatsPopoverHover, ALineSaysWhatIsNotCountedAndThePopoverGrowsForIt) {
         f.content->setCountingNote(countingNote(problem));
         EXPECT_FALSE(f.content->countingNoteText().isEmpty());
         EXPECT_GT(f.content->sizeHint().height(), plain);
-        f.controller.popover().showFor(&f.pet, f.pet.rect());
+        // The open popover grows by itself to take the note.
+        QCoreApplication::processEvents();
         EXPECT_GE(f.controller.popover().height(), f.content->sizeHint().height());
     }
     f.content->setCountingNote(countingNote(CountingProblem::None));

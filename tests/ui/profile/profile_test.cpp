@@ -27,10 +27,10 @@
 #include "ui/profile/SymbolTextButton.h"
 
 #include <QPushButton>
-#include <QtMath>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -259,6 +259,7 @@ TEST(ProfileCenterWindow, TheDataTabAtTheDefaultSizeShowsEverythingAsDesigned) {
     const QRect inside = window->rect();
 
     // All three of today's cards, whole, in the window.
+    ASSERT_EQ(data->todayInsight()->cards().size(), 3);
     for (MetricCardView* card : data->todayInsight()->cards()) {
         const QRect r(card->mapTo(window, QPoint(0, 0)), card->size());
         EXPECT_TRUE(inside.contains(r)) << r.x() << "," << r.y() << " " << r.width();
@@ -310,9 +311,11 @@ TEST(ProfileCenterWindow, TheDataTabGrowsWithTheWindowAndShrinksBackWithNothingO
         QWidget* content = data->scrollArea()->widget();
         const QRect r(w->mapTo(content, QPoint(0, 0)), w->size());
         const QRect viewport = data->scrollArea()->viewport()->rect();
-        EXPECT_LE(r.right(), viewport.right() + data->scrollArea()->horizontalScrollBar()->maximum())
+        EXPECT_LE(r.right(),
+                  viewport.right() + data->scrollArea()->horizontalScrollBar()->maximum())
             << what << " at " << r.right() << " in a viewport " << viewport.width() << " wide";
-        EXPECT_LE(r.bottom(), viewport.bottom() + data->scrollArea()->verticalScrollBar()->maximum())
+        EXPECT_LE(r.bottom(),
+                  viewport.bottom() + data->scrollArea()->verticalScrollBar()->maximum())
             << what;
     };
     for (const int scale : {1, 2, 3}) {
@@ -324,11 +327,13 @@ TEST(ProfileCenterWindow, TheDataTabGrowsWithTheWindowAndShrinksBackWithNothingO
             EXPECT_GE(legend->width(), qCeil(g.size().width())) << size.width();
             EXPECT_GE(legend->height(), qCeil(g.lineHeight)) << size.width();
             reachable(data->yearOverview()->nextYearButton(), "the year switcher");
+            ASSERT_EQ(data->todayInsight()->cards().size(), 3);
             for (MetricCardView* card : data->todayInsight()->cards())
                 reachable(card, "a today card");
             reachable(legend, "the legend");
         }
         // Back at the least size: the tab fits its width again, nothing to scroll sideways.
-        EXPECT_EQ(data->scrollArea()->horizontalScrollBar()->maximum(), 0) << "after scale " << scale;
+        EXPECT_EQ(data->scrollArea()->horizontalScrollBar()->maximum(), 0)
+            << "after scale " << scale;
     }
 }

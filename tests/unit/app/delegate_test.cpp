@@ -83,10 +83,10 @@ TEST(AppDelegate, TheAlertsFirstButtonOpensTheConfiguredAddress) {
             s.tp.defaults->setValue(AppDelegate::kPermissionHelpKey, configured);
         s.delegate.showAccessibilityPermissionAlert();
         ASSERT_EQ(s.desktop.opened.size(), 1);
-        EXPECT_EQ(s.desktop.opened.first().toString(), s.delegate.permissionHelpAddress());
-        if (!configured.isEmpty()) {
-            EXPECT_EQ(s.desktop.opened.first().toString(), configured);
-        }
+        // The built-in address unless the settings name another.
+        EXPECT_EQ(s.desktop.opened.first().toString(),
+                  configured.isEmpty() ? QStringLiteral(KELPLING_PERMISSION_HELP_ADDRESS)
+                                       : configured);
     }
 }
 

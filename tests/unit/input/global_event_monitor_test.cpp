@@ -172,10 +172,10 @@ TEST_F(MonitorTest, TheSamplingTickCountsMovesOfMoreThanOnePointFromTheLastCount
         m.startMonitoring();
         for (const QPointF& p : c.samples) {
             input.pointer.location = p;
-            time.advance(99ms);
             const qsizetype before = recorder.movements.size();
+            time.advance(99ms);
+            ASSERT_EQ(recorder.movements.size(), before); // no sample before the tick
             time.advance(1ms);
-            ASSERT_GE(recorder.movements.size(), before); // no sample before the tick
         }
         ASSERT_EQ(recorder.movements.size(), c.recorded.size());
         for (qsizetype i = 0; i < c.recorded.size(); ++i)

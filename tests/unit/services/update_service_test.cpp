@@ -209,28 +209,28 @@ TEST(UpdateFetch, AcceptedDocuments) {
         std::string body;
         QString latest;
         QString url;
+        bool newer; // than the running 0.1
     };
     const Row rows[] = {
         {"minimum null",
          R"({"latest_version":"2.0","download_url":"https://kelpling.app/d","min_supported_version":null})",
-         QStringLiteral("2.0"), QStringLiteral("https://kelpling.app/d")},
+         QStringLiteral("2.0"), QStringLiteral("https://kelpling.app/d"), true},
         {"minimum absent", document("2.0"), QStringLiteral("2.0"),
-         QStringLiteral("https://kelpling.app/download")},
+         QStringLiteral("https://kelpling.app/download"), true},
         {"minimum a string, other members ignored",
          R"({"latest_version":"2.0","download_url":"http://dl.kelpling.app/k.deb","min_supported_version":"1.0","notes":[1]})",
-         QStringLiteral("2.0"), QStringLiteral("http://dl.kelpling.app/k.deb")},
+         QStringLiteral("2.0"), QStringLiteral("http://dl.kelpling.app/k.deb"), true},
         {"blank version counts as present", document("  "), QStringLiteral("  "),
-         QStringLiteral("https://kelpling.app/download")},
+         QStringLiteral("https://kelpling.app/download"), false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         UpdateSetup s(QStringLiteral("0.1"));
         UpdateService& service = s.serve(200, r.body);
         const ManualCheckResult result = runManual(service);
-        const bool newer = UpdateService::compareVersions(r.latest, QStringLiteral("0.1")) == 1;
-        EXPECT_EQ(result, newer ? ManualCheckResult::updateAvailable(
-                                      {QStringLiteral("0.1"), r.latest, QUrl(r.url)})
-                                : ManualCheckResult::upToDate(QStringLiteral("0.1")));
+        EXPECT_EQ(result, r.newer ? ManualCheckResult::updateAvailable(
+                                        {QStringLiteral("0.1"), r.latest, QUrl(r.url)})
+                                  : ManualCheckResult::upToDate(QStringLiteral("0.1")));
     }
 }
 
