@@ -19,6 +19,7 @@
 #include "platform/linux/LogindWakeWatcher.h"
 #include "platform/linux/SingleInstance.h"
 #include "platform/linux/XdgAutostart.h"
+#include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/qt/QtAppWindows.h"
 #include "platform/qt/QtDesktop.h"
@@ -134,6 +135,8 @@ int main(int argc, char** argv) {
     // Standard output may be a pipe whose reader has gone: a log line must never end the
     // program (a write then fails with EPIPE instead).
     std::signal(SIGPIPE, SIG_IGN);
+    // Quiet by default; KELPLING_DEBUG=1 shows every log line.
+    applyDebugSwitch();
     // Without a sound $HOME, Qt puts the settings under "/"; the account's home is the
     // user's home (as the XDG rules and every shell take it).
     if (const QByteArray home = qgetenv("HOME"); home.isEmpty() || !home.startsWith('/')) {

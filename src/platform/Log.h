@@ -1,17 +1,48 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QString>
 
 #include <functional>
 
 namespace kelpling {
 
-// One line per event on standard output, flushed at once so that a crash or a kill
-// never loses the lines before it.
+// The program's log: one line per event, each starting with an emoji and a bracketed tag
+// naming its area ("🔵 [UnifiedDataManager] …", "🔴 [Load] …").
+//
+// Quiet by default: a line is written (to standard output, flushed at once, so that a crash
+// or a kill never loses the lines before it) only when its logging category lets its level
+// through. Lines starting with "🔴" are warnings, shown by default; every other line is at
+// debug level, shown with KELPLING_DEBUG=1 or QT_LOGGING_RULES (say
+// "kelpling.store.debug=true"). The categories, by tag:
+//   kelpling.store     [UnifiedDataManager] [SaveData] [Save] [Load] [Migration]
+//   kelpling.services  [AppDelegate] [Update] [Analytics] [Settings]
+//   kelpling.input     [Input]
+//   kelpling.sync      [Sync]
+//   kelpling.app       anything else
+Q_DECLARE_LOGGING_CATEGORY(lcStore)
+Q_DECLARE_LOGGING_CATEGORY(lcServices)
+Q_DECLARE_LOGGING_CATEGORY(lcInput)
+Q_DECLARE_LOGGING_CATEGORY(lcSync)
+Q_DECLARE_LOGGING_CATEGORY(lcApp)
+
 void logLine(const QString& line);
 
-// Replaces the output of logLine (tests capture lines this way). An empty function
-// restores standard output. Returns the previous sink.
+// The category and level a line goes out under.
+struct LogRoute {
+    const QLoggingCategory* category;
+    QtMsgType level;
+};
+LogRoute logRouteOf(const QString& line);
+// Whether the line would be written now, by its category's current rules.
+bool logLineShown(const QString& line);
+
+// Turns every kelpling category's debug lines on when KELPLING_DEBUG is set to anything but
+// "" or "0" (QT_LOGGING_RULES works as well, as for any Qt program).
+void applyDebugSwitch();
+
+// Replaces the output of logLine (tests capture lines this way): the sink gets every line,
+// whatever its level. An empty function restores standard output. Returns the previous sink.
 using LogSink = std::function<void(const QString&)>;
 LogSink setLogSink(LogSink sink);
 

@@ -158,6 +158,9 @@ bool ProgramUnderTest::start(QString* error) {
     env.insert(QStringLiteral("DISPLAY"), m_displayName);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("SESSION_MANAGER"));
+    // Every log line, for the tests that read them and for failures' reports (a test of the
+    // quiet default names KELPLING_DEBUG bare).
+    env.insert(QStringLiteral("KELPLING_DEBUG"), QStringLiteral("1"));
     for (const QString& assignment : m_extraEnvironment) {
         const qsizetype eq = assignment.indexOf(QLatin1Char('='));
         if (eq < 0)

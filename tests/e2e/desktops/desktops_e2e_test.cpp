@@ -166,6 +166,30 @@ TEST_F(RealDesktop, AnAlertNeverBlocksThePetsPopoverNorCounting) {
     EXPECT_TRUE(program.kill(SIGTERM)) << program.output().constData();
 }
 
+TEST_F(RealDesktop, AStartTypingAndAQuitPrintNothingWhenAllIsWell) {
+    startDesktop(QStringLiteral("quiet"), QStringLiteral("openbox"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // Without KELPLING_DEBUG: the log's default.
+    ProgramUnderTest program(QStringLiteral(KELPLING_BINARY), *m_display,
+                             {QStringLiteral("KELPLING_DEBUG")});
+    m_screen->moveTo({300, 700});
+    startProgram(program);
+    type(QStringLiteral("quiet"));
+    ASSERT_TRUE(waitUntil([&] { return hourlyTotals(program).keystrokes == 5; }, kScreenWaitMs));
+    QThread::msleep(6000); // a save tick
+    EXPECT_TRUE(program.stop());
+    QStringList said;
+    for (const QByteArray& line : program.output().split('\n')) {
+        // The harness's own line and the session bus's (not the program's) aside.
+        if (line.isEmpty() || line.startsWith("program-pid ") || line.startsWith("dbus-daemon["))
+            continue;
+        said << QString::fromUtf8(line);
+    }
+    EXPECT_TRUE(said.isEmpty()) << qPrintable(said.join(u'\n'));
+    EXPECT_EQ(savedHistoryKeystrokes(program.historyFile()), 5);
+}
+
 // Minimising the profile center, then asking for it again, brings it back; the pet stays.
 struct MinimiseCase {
     const char* name;
