@@ -381,5 +381,13 @@ Nothing counted is lost while it runs; it tries again every few seconds.</transl
         <source>sync_share</source>
         <translation>%1: %2 keys, %3, %4 laps</translation>
     </message>
+    <message>
+        <source>heartbeat_switch</source>
+        <translation>Send an anonymous daily heartbeat</translation>
+    </message>
+    <message>
+        <source>heartbeat_explained</source>
+        <translation>Once a day, Kelpling tells its makers that it runs: a scrambled random ID of this installation, the version and the platform — never anything about what you type or do.</translation>
+    </message>
 </context>
 </TS>

@@ -381,5 +381,13 @@
         <source>sync_share</source>
         <translation>%1：%2 次按键，%3，%4 圈</translation>
     </message>
+    <message>
+        <source>heartbeat_switch</source>
+        <translation>每天发送一次匿名心跳</translation>
+    </message>
+    <message>
+        <source>heartbeat_explained</source>
+        <translation>Kelpling 每天向开发者报告一次它在运行：只包含本次安装的随机 ID（已加密散列）、版本号和平台名称，绝不包含您输入或操作的任何内容。</translation>
+    </message>
 </context>
 </TS>

@@ -103,6 +103,8 @@ constexpr std::array<const char*, size_t(Key::Count)> kNames = {
     "sync_this_computer",
     "sync_all_today",
     "sync_share",
+    "heartbeat_switch",
+    "heartbeat_explained",
 };
 
 QString lookUp(const char* key) {

@@ -99,6 +99,8 @@ enum class Key {
     sync_this_computer,
     sync_all_today,
     sync_share,
+    heartbeat_switch,
+    heartbeat_explained,
     Count
 };
 

@@ -5,10 +5,12 @@
 #include "platform/Desktop.h"
 #include "services/ServiceSettings.h"
 #include "services/UpdateService.h"
+#include "platform/UserDefaults.h"
 #include "text/Texts.h"
 #include "ui/common/Keyboard.h"
 #include "ui/common/Painting.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -98,7 +100,7 @@ void SkinCardView::paintEvent(QPaintEvent*) {
 // ---- SkinsView ---------------------------------------------------------------------------
 
 SkinsView::SkinsView(SkinManager& skins, std::shared_ptr<UpdateService> updateService,
-                     Desktop& desktop, const UserDefaults& defaults, const BundleInfo& bundle,
+                     Desktop& desktop, UserDefaults& defaults, const BundleInfo& bundle,
                      QWidget* parent)
     : QWidget(parent), m_skins(skins), m_updateService(std::move(updateService)),
       m_desktop(desktop) {
@@ -145,6 +147,21 @@ SkinsView::SkinsView(SkinManager& skins, std::shared_ptr<UpdateService> updateSe
     m_feedback->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_feedback->setAlignment(Qt::AlignCenter);
     footer->addWidget(m_feedback);
+    // The heartbeat, told and switchable: on as it starts, off for good once switched off.
+    m_heartbeat = new QCheckBox(text::get(text::Key::heartbeat_switch), this);
+    m_heartbeat->setFont(uiFont(11));
+    m_heartbeat->setChecked(defaults.value(QStringLiteral("analytics_enabled"), true).toBool());
+    connect(m_heartbeat, &QCheckBox::toggled, this, [&defaults](bool on) {
+        defaults.setValue(QStringLiteral("analytics_enabled"), on);
+        defaults.sync();
+    });
+    m_heartbeatNote = new QLabel(text::get(text::Key::heartbeat_explained), this);
+    m_heartbeatNote->setFont(uiFont(10));
+    m_heartbeatNote->setWordWrap(true);
+    m_heartbeatNote->setAlignment(Qt::AlignCenter);
+    footer->addSpacing(4);
+    footer->addWidget(m_heartbeat, 0, Qt::AlignHCenter);
+    footer->addWidget(m_heartbeatNote);
     column->addLayout(footer);
 
     connect(&m_skins, &SkinManager::currentSkinIdChanged, this, &SkinsView::refreshSelection);
@@ -285,6 +302,7 @@ void SkinsView::applyColors() {
     paint(m_version, QPalette::WindowText, namedColor(NamedColor::Primary, dark));
     paint(m_checkButton, QPalette::ButtonText, namedColor(NamedColor::Secondary, dark));
     paint(m_feedback, QPalette::WindowText, namedColor(NamedColor::Secondary, dark));
+    paint(m_heartbeatNote, QPalette::WindowText, namedColor(NamedColor::Secondary, dark));
 }
 
 } // namespace kelpling

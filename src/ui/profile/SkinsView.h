@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -64,12 +65,13 @@ private:
 };
 
 // The skins tab: the catalogue as a scrolling grid of cards (a tap chooses), and a footer
-// with the version, a manual update check and the feedback address.
+// with the version, a manual update check, the feedback address, and the switch of the
+// anonymous daily heartbeat with what it sends.
 class SkinsView : public QWidget {
     Q_OBJECT
 public:
     SkinsView(SkinManager& skins, std::shared_ptr<UpdateService> updateService, Desktop& desktop,
-              const UserDefaults& defaults, const BundleInfo& bundle, QWidget* parent = nullptr);
+              UserDefaults& defaults, const BundleInfo& bundle, QWidget* parent = nullptr);
     ~SkinsView() override;
 
     const QList<SkinCardView*>& cards() const { return m_cards; }
@@ -77,6 +79,9 @@ public:
     QPushButton* checkButton() const { return m_checkButton; }
     QString versionText() const;
     QString feedbackText() const;
+    // "Send an anonymous daily heartbeat": the user-defaults key "analytics_enabled" (on when
+    // absent, as the heartbeat starts).
+    QCheckBox* heartbeatSwitch() const { return m_heartbeat; }
     GridColumns columns() const { return m_columns; }
 
     // The check button's action: a manual check whose outcome is shown in an alert.
@@ -102,6 +107,8 @@ private:
     QLabel* m_version;
     QPushButton* m_checkButton;
     QLabel* m_feedback;
+    QCheckBox* m_heartbeat;
+    QLabel* m_heartbeatNote;
     bool m_isCheckingUpdate = false;
     GridColumns m_columns;
 };
