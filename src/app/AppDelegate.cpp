@@ -124,11 +124,15 @@ void AppDelegate::showAccessibilityPermissionAlert() {
         break;
     }
     alert.buttons = {text::get(text::Key::open_system_settings), text::get(text::Key::setup_later)};
-    if (m_deps.desktop->runModalAlert(alert) != 0)
-        return;
-    const QUrl url(permissionHelpAddress(), QUrl::StrictMode);
-    if (url.isValid() && !url.isRelative())
-        m_deps.desktop->openUrl(url);
+    // Told once, without taking the keyboard: the program starts at login, while the user
+    // may already be typing elsewhere. The popover says it too, for as long as it lasts.
+    m_deps.desktop->notify(alert, [this](int button) {
+        if (button != 0)
+            return;
+        const QUrl url(permissionHelpAddress(), QUrl::StrictMode);
+        if (url.isValid() && !url.isRelative())
+            m_deps.desktop->openUrl(url);
+    });
 }
 
 void AppDelegate::applicationWillTerminate() {

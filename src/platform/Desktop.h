@@ -5,11 +5,12 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace kelpling {
 
-// A modal alert: title, informative text and buttons in order.
+// An alert: title, informative text and buttons in order.
 struct AlertSpec {
     enum class Style { Warning, Informational };
     Style style = Style::Informational;
@@ -26,6 +27,12 @@ public:
     // Shows the alert and waits for the answer: the index of the pressed button, -1 when
     // dismissed. The program goes on meanwhile; no other window is blocked.
     virtual int runModalAlert(const AlertSpec& alert) = 0;
+    // Tells something without taking the keyboard from whatever has it: a desktop
+    // notification where a notification server runs, else a window that never takes the
+    // focus and has no default button. Returns at once; `onAction`, when given, runs later
+    // with the index of the button (the notification's action) the user chose, never when
+    // it is only dismissed.
+    virtual void notify(const AlertSpec& alert, std::function<void(int)> onAction = {}) = 0;
     // Hands the address to the desktop's handler (browser, mail program).
     virtual bool openUrl(const QUrl& url) = 0;
     // The main screen's area without panels and docks, top-down logical coordinates;

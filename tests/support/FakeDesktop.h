@@ -7,17 +7,25 @@
 
 namespace kelpling::test {
 
-// Records alerts and opened addresses; answers every alert with `answer`.
+// Records alerts (those that wait for an answer and notices alike) and opened addresses;
+// answers every alert with `answer`, a notice's action at once when `answer` is one.
 class FakeDesktop : public Desktop {
 public:
     int answer = 1;
     std::optional<QRect> screen = QRect(0, 0, 1440, 875);
     QList<AlertSpec> alerts;
+    int waitedFor = 0; // alerts whose caller waited for the answer
     QList<QUrl> opened;
 
     int runModalAlert(const AlertSpec& alert) override {
         alerts.append(alert);
+        ++waitedFor;
         return answer;
+    }
+    void notify(const AlertSpec& alert, std::function<void(int)> onAction) override {
+        alerts.append(alert);
+        if (onAction && answer >= 0 && answer + 1 < alert.buttons.size())
+            onAction(answer);
     }
     bool openUrl(const QUrl& url) override {
         opened.append(url);

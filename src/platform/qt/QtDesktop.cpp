@@ -1,5 +1,9 @@
 #include "platform/qt/QtDesktop.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFontMetrics>
@@ -85,6 +89,103 @@ int QtDesktop::runModalAlert(const AlertSpec& alert) {
     return int(ordered.indexOf(box->clickedButton()));
 }
 
+namespace {
+
+constexpr const char* kNotifications = "org.freedesktop.Notifications";
+constexpr const char* kNotificationsPath = "/org/freedesktop/Notifications";
+
+// Answers the notification service's ActionInvoked for one notification, then goes.
+class NotificationActions : public QObject {
+    Q_OBJECT
+public:
+    NotificationActions(std::function<void(int)> onAction, QObject* parent)
+        : QObject(parent), m_onAction(std::move(onAction)) {}
+    uint id = 0;
+
+public Q_SLOTS:
+    void invoked(uint notification, const QString& action) {
+        if (notification != id)
+            return;
+        bool ok = false;
+        const int index = action.toInt(&ok);
+        if (ok && m_onAction)
+            m_onAction(index);
+        deleteLater();
+    }
+    void closed(uint notification, uint) {
+        if (notification == id)
+            deleteLater();
+    }
+
+private:
+    std::function<void(int)> m_onAction;
+};
+
+// No notification service: a message box that never takes the focus, whose buttons none is
+// the default, so Enter typed elsewhere never reaches it.
+void showUnfocusedBox(const AlertSpec& alert, std::function<void(int)> onAction) {
+    QMessageBox* box = makeAlertBox(alert).release();
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    box->setWindowModality(Qt::NonModal);
+    const QList<QAbstractButton*> buttons = box->buttons();
+    for (QAbstractButton* b : buttons)
+        if (auto* push = qobject_cast<QPushButton*>(b)) {
+            push->setAutoDefault(false);
+            push->setDefault(false);
+        }
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [box, texts = alert.buttons, onAction](QAbstractButton* clicked) {
+                         const int index = int(texts.indexOf(clicked->text()));
+                         if (index >= 0 && onAction)
+                             onAction(index);
+                         box->close();
+                     });
+    box->show();
+}
+
+} // namespace
+
+void QtDesktop::notify(const AlertSpec& alert, std::function<void(int)> onAction) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        showUnfocusedBox(alert, std::move(onAction));
+        return;
+    }
+    // Every button but the last (which only puts it off) is an action.
+    QStringList actions;
+    for (qsizetype i = 0; i + 1 < alert.buttons.size(); ++i)
+        actions << QString::number(i) << alert.buttons[i];
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QLatin1String(kNotifications), QLatin1String(kNotificationsPath),
+        QLatin1String(kNotifications), QStringLiteral("Notify"));
+    call << QGuiApplication::applicationDisplayName() << uint(0) << QStringLiteral("kelpling")
+         << alert.title << alert.text << actions << QVariantMap() << int(-1);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 3000), qApp);
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, qApp,
+        [watcher, alert, onAction = std::move(onAction)](QDBusPendingCallWatcher*) mutable {
+            watcher->deleteLater();
+            const QDBusPendingReply<uint> reply = *watcher;
+            if (reply.isError()) {
+                showUnfocusedBox(alert, std::move(onAction));
+                return;
+            }
+            if (!onAction)
+                return;
+            auto* actions = new NotificationActions(std::move(onAction), qApp);
+            actions->id = reply.value();
+            QDBusConnection bus = QDBusConnection::sessionBus();
+            bus.connect(QLatin1String(kNotifications), QLatin1String(kNotificationsPath),
+                        QLatin1String(kNotifications), QStringLiteral("ActionInvoked"), actions,
+                        SLOT(invoked(uint, QString)));
+            bus.connect(QLatin1String(kNotifications), QLatin1String(kNotificationsPath),
+                        QLatin1String(kNotifications), QStringLiteral("NotificationClosed"),
+                        actions, SLOT(closed(uint, uint)));
+        });
+}
+
 bool QtDesktop::openUrl(const QUrl& url) {
     return QDesktopServices::openUrl(url);
 }
@@ -96,3 +197,5 @@ std::optional<QRect> QtDesktop::mainScreenAvailableGeometry() const {
 }
 
 } // namespace kelpling
+
+#include "QtDesktop.moc"

@@ -14,11 +14,13 @@ namespace kelpling {
 // first the default.
 std::unique_ptr<QMessageBox> makeAlertBox(const AlertSpec& alert);
 
-// Alerts as QMessageBox, addresses through QDesktopServices, the primary screen's
-// available geometry.
+// Alerts as QMessageBox, notices through the freedesktop notification service (a message box
+// that never takes the focus where none runs), addresses through QDesktopServices, the
+// primary screen's available geometry.
 class QtDesktop final : public Desktop {
 public:
     int runModalAlert(const AlertSpec& alert) override;
+    void notify(const AlertSpec& alert, std::function<void(int)> onAction = {}) override;
     bool openUrl(const QUrl& url) override;
     std::optional<QRect> mainScreenAvailableGeometry() const override;
 };

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryFile>
 #include <QThread>
 
@@ -164,6 +165,80 @@ TEST_F(RealDesktop, AnAlertNeverBlocksThePetsPopoverNorCounting) {
     EXPECT_TRUE(alertShown()); // all along
     // It ends when asked (unsaved counts make that a failed run: exit status 1).
     EXPECT_TRUE(program.kill(SIGTERM)) << program.output().constData();
+}
+
+TEST_F(RealDesktop, AStartWithNothingToCountLeavesTheKeyboardWithTheFocusedWindow) {
+    startDesktop(QStringLiteral("unfocused_notice"), QStringLiteral("openbox"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // A terminal-like window has the focus and shows every key it gets (xev).
+    QProcess typingWindow;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display->name());
+    typingWindow.setProcessEnvironment(env);
+    typingWindow.start(QStringLiteral("xev"),
+                       {QStringLiteral("-event"), QStringLiteral("keyboard")});
+    ASSERT_TRUE(typingWindow.waitForStarted(10000));
+    QString focused;
+    const auto activeWindow = [&] {
+        QByteArray out;
+        m_display->run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &out);
+        return QString::fromLatin1(out.trimmed());
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QByteArray out;
+            m_display->run(QStringLiteral("xdotool"),
+                           {QStringLiteral("search"), QStringLiteral("--name"),
+                            QStringLiteral("Event Tester")},
+                           &out);
+            focused = QString::fromLatin1(out.trimmed()).section(u'\n', 0, 0);
+            if (focused.isEmpty())
+                return false;
+            if (activeWindow() == focused)
+                return true;
+            // The window manager may still be settling: the user clicks into the terminal.
+            m_display->run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), focused});
+            return false;
+        },
+        kScreenWaitMs))
+        << "xev " << qPrintable(focused) << ", active " << qPrintable(activeWindow()) << " "
+        << typingWindow.readAllStandardError().constData();
+
+    // Kelpling in a session that looks like Wayland, with no input service to count through:
+    // it says so once, after a second, without taking the keyboard.
+    ProgramUnderTest program(QStringLiteral(KELPLING_BINARY), *m_display,
+                             {QStringLiteral("XDG_SESSION_TYPE=wayland"),
+                              QStringLiteral("WAYLAND_DISPLAY=kelpling-test-no-such-display")});
+    QString error;
+    ASSERT_TRUE(program.start(&error)) << qPrintable(error);
+    const auto noticeShown = [&] {
+        QByteArray out;
+        m_display->run(QStringLiteral("xdotool"),
+                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), QStringLiteral("Nothing Can Be Counted")},
+                       &out);
+        return !out.trimmed().isEmpty();
+    };
+    ASSERT_TRUE(waitUntil(noticeShown, kScreenWaitMs)) << program.output().constData();
+    QThread::msleep(500);
+    EXPECT_EQ(activeWindow(), focused);
+    m_screen->keep(QStringLiteral("unfocused_notice"));
+    // Typed right after the start, "ls" and Enter reach the focused window, not Kelpling.
+    QByteArray typed;
+    m_screen->xdotool({QStringLiteral("type"), QStringLiteral("ls")});
+    m_screen->xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return typingWindow.readAllStandardOutput().contains("(keysym 0xff0d, Return)") ||
+                   false;
+        },
+        kScreenWaitMs));
+    EXPECT_TRUE(noticeShown()) << "Enter reached the notice and closed it";
+    EXPECT_TRUE(program.isRunning());
+    typingWindow.kill();
+    typingWindow.waitForFinished(5000);
+    EXPECT_TRUE(program.stop()) << program.output().constData();
 }
 
 TEST_F(RealDesktop, AStartTypingAndAQuitPrintNothingWhenAllIsWell) {

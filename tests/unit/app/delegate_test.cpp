@@ -64,6 +64,7 @@ TEST(AppDelegate, UntrustedLaunchAlertsAfterASecondAndRestartsCaptureOnceTrusted
     EXPECT_EQ(alert.buttons, (QStringList{text::get(text::Key::open_system_settings),
                                           text::get(text::Key::setup_later)}));
     EXPECT_TRUE(s.desktop.opened.isEmpty()); // "later" opens nothing
+    EXPECT_EQ(s.desktop.waitedFor, 0);       // a notice: the start never waits on it
 
     s.tp.time.advance(5s);
     EXPECT_TRUE(s.delegate.isPollingPermission());
