@@ -26,9 +26,9 @@ DataCenterView::DataCenterView(const DataCenterContext& context, qreal scale,
     m_today = new TodayInsightView(m_context, scale, content);
     m_year = new YearOverviewView(m_selectedDate, m_context, scale, content);
     m_layout = new QVBoxLayout(content);
-    // The space between the sections and below them gives way first when the window is
-    // short (a taller font); only then does the content scroll. It stays at the top.
-    m_sectionSpace = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Preferred);
+    // The space between the sections keeps its height: a short window (a taller font) scrolls
+    // rather than pushing them into each other. The space below them gives way first.
+    m_sectionSpace = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
     m_bottomSpace = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Preferred);
     m_layout->setSpacing(0);
     m_layout->addWidget(m_today);
@@ -66,7 +66,7 @@ void DataCenterView::applyLayout() {
     const int side = qRound(m_horizontalPadding);
     m_layout->setContentsMargins(side, qRound(topPadding * m_scale), side, 0);
     m_sectionSpace->changeSize(0, qRound(sectionSpacing * m_scale), QSizePolicy::Minimum,
-                               QSizePolicy::Preferred);
+                               QSizePolicy::Fixed);
     m_bottomSpace->changeSize(0, qRound(bottomPadding * m_scale), QSizePolicy::Minimum,
                               QSizePolicy::Preferred);
     m_layout->invalidate();

@@ -36,6 +36,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QtMath>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
@@ -407,7 +408,9 @@ TEST(DataTab, TheLegendKeepsItsPlaceBelowTheCardAndNothingOverlaps) {
         const QRect legend = inContent(year->legend());
         EXPECT_GE(scroll.height(), year->heatmapCard()->height()); // the card whole
         EXPECT_GE(legend.top(), card.bottom() + 4) << legend.top() << " vs " << card.bottom();
-        EXPECT_LE(inContent(data->todayInsight()).bottom(), inContent(year).top());
+        // The sections keep their spacing: a short window scrolls rather than squeezes them.
+        EXPECT_GE(inContent(year).top() - inContent(data->todayInsight()).bottom() - 1,
+                  qFloor(DataCenterView::sectionSpacing * data->scale()));
         // Taller than the window: it scrolls (the legend is still reachable); in English it
         // fits the default size, without a scroll bar taking width from the cards.
         const int contentHeight = data->scrollArea()->widget()->height();
