@@ -120,6 +120,7 @@ void GlobalEventMonitor::installMouseMonitor() {
 
 void GlobalEventMonitor::startSampling() {
     m_stillTicks = 0;
+    m_restingLook.reset();
     m_mouseTrackingTimer = m_timers.every(samplingInterval, this, [this] { samplePointer(); });
 }
 
@@ -134,10 +135,15 @@ void GlobalEventMonitor::wake() {
 }
 
 void GlobalEventMonitor::rest() {
-    // The pointer is still: no timer until the source reports input again.
+    // The pointer is still: no sampling until the source reports input again, or a look now
+    // and then finds the pointer elsewhere (moved by a program, with no event).
     m_mouseTrackingTimer.reset();
     if (!m_mouseMonitor)
         installMouseMonitor();
+    m_restingLook = m_timers.every(restingLookInterval, this, [this] {
+        if (m_input.pointer->currentLocation() != m_previousSample)
+            wake();
+    });
 }
 
 void GlobalEventMonitor::restartMonitoring() {
@@ -152,6 +158,7 @@ void GlobalEventMonitor::stopMonitoring() {
     m_scrollMonitor.reset();
     m_travelMonitor.reset();
     m_mouseTrackingTimer.reset();
+    m_restingLook.reset();
 }
 
 void GlobalEventMonitor::updateWindowPosition() {

@@ -37,6 +37,10 @@ public:
     // With a source that wakes the sampler on motion, sampling rests after this many ticks
     // without a change of the pointer's place.
     static constexpr int stillTicksBeforeRest = 5;
+    // While the sampler rests, the pointer is looked at this often: a pointer that a program
+    // moved (a warp, an absolute move from a remote desktop or an automation tool) makes no
+    // motion event, and is seen this way.
+    static constexpr std::chrono::milliseconds restingLookInterval{1000};
     static constexpr std::chrono::milliseconds restartDelay{200};
     // A pointer sample is counted only when it lies further than this from the last
     // counted one.
@@ -129,6 +133,7 @@ private:
     InputMonitor m_travelMonitor;
     InputMonitor m_keyMonitor;
     InputMonitor m_scrollMonitor;
+    RepeatingTimerPtr m_restingLook;
     RepeatingTimerPtr m_mouseTrackingTimer;
     bool m_monitoring = false;
     bool m_restsWhenStill = false;

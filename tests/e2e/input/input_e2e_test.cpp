@@ -184,15 +184,14 @@ TEST_F(InputEndToEnd, KeysPointerTravelAndWheelClicksAreCountedAndSaved) {
     xdotool(stretch(-4, 3, 100));
     travelled += 500;
     ASSERT_TRUE(waitForDistance(travelled)) << today().mouseDistance << " != " << travelled;
-    // A program moving the pointer (a warp, 300 to the right) makes no motion event: the
-    // resting sampler counts it at the next input, as the straight way.
+    // A program moving the pointer (an absolute move, 300 to the right) makes no motion
+    // event: the resting sampler's look, once a second, sees it and counts the straight way,
+    // with no other input.
     settledDistance(); // the sampler has rested
     xdotool({QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("900")});
-    QThread::msleep(500);
-    EXPECT_NEAR(today().mouseDistance, travelled, 1e-6);
-    xdotool({QStringLiteral("key"), QStringLiteral("y")});
     travelled += 300;
     ASSERT_TRUE(waitForDistance(travelled)) << today().mouseDistance << " != " << travelled;
+    xdotool({QStringLiteral("key"), QStringLiteral("y")});
     ASSERT_TRUE(waitForKeystrokes(49));
 
     // Wheel clicks: one unit of travel each, 1000 units a lap. 2999 clicks on both axes

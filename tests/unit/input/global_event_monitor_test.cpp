@@ -420,10 +420,12 @@ TEST_F(MonitorTest, WithASourceThatWakesItTheSamplerRunsOnlyWhileThePointerMoves
     EXPECT_TRUE(m.isSampling());
     time.advance(500ms); // five ticks without a change: rest
     EXPECT_FALSE(m.isSampling());
-    EXPECT_TRUE(m.hasMouseMonitor());  // listening for the next motion
-    EXPECT_EQ(time.activeTimers(), 0); // nothing wakes the program at rest
+    EXPECT_TRUE(m.hasMouseMonitor()); // listening for the next motion
+    // At rest only the once-a-second look for a pointer that a program moved.
+    EXPECT_EQ(time.activeTimers(), 1);
     time.advance(10s);
     EXPECT_TRUE(recorder.movements.isEmpty());
+    EXPECT_FALSE(m.isSampling());
 
     // Motion wakes it; while it samples no motion events are taken.
     input.pointer.location = {30, 40};
@@ -437,15 +439,17 @@ TEST_F(MonitorTest, WithASourceThatWakesItTheSamplerRunsOnlyWhileThePointerMoves
     time.advance(500ms);
     EXPECT_FALSE(m.isSampling());
 
-    // A pointer moved by a program while the sampler rests makes no motion event: it is
-    // counted at the next input, as the straight way from the last sample.
+    // A pointer moved by a program while the sampler rests (a warp, an absolute move from a
+    // remote desktop) makes no motion event: within a second the sampler sees it, counts the
+    // straight way from the last sample and the eyes follow.
     input.pointer.location = {130, 50};
     time.advance(1s);
-    EXPECT_EQ(recorder.movements.size(), 2);
-    input.source.keyDown();
     EXPECT_TRUE(m.isSampling());
     time.advance(100ms);
     EXPECT_EQ(recorder.movements, (QList<double>{50, 10, 100}));
+    EXPECT_EQ(m.mousePosition(), QPointF(130, 50));
+    time.advance(500ms);
+    EXPECT_FALSE(m.isSampling());
 
     // A restart keeps it resting and listening.
     m.stopMonitoring();
