@@ -3,6 +3,7 @@
 #include "data/ActivityFiles.h"
 #include "platform/FileSystem.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -107,6 +108,15 @@ bool writeDevice(const QString& syncFolder, const DeviceActivity& own, QString* 
             *error = QStringLiteral("Cannot create \"%1\"").arg(folder);
         return false;
     }
+    // Another computer can put a link where this one's folders belong (sync engines carry
+    // links): never write through one, out of the sync folder.
+    for (const QString& f :
+         {syncFolder + QStringLiteral("/Kelpling"), devicesFolder(syncFolder), folder})
+        if (QFileInfo(f).isSymLink()) {
+            if (error)
+                *error = QStringLiteral("\"%1\" is a link; not writing through it").arg(f);
+            return false;
+        }
     const auto write = [&](const QString& name, const QByteArray& bytes) {
         return fs::writeFileReplacingVia(folder + u'/' + name, temporaryName(name), bytes, error);
     };

@@ -51,10 +51,10 @@ SendSchedule::Time monotonicNow() {
 
 // Arms `timerFd` to fire once at `at` on the monotonic clock.
 void arm(int timerFd, SendSchedule::Time at) {
-    itimerspec spec{};
-    spec.it_value.tv_sec = std::chrono::duration_cast<std::chrono::seconds>(at).count();
-    spec.it_value.tv_nsec = (at % std::chrono::seconds(1)).count();
-    ::timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+    itimerspec when{};
+    when.it_value.tv_sec = std::chrono::duration_cast<std::chrono::seconds>(at).count();
+    when.it_value.tv_nsec = (at % std::chrono::seconds(1)).count();
+    ::timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &when, nullptr);
 }
 } // namespace
 int main(int argc, char** argv) {

@@ -234,6 +234,20 @@ TEST(SyncFolder, ThisComputerWritesOnlyItsOwnFolderAndTakesANewIdBesideACopyOfIt
               QStringLiteral("desktop"));
 }
 
+TEST(SyncFolder, ALinkPlantedWhereThisComputersFolderBelongsIsNeverWrittenThrough) {
+    QTemporaryDir dir, elsewhere;
+    const QString id = idOf(5);
+    QDir().mkpath(sync::devicesFolder(dir.path()));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), sync::deviceFolder(dir.path(), id)));
+    LogCapture log;
+    AllComputers mine(dir.path(), id, QStringLiteral("laptop"), [] {
+        return sync::DeviceActivity{{}, {day(QStringLiteral("2026-12-16"), 1)}, {}};
+    });
+    EXPECT_FALSE(mine.writeOwn());
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+    EXPECT_EQ(log.startingWith(QStringLiteral("🔴 [Sync] cannot write")).size(), 1);
+}
+
 TEST(SyncFolder, AllComputersShowsTheLiveStorePlusTheOthersAndHoursOnlyOfTheSameDay) {
     const QDateTime now(QDate(2026, 12, 16), QTime(10, 30));
     StoreOnHistory s(now,
