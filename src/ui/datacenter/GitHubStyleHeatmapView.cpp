@@ -93,6 +93,16 @@ QSize GitHubStyleHeatmapView::sizeHint() const {
     return ceilSize(s.width(), s.height());
 }
 
+QList<QRectF> GitHubStyleHeatmapView::monthLabelRects() const {
+    const HeatmapGeometry g = layoutGeometry();
+    const QFont font = uiFont(10 * m_scale);
+    QList<QRectF> rects;
+    for (const heatmap::MonthLabel& label : heatmap::monthLabels(m_year))
+        rects.append(
+            QRectF(g.monthLabelX(label.startColumn), 0, textWidth(font, label.name), 14 * m_scale));
+    return rects;
+}
+
 void GitHubStyleHeatmapView::paintEvent(QPaintEvent* event) {
     const bool dark = isDarkAppearance(this);
     const HeatmapGeometry g = layoutGeometry();
@@ -106,11 +116,13 @@ void GitHubStyleHeatmapView::paintEvent(QPaintEvent* event) {
 
     // Month names over the columns where their months start.
     const qreal monthBaseline = centredBaseline(0, 14 * m_scale, font);
-    for (const heatmap::MonthLabel& label : heatmap::monthLabels(m_year)) {
-        const qreal x = g.monthLabelX(label.startColumn);
-        if (x > exposed.right() || x + textWidth(font, label.name) < exposed.left())
+    const QList<heatmap::MonthLabel> months = heatmap::monthLabels(m_year);
+    const QList<QRectF> monthRects = monthLabelRects();
+    for (qsizetype i = 0; i < months.size(); ++i) {
+        const QRectF& r = monthRects[i];
+        if (r.left() > exposed.right() || r.right() < exposed.left())
             continue;
-        drawText(p, QPointF(x, monthBaseline), font, labels, label.name);
+        drawText(p, QPointF(r.left(), monthBaseline), font, labels, months[i].name);
     }
 
     // Weekday names, right-aligned in their column.

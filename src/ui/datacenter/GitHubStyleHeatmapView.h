@@ -40,6 +40,8 @@ public:
     qreal scale() const { return m_scale; }
 
     HeatmapGeometry layoutGeometry() const;
+    // Where each month's name is drawn, in this view's coordinates, January first.
+    QList<QRectF> monthLabelRects() const;
     // The grid's cells as they are now, hover state included.
     QList<DayCell> cells() const;
     // The id of the hovered cell; empty when none is.

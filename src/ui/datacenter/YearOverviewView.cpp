@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelpling {
 namespace {
@@ -221,6 +222,28 @@ void YearOverviewView::scrollToShownDay() {
     const QRectF cell = m_heatmap->layoutGeometry().cellRect(index);
     const QPoint inCard = m_heatmap->mapTo(m_card, cell.center().toPoint());
     m_scroll->ensureVisible(inCard.x(), inCard.y(), qRound(cell.width() * 3), 0);
+
+    // The left edge then goes to the start of a whole column and never through a month's
+    // name: back to the start of a name it would cut while today stays in view, else on
+    // past the name.
+    const qreal offset = m_heatmap->mapTo(m_card, QPoint(0, 0)).x();
+    const qreal left = bar->value() - offset; // in the heatmap's coordinates
+    if (left <= 0)
+        return;
+    const HeatmapGeometry g = m_heatmap->layoutGeometry();
+    const qreal step = g.cell() + g.gap();
+    const auto wholeColumnFrom = [&](qreal x) {
+        return g.gridLeft() + std::ceil((x - g.gridLeft()) / step - 1e-9) * step;
+    };
+    qreal edge = wholeColumnFrom(left);
+    for (const QRectF& name : m_heatmap->monthLabelRects()) {
+        if (name.left() >= edge || name.right() <= edge)
+            continue;
+        const bool todayStaysInView = cell.right() <= name.left() + m_scroll->viewport()->width();
+        edge = todayStaysInView ? name.left() : wholeColumnFrom(name.right());
+        break;
+    }
+    bar->setValue(qRound(edge + offset));
 }
 
 void YearOverviewView::historyChanged() {

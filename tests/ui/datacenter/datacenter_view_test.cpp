@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace kelpling;
@@ -195,6 +196,44 @@ TEST(DataCenterView, TheHeatmapCardScrollsSideways) {
                       QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(area->viewport(), &wheel);
     EXPECT_GT(bar->value(), 0);
+}
+
+TEST(DataCenterView, ScrolledToTodayTheLeftEdgeCutsNoMonthNameNorCell) {
+    // Days through the year, at widths that scroll: today is in view, the left edge is at
+    // the start of a column, and no month's name is cut there.
+    for (const QDate today : {QDate(2026, 12, 16), QDate(2026, 9, 30), QDate(2026, 7, 1),
+                              QDate(2027, 2, 3), QDate(2028, 12, 31)}) {
+        for (const int width : {805, 700, 620}) {
+            SCOPED_TRACE(qPrintable(today.toString(Qt::ISODate) + u' ' + QString::number(width)));
+            Store s(today, {});
+            DataCenterView view(s.context(), 1, 20);
+            view.resize(width, 631);
+            view.show();
+            QCoreApplication::processEvents();
+            YearOverviewView* year = view.yearOverview();
+            GitHubStyleHeatmapView* heatmap = year->heatmap();
+            QWidget* viewport = year->scrollArea()->viewport();
+            const auto inViewport = [&](const QRectF& r) {
+                return QRectF(heatmap->mapTo(viewport, r.topLeft()), r.size());
+            };
+            const QRectF shown(viewport->rect());
+            const HeatmapGeometry g = heatmap->layoutGeometry();
+            const qsizetype index =
+                QDate(today.year(), 1, 1).dayOfWeek() % 7 + today.dayOfYear() - 1;
+            EXPECT_TRUE(shown.contains(inViewport(g.cellRect(index))));
+            // Scrolled to the end, the edge is where the end puts it.
+            const QScrollBar* bar = year->scrollArea()->horizontalScrollBar();
+            const qreal left = heatmap->mapFrom(viewport, QPoint(0, 0)).x();
+            const qreal column = (left - g.gridLeft()) / (g.cell() + g.gap());
+            EXPECT_TRUE(left <= 0 || bar->value() == bar->maximum() ||
+                        std::abs(column - std::round(column)) < 0.1)
+                << column;
+            for (const QRectF& name : heatmap->monthLabelRects()) {
+                const QRectF r = inViewport(name);
+                EXPECT_TRUE(r.right() <= 0 || r.left() >= -0.5) << r.left() << ".." << r.right();
+            }
+        }
+    }
 }
 
 TEST(Heatmap, HoverOpensTheDayPopoverOnlyOnActiveDays) {
