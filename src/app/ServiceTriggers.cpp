@@ -62,12 +62,21 @@ void ServiceTriggers::showUpdateAlert(const UpdateInfo& info) {
                               {text::appDisplayName(), info.latestVersion, info.currentVersion});
     alert.buttons = {text::get(text::Key::update_download_now),
                      text::get(text::Key::update_remind_later)};
-    if (m_deps.desktop->runModalAlert(alert) == 0) {
-        m_deps.desktop->openUrl(info.downloadURL);
-        return;
-    }
-    m_deps.updateService->defaults().setValue(
-        UpdateService::remindLaterKeyPrefix + info.latestVersion, m_deps.clock->now());
+    // Told without taking the keyboard: the check runs at the start, when the user may be
+    // typing elsewhere, and Enter meant for a terminal must not download anything. Closed
+    // unanswered, it comes again at the next start.
+    QPointer<ServiceTriggers> self(this);
+    m_deps.desktop->notify(alert, [self, info](int button) {
+        if (!self)
+            return;
+        if (button == 0) {
+            self->m_deps.desktop->openUrl(info.downloadURL);
+        } else if (button == 1) {
+            self->m_deps.updateService->defaults().setValue(UpdateService::remindLaterKeyPrefix +
+                                                                info.latestVersion,
+                                                            self->m_deps.clock->now());
+        }
+    });
 }
 
 void ServiceTriggers::terminate() {

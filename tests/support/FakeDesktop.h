@@ -8,7 +8,8 @@
 namespace kelpling::test {
 
 // Records alerts (those that wait for an answer and notices alike) and opened addresses;
-// answers every alert with `answer`, a notice's action at once when `answer` is one.
+// answers every alert with `answer`, a notice's action at once when `answer` is one (-1: the
+// notice is closed unanswered).
 class FakeDesktop : public Desktop {
 public:
     int answer = 1;
@@ -24,7 +25,7 @@ public:
     }
     void notify(const AlertSpec& alert, std::function<void(int)> onAction) override {
         alerts.append(alert);
-        if (onAction && answer >= 0 && answer + 1 < alert.buttons.size())
+        if (onAction && answer >= 0 && answer < alert.buttons.size())
             onAction(answer);
     }
     bool openUrl(const QUrl& url) override {

@@ -153,9 +153,9 @@ void QtDesktop::notify(const AlertSpec& alert, std::function<void(int)> onAction
         showUnfocusedBox(alert, std::move(onAction));
         return;
     }
-    // Every button but the last (which only puts it off) is an action.
+    // Every button is an action; closing the notification answers nothing.
     QStringList actions;
-    for (qsizetype i = 0; i + 1 < alert.buttons.size(); ++i)
+    for (qsizetype i = 0; i < alert.buttons.size(); ++i)
         actions << QString::number(i) << alert.buttons[i];
     QDBusMessage call = QDBusMessage::createMethodCall(
         QLatin1String(kNotifications), QLatin1String(kNotificationsPath),

@@ -6,11 +6,13 @@
 #include "support/desktop/WindowManager.h"
 #include "support/SavedCounts.h"
 #include "support/TestPlatform.h"
+#include "unit/services/LoopbackServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryFile>
 #include <QThread>
 
@@ -67,6 +69,40 @@ protected:
             {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("Profile Center")},
             &out);
         return QString::fromLatin1(out).split(u'\n', Qt::SkipEmptyParts).value(0);
+    }
+
+    // The first window whose name matches, 0 when none.
+    qulonglong windowId(const QString& pattern) const {
+        QByteArray out;
+        m_display->run(QStringLiteral("xdotool"),
+                       {QStringLiteral("search"), QStringLiteral("--name"), pattern}, &out);
+        return QString::fromLatin1(out).section(u'\n', 0, 0).toULongLong();
+    }
+
+    // The window manager's windows, bottom first (_NET_CLIENT_LIST_STACKING).
+    QList<qulonglong> stackingOrder() const {
+        QByteArray out;
+        m_display->run(QStringLiteral("xprop"),
+                       {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")},
+                       &out);
+        QList<qulonglong> ids;
+        for (const QString& id : QString::fromLatin1(out).section(u'#', 1).split(u',')) {
+            bool ok = false;
+            const qulonglong value = id.trimmed().toULongLong(&ok, 16);
+            if (ok)
+                ids << value;
+        }
+        return ids;
+    }
+
+    // The window's _NET_WM_STATE as xprop prints it.
+    QByteArray windowState(qulonglong window) const {
+        QByteArray out;
+        m_display->run(
+            QStringLiteral("xprop"),
+            {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE")},
+            &out);
+        return out;
     }
 
     std::unique_ptr<WindowManager> m_wm;
@@ -167,17 +203,34 @@ TEST_F(RealDesktop, AnAlertNeverBlocksThePetsPopoverNorCounting) {
     EXPECT_TRUE(program.kill(SIGTERM)) << program.output().constData();
 }
 
-TEST_F(RealDesktop, AStartWithNothingToCountLeavesTheKeyboardWithTheFocusedWindow) {
-    startDesktop(QStringLiteral("unfocused_notice"), QStringLiteral("openbox"));
+// What the program tells at its start (no input to count through, a newer version) under
+// window managers that keep new windows from taking the focus in different ways.
+struct StartNoticeCase {
+    const char* name;
+    const char* wm;
+    QStringList arguments;
+    bool update; // a newer version on the update server, else nothing to count through
+    bool noticeOnTop;
+};
+
+class StartNotice : public RealDesktop, public ::testing::WithParamInterface<StartNoticeCase> {};
+
+TEST_P(StartNotice, ComesUpAndLeavesTheKeyboardWithTheFocusedWindow) {
+    const StartNoticeCase& c = GetParam();
+    const QString name = QStringLiteral("notice_") + QLatin1String(c.name);
+    startDesktop(name, QLatin1String(c.wm), c.arguments);
     if (IsSkipped() || HasFatalFailure())
         return;
-    // A terminal-like window has the focus and shows every key it gets (xev).
+    // A terminal-like window covers the screen, has the focus and shows every key it gets
+    // (xev); the user has just typed into it.
     QProcess typingWindow;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), m_display->name());
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     typingWindow.setProcessEnvironment(env);
     typingWindow.start(QStringLiteral("xev"),
-                       {QStringLiteral("-event"), QStringLiteral("keyboard")});
+                       {QStringLiteral("-event"), QStringLiteral("keyboard"),
+                        QStringLiteral("-geometry"), QStringLiteral("1400x860+0+0")});
     ASSERT_TRUE(typingWindow.waitForStarted(10000));
     QString focused;
     const auto activeWindow = [&] {
@@ -204,42 +257,93 @@ TEST_F(RealDesktop, AStartWithNothingToCountLeavesTheKeyboardWithTheFocusedWindo
         kScreenWaitMs))
         << "xev " << qPrintable(focused) << ", active " << qPrintable(activeWindow()) << " "
         << typingWindow.readAllStandardError().constData();
+    m_screen->xdotool({QStringLiteral("type"), QStringLiteral("cd")});
 
-    // Kelpling in a session that looks like Wayland, with no input service to count through:
-    // it says so once, after a second, without taking the keyboard.
-    ProgramUnderTest program(QStringLiteral(KELPLING_BINARY), *m_display,
-                             {QStringLiteral("XDG_SESSION_TYPE=wayland"),
-                              QStringLiteral("WAYLAND_DISPLAY=kelpling-test-no-such-display")});
+    // Kelpling started from there: with a newer version to tell of, or in a session that
+    // looks like Wayland with no input service to count through.
+    LoopbackServer server;
+    server.get("/version.json", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"latest_version":"99.0","download_url":"https://example.org/dl"})",
+                        "application/json");
+    });
+    server.start();
+    QStringList environment;
+    if (!c.update)
+        environment = {QStringLiteral("XDG_SESSION_TYPE=wayland"),
+                       QStringLiteral("WAYLAND_DISPLAY=kelpling-test-no-such-display")};
+    ProgramUnderTest program(QStringLiteral(KELPLING_BINARY), *m_display, environment);
+    if (c.update) {
+        QDir().mkpath(QFileInfo(program.settingsFile()).path());
+        QSettings settings(program.settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("updateEndpoint"),
+                          server.url(QStringLiteral("/version.json")));
+        settings.setValue(QStringLiteral("analyticsEndpoint"), server.url(QStringLiteral("/a")));
+    }
     QString error;
     ASSERT_TRUE(program.start(&error)) << qPrintable(error);
+    const QString title =
+        c.update ? QStringLiteral("A New Version Is Available") : QStringLiteral("Nothing Can Be");
     const auto noticeShown = [&] {
         QByteArray out;
         m_display->run(QStringLiteral("xdotool"),
                        {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                        QStringLiteral("--name"), QStringLiteral("Nothing Can Be Counted")},
+                        QStringLiteral("--name"), title},
                        &out);
         return !out.trimmed().isEmpty();
     };
+    // The user goes on typing while the program starts: "ls" and Enter reach the focused
+    // window, and the notice comes up and stays.
+    for (int i = 0; i < 6 && !noticeShown(); ++i) {
+        m_screen->xdotool({QStringLiteral("type"), QStringLiteral("ls")});
+        QThread::msleep(250);
+    }
     ASSERT_TRUE(waitUntil(noticeShown, kScreenWaitMs)) << program.output().constData();
     QThread::msleep(500);
     EXPECT_EQ(activeWindow(), focused);
-    m_screen->keep(QStringLiteral("unfocused_notice"));
-    // Typed right after the start, "ls" and Enter reach the focused window, not Kelpling.
-    QByteArray typed;
+    // Above the focused window, where the user sees it. (Mutter puts a window that does not
+    // take the focus under the focused one and marks it as asking for attention; a GNOME
+    // session has a notification server, which the notice then goes through.)
+    if (c.noticeOnTop) {
+        const QList<qulonglong> stacking = stackingOrder();
+        EXPECT_GT(stacking.indexOf(windowId(QLatin1Char('^') + title)),
+                  stacking.indexOf(focused.toULongLong()))
+            << "the notice is under the focused window";
+    }
+    m_screen->keep(name);
     m_screen->xdotool({QStringLiteral("type"), QStringLiteral("ls")});
     m_screen->xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     EXPECT_TRUE(waitUntil(
-        [&] {
-            return typingWindow.readAllStandardOutput().contains("(keysym 0xff0d, Return)") ||
-                   false;
-        },
+        [&] { return typingWindow.readAllStandardOutput().contains("(keysym 0xff0d, Return)"); },
         kScreenWaitMs));
+    QThread::msleep(300);
     EXPECT_TRUE(noticeShown()) << "Enter reached the notice and closed it";
+    EXPECT_FALSE(program.output().contains("web browser")) << "Enter opened the download page";
     EXPECT_TRUE(program.isRunning());
     typingWindow.kill();
     typingWindow.waitForFinished(5000);
     EXPECT_TRUE(program.stop()) << program.output().constData();
+    // Answered by nobody: nothing to remind later of.
+    EXPECT_FALSE(QSettings(program.settingsFile(), QSettings::IniFormat)
+                     .contains(QStringLiteral("update_remind_later_version_99.0")));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowManagers, StartNotice,
+    ::testing::Values(StartNoticeCase{"openbox_counting", "openbox", {}, false, true},
+                      StartNoticeCase{"openbox_update", "openbox", {}, true, true},
+                      StartNoticeCase{"mutter_counting",
+                                      "mutter",
+                                      {QStringLiteral("--x11"), QStringLiteral("--replace")},
+                                      false,
+                                      false},
+                      StartNoticeCase{"mutter_update",
+                                      "mutter",
+                                      {QStringLiteral("--x11"), QStringLiteral("--replace")},
+                                      true,
+                                      false}),
+    [](const ::testing::TestParamInfo<StartNoticeCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(RealDesktop, AStartTypingAndAQuitPrintNothingWhenAllIsWell) {
     startDesktop(QStringLiteral("quiet"), QStringLiteral("openbox"));

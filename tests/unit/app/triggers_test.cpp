@@ -91,12 +91,14 @@ TEST(CalendarDayWatcher, PostsAtMidnightAndWithinTheHourAfterTheClockIsSetPastIt
 TEST(ServiceTriggers, UpdateAlertDownloadsOrRemindsLaterForADay) {
     const UpdateInfo info{QStringLiteral("1.0.0"), QStringLiteral("1.4.0"),
                           QUrl(QStringLiteral("https://example.org/kelpling-1.4.0.tar.gz"))};
-    {
+    // Download, or closed unanswered: no reminder is set, and nothing waited for an answer.
+    for (const int answer : {0, -1}) {
         Triggers t;
-        t.desktop.answer = 0;
+        t.desktop.answer = answer;
         t.triggers->showUpdateAlert(info);
-        ASSERT_EQ(t.desktop.opened.size(), 1);
-        EXPECT_EQ(t.desktop.opened[0], info.downloadURL);
+        EXPECT_EQ(t.desktop.alerts.size(), 1);
+        EXPECT_EQ(t.desktop.waitedFor, 0);
+        EXPECT_EQ(t.desktop.opened, answer == 0 ? QList<QUrl>{info.downloadURL} : QList<QUrl>{});
         EXPECT_FALSE(t.tp.defaults->contains(QStringLiteral("update_remind_later_version_1.4.0")));
     }
     Triggers t;
