@@ -27,11 +27,11 @@ scripts/deps.sh test
 jobs=$(nproc 2>/dev/null || echo 2)
 export CTEST_OUTPUT_ON_FAILURE=1
 
-echo "== build"
+echo "== build (at ${SECONDS} s)"
 cmake -S . -B build -G Ninja -DKELPLING_BUILD_TESTS=ON -DKELPLING_BUILD_BENCH=ON >/dev/null
 if ((quick)); then
     cmake --build build -j "$jobs"
-    echo "== tests (quick: no sanitizers, benchmarks, fuzzing, soak or package)"
+    echo "== tests (quick: no sanitizers, benchmarks, fuzzing, soak or package) (at ${SECONDS} s)"
     (cd build && ctest -j "$jobs" --timeout 600 -LE package)
     exit 0
 fi
@@ -46,24 +46,24 @@ KELPLING_TEST_ARTIFACTS=$PWD/build/test-artifacts build/tests/e2e/soak/e2e_soak 
 soak_pid=$!
 cmake --build build -j "$jobs"
 
-echo "== sanitizer build (unit tests of the logic layers)"
+echo "== sanitizer build (unit tests of the logic layers) (at ${SECONDS} s)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELPLING_SANITIZE=ON \
     -DKELPLING_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs" --target unit_tests
 
-echo "== benchmarks (figures only)"
+echo "== benchmarks (figures only) (at ${SECONDS} s)"
 for b in build/bench/bench_*; do
     [[ -f $b && -x $b ]] || continue
     "$b" --benchmark_min_time=0.2 || echo "benchmark $b failed (not a test)"
 done
 
-echo "== unit tests under ASan + UBSan"
+echo "== unit tests under ASan + UBSan (at ${SECONDS} s)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 (cd build-asan && ctest -j "$jobs" --timeout 300)
 
-echo "== fuzzing the decoders (libFuzzer, clang, ASan + UBSan)"
+echo "== fuzzing the decoders (libFuzzer, clang, ASan + UBSan) (at ${SECONDS} s)"
 cmake -S . -B build-fuzz -G Ninja -DKELPLING_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz -j "$jobs"
 fuzz_seconds=${KELPLING_FUZZ_SECONDS:-20}
@@ -108,7 +108,7 @@ if ((${#fuzz_failed[@]} > 0)); then
     exit 1
 fi
 
-echo "== memory soak (figures only, never asserted)"
+echo "== memory soak (figures only, never asserted) (at ${SECONDS} s)"
 soak_status=0
 wait "$soak_pid" || soak_status=$?
 grep -a '^soak: ' "$soak_log" || tail -n 20 "$soak_log"
@@ -118,6 +118,6 @@ if ((soak_status != 0)); then
     exit 1
 fi
 
-echo "== all tests"
+echo "== all tests (at ${SECONDS} s)"
 # The last line of this run is the figure CI reads.
 (cd build && ctest -j "$jobs" --timeout 600)
