@@ -20,6 +20,10 @@
         <translation>Scroll Laps</translation>
     </message>
     <message>
+        <source>mouse_clicks</source>
+        <translation>Mouse Clicks</translation>
+    </message>
+    <message>
         <source>profile_center</source>
         <translation>Profile Center</translation>
     </message>
@@ -375,11 +379,11 @@ Nothing counted is lost while it runs; it tries again every few seconds.</transl
     </message>
     <message>
         <source>sync_all_today</source>
-        <translation>All computers today: %1 keys, %2, %3 laps</translation>
+        <translation>All computers today: %1 keys, %2, %3 laps, %4 clicks</translation>
     </message>
     <message>
         <source>sync_share</source>
-        <translation>%1: %2 keys, %3, %4 laps</translation>
+        <translation>%1: %2 keys, %3, %4 laps, %5 clicks</translation>
     </message>
     <message>
         <source>heartbeat_switch</source>

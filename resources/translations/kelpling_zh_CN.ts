@@ -20,6 +20,10 @@
         <translation>滚动圈数</translation>
     </message>
     <message>
+        <source>mouse_clicks</source>
+        <translation>鼠标点击</translation>
+    </message>
+    <message>
         <source>profile_center</source>
         <translation>个人中心</translation>
     </message>
@@ -375,11 +379,11 @@
     </message>
     <message>
         <source>sync_all_today</source>
-        <translation>所有电脑今日：%1 次按键，%2，%3 圈</translation>
+        <translation>所有电脑今日：%1 次按键，%2，%3 圈，%4 次点击</translation>
     </message>
     <message>
         <source>sync_share</source>
-        <translation>%1：%2 次按键，%3，%4 圈</translation>
+        <translation>%1：%2 次按键，%3，%4 圈，%5 次点击</translation>
     </message>
     <message>
         <source>heartbeat_switch</source>

@@ -283,7 +283,7 @@ int main(int argc, char** argv) {
                 const auto all = [content, &sync] {
                     if (const auto today = sync.allToday())
                         content->setAllComputersToday(today->keystrokes, today->mouseDistance,
-                                                      today->scrollLaps);
+                                                      today->scrollLaps, today->mouseClicks);
                     else
                         content->hideAllComputersToday();
                 };

@@ -134,6 +134,15 @@ struct Reader {
         return true;
     }
 
+    // A count that older files do not have: 0 when absent.
+    bool optionalCount(const QJsonObject& o, const char* name, qint64& out) const {
+        if (!o.contains(QLatin1String(name))) {
+            out = 0;
+            return true;
+        }
+        return count(o, name, out);
+    }
+
     // A count: an integer, never below zero.
     bool count(const QJsonObject& o, const char* name, qint64& out) const {
         if (!integer(o, name, out))
@@ -187,7 +196,8 @@ bool decodeDaily(const QJsonValue& value, const Reader& r, DailyActivityData& ou
     return r.integer(o, "activityScore", out.activityScore) && r.string(o, "id", out.id) &&
            r.count(o, "keystrokes", out.keystrokes) &&
            r.distance(o, "mouseDistance", out.mouseDistance) &&
-           r.count(o, "scrollLaps", out.scrollLaps);
+           r.count(o, "scrollLaps", out.scrollLaps) &&
+           r.optionalCount(o, "mouseClicks", out.mouseClicks);
 }
 
 QJsonObject encodeDaily(const DailyActivityData& d) {
@@ -195,6 +205,7 @@ QJsonObject encodeDaily(const DailyActivityData& d) {
     o.insert(QLatin1String("activityScore"), d.activityScore);
     o.insert(QLatin1String("id"), d.id);
     o.insert(QLatin1String("keystrokes"), d.keystrokes);
+    o.insert(QLatin1String("mouseClicks"), d.mouseClicks);
     o.insert(QLatin1String("mouseDistance"), d.mouseDistance);
     o.insert(QLatin1String("scrollLaps"), d.scrollLaps);
     return o;
@@ -234,6 +245,7 @@ QByteArray encodeHourly(const HourlyActivityData& hourly) {
     for (auto it = hourly.hourlyMetrics.cbegin(); it != hourly.hourlyMetrics.cend(); ++it) {
         QJsonObject m;
         m.insert(QLatin1String("keystrokes"), it->keystrokes);
+        m.insert(QLatin1String("mouseClicks"), it->mouseClicks);
         m.insert(QLatin1String("mouseDistance"), it->mouseDistance);
         m.insert(QLatin1String("scrollLaps"), it->scrollLaps);
         metrics.insert(QString::number(it.key()), m);
@@ -278,7 +290,8 @@ std::optional<HourlyActivityData> decodeHourly(const QByteArray& json, QString* 
         HourlyActivityMetrics hm;
         if (!hr.count(m, "keystrokes", hm.keystrokes) ||
             !hr.distance(m, "mouseDistance", hm.mouseDistance) ||
-            !hr.count(m, "scrollLaps", hm.scrollLaps))
+            !hr.count(m, "scrollLaps", hm.scrollLaps) ||
+            !hr.optionalCount(m, "mouseClicks", hm.mouseClicks))
             return std::nullopt;
         out.hourlyMetrics.insert(hour, hm);
     }
@@ -330,6 +343,7 @@ int mergeDuplicateDays(QList<DailyActivityData>& history) {
         kept.keystrokes = std::max(kept.keystrokes, d.keystrokes);
         kept.mouseDistance = std::max(kept.mouseDistance, d.mouseDistance);
         kept.scrollLaps = std::max(kept.scrollLaps, d.scrollLaps);
+        kept.mouseClicks = std::max(kept.mouseClicks, d.mouseClicks);
         kept.updateActivityScore();
     }
     const int removed = int(history.size() - merged.size());

@@ -26,6 +26,7 @@ struct DailyActivityData {
     double mouseDistance = 0; // screen points
     qint64 scrollLaps = 0;
     qint64 activityScore = 0;
+    qint64 mouseClicks = 0; // button presses, wheel notches not among them
 
     DailyActivityData() = default;
     explicit DailyActivityData(QString dayKey) : id(std::move(dayKey)) {}
@@ -48,6 +49,7 @@ struct HourlyActivityMetrics {
     qint64 keystrokes = 0;
     double mouseDistance = 0;
     qint64 scrollLaps = 0;
+    qint64 mouseClicks = 0;
 
     bool operator==(const HourlyActivityMetrics&) const = default;
 };
@@ -72,7 +74,8 @@ inline constexpr double maxRecordedDistance = 1e12;
 // reading is strict: a missing member or a member of the wrong type (a fraction where an
 // integer belongs), a negative count, a distance that is negative or above
 // maxRecordedDistance, or an hour not written "0" to "23" rejects the whole document, and
-// `error` says where.
+// `error` says where. "mouseClicks" came later: absent, it is 0 (files from before it); other
+// members nobody knows are ignored, so older readers read files written now.
 QByteArray encodeHistory(const QList<DailyActivityData>& history);
 std::optional<QList<DailyActivityData>> decodeHistory(const QByteArray& json,
                                                       QString* error = nullptr);

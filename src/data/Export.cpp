@@ -28,7 +28,7 @@ QByteArray decimal(double value) {
 }
 
 QByteArray csv(const QList<DailyActivityData>& history) {
-    QByteArray out = "date,keystrokes,mouseDistance,scrollLaps\r\n";
+    QByteArray out = "date,keystrokes,mouseDistance,scrollLaps,mouseClicks\r\n";
     out.reserve(out.size() + history.size() * 48);
     for (const DailyActivityData& d : history) {
         out += csvField(d.id);
@@ -38,6 +38,8 @@ QByteArray csv(const QList<DailyActivityData>& history) {
         out += decimal(d.mouseDistance);
         out += ',';
         out += QByteArray::number(d.scrollLaps);
+        out += ',';
+        out += QByteArray::number(d.mouseClicks);
         out += "\r\n";
     }
     return out;
@@ -49,7 +51,8 @@ QJsonArray jsonDays(const QList<DailyActivityData>& history) {
         days.append(QJsonObject{{QStringLiteral("date"), d.id},
                                 {QStringLiteral("keystrokes"), d.keystrokes},
                                 {QStringLiteral("mouseDistance"), d.mouseDistance},
-                                {QStringLiteral("scrollLaps"), d.scrollLaps}});
+                                {QStringLiteral("scrollLaps"), d.scrollLaps},
+                                {QStringLiteral("mouseClicks"), d.mouseClicks}});
     return days;
 }
 
@@ -79,7 +82,8 @@ QByteArray json(const QList<DailyActivityData>& history, const HourlyActivityDat
             hours.append(QJsonObject{{QStringLiteral("hour"), hour},
                                      {QStringLiteral("keystrokes"), m.keystrokes},
                                      {QStringLiteral("mouseDistance"), m.mouseDistance},
-                                     {QStringLiteral("scrollLaps"), m.scrollLaps}});
+                                     {QStringLiteral("scrollLaps"), m.scrollLaps},
+                                     {QStringLiteral("mouseClicks"), m.mouseClicks}});
         }
         root.insert(QStringLiteral("today"), QJsonObject{{QStringLiteral("date"), today->date},
                                                          {QStringLiteral("hours"), hours}});

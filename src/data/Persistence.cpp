@@ -52,9 +52,12 @@ bool UnifiedDataManager::readHistoryAgain() {
             saved->mouseDistance + (m_todayData.mouseDistance - m_todayAtStart.mouseDistance);
         today.scrollLaps =
             saturatingAdd(saved->scrollLaps, m_todayData.scrollLaps - m_todayAtStart.scrollLaps);
+        today.mouseClicks =
+            saturatingAdd(saved->mouseClicks, m_todayData.mouseClicks - m_todayAtStart.mouseClicks);
         today.keystrokes = std::max(today.keystrokes, m_todayData.keystrokes);
         today.mouseDistance = std::max(today.mouseDistance, m_todayData.mouseDistance);
         today.scrollLaps = std::max(today.scrollLaps, m_todayData.scrollLaps);
+        today.mouseClicks = std::max(today.mouseClicks, m_todayData.mouseClicks);
     }
     setTodayData(today);
     return true;
@@ -179,10 +182,10 @@ void UnifiedDataManager::loadHourlyData() {
         // far in the current hour, rather than from nothing.
         HourlyActivityData rebuilt(m_todayData.id);
         if (m_todayData.keystrokes > 0 || m_todayData.mouseDistance > 0 ||
-            m_todayData.scrollLaps > 0)
-            rebuilt.hourlyMetrics.insert(
-                m_platform.clock->now().time().hour(),
-                {m_todayData.keystrokes, m_todayData.mouseDistance, m_todayData.scrollLaps});
+            m_todayData.scrollLaps > 0 || m_todayData.mouseClicks > 0)
+            rebuilt.hourlyMetrics.insert(m_platform.clock->now().time().hour(),
+                                         {m_todayData.keystrokes, m_todayData.mouseDistance,
+                                          m_todayData.scrollLaps, m_todayData.mouseClicks});
         m_todayHourlyData = std::move(rebuilt);
         Q_EMIT todayHourlyDataChanged();
         saveHourlyData();
@@ -197,19 +200,22 @@ void UnifiedDataManager::loadHourlyData() {
     // program that ended without saving (killed, or its display gone) left today's totals
     // behind its breakdown. Today continues from the larger of the two.
     DailyActivityData today = m_todayData;
-    qint64 keystrokes = 0, laps = 0;
+    qint64 keystrokes = 0, laps = 0, clicks = 0;
     double distance = 0;
     for (const HourlyActivityMetrics& m : m_todayHourlyData.hourlyMetrics) {
         keystrokes = saturatingAdd(keystrokes, m.keystrokes);
         laps = saturatingAdd(laps, m.scrollLaps);
+        clicks = saturatingAdd(clicks, m.mouseClicks);
         distance += m.mouseDistance;
     }
     today.keystrokes = std::max(today.keystrokes, keystrokes);
     today.scrollLaps = std::max(today.scrollLaps, laps);
+    today.mouseClicks = std::max(today.mouseClicks, clicks);
     if (std::isfinite(distance))
         today.mouseDistance = std::max(today.mouseDistance, distance);
     if (today.keystrokes != m_todayData.keystrokes || today.scrollLaps != m_todayData.scrollLaps ||
-        today.mouseDistance != m_todayData.mouseDistance) {
+        today.mouseDistance != m_todayData.mouseDistance ||
+        today.mouseClicks != m_todayData.mouseClicks) {
         setTodayData(today);
         markPending();
     }

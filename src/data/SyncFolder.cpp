@@ -132,6 +132,7 @@ DailyActivityData sum(const DailyActivityData& a, const DailyActivityData& b) {
     s.keystrokes = saturatingAdd(a.keystrokes, b.keystrokes);
     s.mouseDistance = a.mouseDistance + b.mouseDistance;
     s.scrollLaps = saturatingAdd(a.scrollLaps, b.scrollLaps);
+    s.mouseClicks = saturatingAdd(a.mouseClicks, b.mouseClicks);
     s.updateActivityScore();
     return s;
 }
@@ -143,6 +144,7 @@ HourlyActivityData sum(const HourlyActivityData& a, const HourlyActivityData& b)
         m.keystrokes = saturatingAdd(m.keystrokes, it->keystrokes);
         m.mouseDistance += it->mouseDistance;
         m.scrollLaps = saturatingAdd(m.scrollLaps, it->scrollLaps);
+        m.mouseClicks = saturatingAdd(m.mouseClicks, it->mouseClicks);
     }
     return s;
 }

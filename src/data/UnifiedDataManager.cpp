@@ -121,9 +121,20 @@ void UnifiedDataManager::recordScroll(double delta) {
     markPending();
 }
 
-void UnifiedDataManager::updateHourlyData(qint64 keystrokes, qint64 laps, double distance,
-                                          int hour) {
+void UnifiedDataManager::recordMouseClick() {
+    const int hour = noticeDayChange(m_platform.clock->nowMSecs());
+    m_todayData.mouseClicks = saturatingAdd(m_todayData.mouseClicks, 1);
+    Q_EMIT todayDataChanged();
+    m_todayMouseClicks = m_todayData.mouseClicks;
+    Q_EMIT todayMouseClicksChanged(m_todayMouseClicks);
+    updateHourlyData(0, 0, 0, hour, 1);
+    markPending();
+}
+
+void UnifiedDataManager::updateHourlyData(qint64 keystrokes, qint64 laps, double distance, int hour,
+                                          qint64 clicks) {
     HourlyActivityMetrics& m = m_todayHourlyData.hourlyMetrics[hour];
+    m.mouseClicks = saturatingAdd(m.mouseClicks, clicks);
     m.keystrokes = saturatingAdd(m.keystrokes, keystrokes);
     m.mouseDistance += distance;
     m.scrollLaps = saturatingAdd(m.scrollLaps, laps);
@@ -207,6 +218,8 @@ void UnifiedDataManager::publishCounters() {
     Q_EMIT todayMouseDistanceChanged(m_todayMouseDistance);
     m_todayScrollLaps = m_todayData.scrollLaps;
     Q_EMIT todayScrollLapsChanged(m_todayScrollLaps);
+    m_todayMouseClicks = m_todayData.mouseClicks;
+    Q_EMIT todayMouseClicksChanged(m_todayMouseClicks);
 }
 
 void UnifiedDataManager::setTodayData(const DailyActivityData& data) {

@@ -26,6 +26,7 @@ class UnifiedDataManager : public QObject {
     Q_PROPERTY(qint64 todayKeystrokes READ todayKeystrokes NOTIFY todayKeystrokesChanged)
     Q_PROPERTY(double todayMouseDistance READ todayMouseDistance NOTIFY todayMouseDistanceChanged)
     Q_PROPERTY(qint64 todayScrollLaps READ todayScrollLaps NOTIFY todayScrollLapsChanged)
+    Q_PROPERTY(qint64 todayMouseClicks READ todayMouseClicks NOTIFY todayMouseClicksChanged)
 
 public:
     static constexpr double pixelsPerLap = 1000.0;
@@ -41,6 +42,7 @@ public:
     qint64 todayKeystrokes() const { return m_todayKeystrokes; }
     double todayMouseDistance() const { return m_todayMouseDistance; }
     qint64 todayScrollLaps() const { return m_todayScrollLaps; }
+    qint64 todayMouseClicks() const { return m_todayMouseClicks; }
     const DailyActivityData& todayData() const { return m_todayData; }
     const HourlyActivityData& todayHourlyData() const { return m_todayHourlyData; }
     const QList<DailyActivityData>& historyData() const { return m_historyData; }
@@ -49,6 +51,7 @@ public:
     void recordKeystroke();
     void recordMouseMovement(double distance);
     void recordScroll(double delta);
+    void recordMouseClick();
 
     // ---- queries ----
     // The live record for today's key, else the history's record of that day.
@@ -102,6 +105,7 @@ Q_SIGNALS:
     void todayKeystrokesChanged(qint64 value);
     void todayMouseDistanceChanged(double value);
     void todayScrollLapsChanged(qint64 value);
+    void todayMouseClicksChanged(qint64 value);
     void todayDataChanged();
     void todayHourlyDataChanged();
     void historyDataChanged();
@@ -111,7 +115,8 @@ Q_SIGNALS:
 
 private:
     void setupDayChangeMonitoring();
-    void updateHourlyData(qint64 keystrokes, qint64 laps, double distance, int hour);
+    void updateHourlyData(qint64 keystrokes, qint64 laps, double distance, int hour,
+                          qint64 clicks = 0);
     // Rolls over first when `nowMSecs` lies on another local day than today's record (the
     // clock or the time zone may have moved); answers the local hour of `nowMSecs`.
     int noticeDayChange(qint64 nowMSecs);
@@ -136,6 +141,7 @@ private:
     qint64 m_todayKeystrokes = 0;
     double m_todayMouseDistance = 0;
     qint64 m_todayScrollLaps = 0;
+    qint64 m_todayMouseClicks = 0;
     DailyActivityData m_todayData;
     HourlyActivityData m_todayHourlyData;
     QList<DailyActivityData> m_historyData;

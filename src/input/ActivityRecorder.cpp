@@ -16,4 +16,8 @@ void StoreRecorder::recordScroll(double delta) {
     m_store.recordScroll(delta);
 }
 
+void StoreRecorder::recordMouseClick() {
+    m_store.recordMouseClick();
+}
+
 } // namespace kelpling

@@ -13,6 +13,8 @@ public:
     virtual void recordMouseMovement(double distance) = 0;
     // `delta` in scroll units, always above 0.
     virtual void recordScroll(double delta) = 0;
+    // A pointer button pressed (wheel notches are scrolling, not clicks).
+    virtual void recordMouseClick() = 0;
 };
 
 // Forwards to a store.
@@ -22,6 +24,7 @@ public:
     void recordKeystroke() override;
     void recordMouseMovement(double distance) override;
     void recordScroll(double delta) override;
+    void recordMouseClick() override;
 
 private:
     UnifiedDataManager& m_store;

@@ -84,6 +84,17 @@ void GlobalEventMonitor::startMonitoring() {
             });
     }
 
+    // Clicks: pointer button presses (the wheel's are scrolling).
+    if (!m_clickMonitor) {
+        ActivityRecorder* recorder = &m_recorder;
+        m_clickMonitor =
+            m_input.source->addMonitor(InputEventKind::Click, [recorder, self](const InputEvent&) {
+                recorder->recordMouseClick();
+                if (self)
+                    self->wake();
+            });
+    }
+
     // Travel measured by the source (an input service), where it offers it: then the
     // samples only follow the pointer for the pet's eyes.
     if (!m_travelMonitor) {
@@ -156,6 +167,7 @@ void GlobalEventMonitor::stopMonitoring() {
     m_mouseMonitor.reset();
     m_keyMonitor.reset();
     m_scrollMonitor.reset();
+    m_clickMonitor.reset();
     m_travelMonitor.reset();
     m_mouseTrackingTimer.reset();
     m_restingLook.reset();

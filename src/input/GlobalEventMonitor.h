@@ -94,6 +94,7 @@ public:
     bool hasMouseMonitor() const { return m_mouseMonitor != nullptr; }
     bool hasKeyMonitor() const { return m_keyMonitor != nullptr; }
     bool hasScrollMonitor() const { return m_scrollMonitor != nullptr; }
+    bool hasClickMonitor() const { return m_clickMonitor != nullptr; }
     bool hasTravelMonitor() const { return m_travelMonitor != nullptr; }
     bool isSampling() const { return m_mouseTrackingTimer != nullptr; }
     // The last counted sample (or the baseline); none before the first readable sample.
@@ -133,6 +134,7 @@ private:
     InputMonitor m_travelMonitor;
     InputMonitor m_keyMonitor;
     InputMonitor m_scrollMonitor;
+    InputMonitor m_clickMonitor;
     RepeatingTimerPtr m_restingLook;
     RepeatingTimerPtr m_mouseTrackingTimer;
     bool m_monitoring = false;

@@ -56,9 +56,14 @@ void Aggregator::fingerScroll(double dx, double dy) {
         m_scroll = std::min(kMaxScroll, m_scroll + units);
 }
 
+void Aggregator::buttonPressed() {
+    m_clicks = std::min(kMaxClicks, m_clicks + 1);
+}
+
 Frame Aggregator::take() {
-    Frame f{Type::Counts, m_keys, m_travel, m_scroll};
+    Frame f{Type::Counts, m_keys, m_travel, m_scroll, m_clicks};
     m_keys = 0;
+    m_clicks = 0;
     m_travel = 0;
     m_scroll = 0;
     return f;

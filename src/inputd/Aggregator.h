@@ -21,6 +21,8 @@ namespace kelpling::inputd {
 //   continuous scrolling count 15 points of travel as one unit (the scroll distance the X
 //   server's libinput driver gives one increment of valuator travel, so the same motion
 //   counts the same on X11). Horizontal and vertical add up, as |dx| + |dy|.
+// - clicks: pointer button presses (touchpad taps, which libinput reports as buttons,
+//   included); which button is not kept.
 class Aggregator {
 public:
     static constexpr double kV120PerUnit = 120;
@@ -38,8 +40,9 @@ public:
     void pointerLifted(const void* device);
     void wheel(double v120Horizontal, double v120Vertical);
     void fingerScroll(double dx, double dy);
+    void buttonPressed();
 
-    bool hasPending() const { return m_keys > 0 || m_travel > 0 || m_scroll > 0; }
+    bool hasPending() const { return m_keys > 0 || m_travel > 0 || m_scroll > 0 || m_clicks > 0; }
     // The counts since the last call, as a Counts frame; starts over.
     Frame take();
 
@@ -47,6 +50,7 @@ private:
     std::uint32_t m_keys = 0;
     double m_travel = 0;
     double m_scroll = 0;
+    std::uint32_t m_clicks = 0;
     struct Point {
         double x, y;
     };

@@ -54,6 +54,7 @@ Bytes encode(const Frame& frame) {
     b[4] = kVersion;
     b[5] = static_cast<unsigned char>(frame.type);
     put32(b.data() + 8, frame.keys);
+    put32(b.data() + 12, frame.clicks);
     putDouble(b.data() + 16, frame.travel);
     putDouble(b.data() + 24, frame.scroll);
     return b;
@@ -66,13 +67,18 @@ std::optional<Frame> decode(const unsigned char* b, std::string* error) {
         return fail(error, "unsupported version"), std::nullopt;
     const auto type = static_cast<Type>(b[5]);
     if (type != Type::Hello && type != Type::Counts && type != Type::Refused &&
-        type != Type::Screen)
+        type != Type::Screen && type != Type::Clicks)
         return fail(error, "unknown message type"), std::nullopt;
-    if (b[6] != 0 || b[7] != 0 || get32(b + 12) != 0)
+    if (b[6] != 0 || b[7] != 0)
         return fail(error, "reserved bytes not zero"), std::nullopt;
     Frame f;
     f.type = type;
     f.keys = get32(b + 8);
+    f.clicks = get32(b + 12);
+    if (type != Type::Counts && f.clicks != 0)
+        return fail(error, "counts in a frame that carries none"), std::nullopt;
+    if (f.clicks > kMaxClicks)
+        return fail(error, "counts out of range"), std::nullopt;
     f.travel = getDouble(b + 16);
     f.scroll = getDouble(b + 24);
     if (type == Type::Screen) {

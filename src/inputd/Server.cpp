@@ -15,10 +15,11 @@ void add(Frame& into, const Frame& counts) {
     into.keys = std::min(kMaxKeys, into.keys + std::min(kMaxKeys, counts.keys));
     into.travel = std::min(kMaxTravel, into.travel + counts.travel);
     into.scroll = std::min(kMaxScroll, into.scroll + counts.scroll);
+    into.clicks = std::min(kMaxClicks, into.clicks + std::min(kMaxClicks, counts.clicks));
 }
 
 bool isEmpty(const Frame& f) {
-    return f.keys == 0 && f.travel == 0 && f.scroll == 0;
+    return f.keys == 0 && f.travel == 0 && f.scroll == 0 && f.clicks == 0;
 }
 } // namespace
 
@@ -106,7 +107,7 @@ void Server::acceptPending() {
             ::close(fd);
             continue;
         }
-        m_clients.push_back({fd, peer.uid, std::move(*session), {}, {}});
+        m_clients.push_back({fd, peer.uid, std::move(*session), {}, {}, false});
     }
 }
 
@@ -160,11 +161,14 @@ void Server::readFrom(int fd, const std::function<void(double, double)>& onScree
     while (it->buffer.size() >= kFrameSize) {
         std::string error;
         const auto frame = decode(it->buffer.data(), &error);
-        if (!frame || frame->type != Type::Screen) {
+        if (!frame || (frame->type != Type::Screen && frame->type != Type::Clicks)) {
             drop(fd, frame ? "unexpected message" : error.c_str());
             return;
         }
-        onScreen(frame->travel, frame->scroll);
+        if (frame->type == Type::Clicks)
+            it->wantsClicks = true;
+        else
+            onScreen(frame->travel, frame->scroll);
         it->buffer.erase(it->buffer.begin(), it->buffer.begin() + kFrameSize);
     }
 }
@@ -172,8 +176,10 @@ void Server::readFrom(int fd, const std::function<void(double, double)>& onScree
 void Server::counted(const Frame& counts) {
     if (isEmpty(counts))
         return;
+    Frame withoutClicks = counts;
+    withoutClicks.clicks = 0;
     for (Client& c : m_clients)
-        add(c.pending, counts);
+        add(c.pending, c.wantsClicks ? counts : withoutClicks);
 }
 
 bool Server::hasPendingCounts() const {

@@ -72,6 +72,7 @@ private:
         std::string session;
         Frame pending{Type::Counts, 0, 0, 0};
         std::vector<unsigned char> buffer;
+        bool wantsClicks = false; // it asked for clicks (older clients do not know them)
     };
     bool send(int fd, const Frame& frame);
     void refuse(int fd, uid_t uid, const char* why);

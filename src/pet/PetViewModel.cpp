@@ -92,6 +92,12 @@ void PetViewModel::setupBindings() {
         Q_EMIT countersChanged();
         Q_EMIT changed();
     });
+    m_mouseClicks = m_dataManager.todayMouseClicks();
+    connect(&m_dataManager, &UnifiedDataManager::todayMouseClicksChanged, this, [this](qint64 v) {
+        m_mouseClicks = v;
+        Q_EMIT countersChanged();
+        Q_EMIT changed();
+    });
 }
 
 void PetViewModel::updateGradient() {

@@ -49,6 +49,7 @@ public:
     qint64 keystrokes() const { return m_keystrokes; }
     double mouseDistance() const { return m_mouseDistance; }
     qint64 scrollLaps() const { return m_scrollLaps; }
+    qint64 mouseClicks() const { return m_mouseClicks; }
 
     void updateGradient();
 
@@ -72,6 +73,7 @@ private:
     qint64 m_keystrokes = 0;
     double m_mouseDistance = 0;
     qint64 m_scrollLaps = 0;
+    qint64 m_mouseClicks = 0;
     RepeatingTimerPtr m_gradientTimer;
 };
 

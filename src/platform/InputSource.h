@@ -17,6 +17,8 @@ enum class InputEventKind : unsigned {
     // Pointer travel measured by the source itself (an input service that sees the devices
     // rather than the pointer's place): where offered, it is counted instead of the samples.
     PointerTravel = 0x8,
+    // A pointer button pressed: any button but the wheel's (4 to 7 on X11), which scroll.
+    Click = 0x10,
 };
 Q_DECLARE_FLAGS(InputEventMask, InputEventKind)
 Q_DECLARE_OPERATORS_FOR_FLAGS(InputEventMask)

@@ -19,6 +19,7 @@ constexpr std::array<const char*, size_t(Key::Count)> kNames = {
     "keyboard_strokes",
     "mouse_movement",
     "scroll_laps",
+    "mouse_clicks",
     "profile_center",
     "tab_stats",
     "tab_skins",

@@ -15,6 +15,7 @@ enum class Key {
     keyboard_strokes,
     mouse_movement,
     scroll_laps,
+    mouse_clicks,
     profile_center,
     tab_stats,
     tab_skins,

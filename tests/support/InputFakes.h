@@ -69,7 +69,9 @@ public:
     int keystrokes = 0;
     QList<double> movements;
     QList<double> scrolls;
+    int clicks = 0;
     void recordKeystroke() override { ++keystrokes; }
+    void recordMouseClick() override { ++clicks; }
     void recordMouseMovement(double distance) override { movements.append(distance); }
     void recordScroll(double delta) override { scrolls.append(delta); }
 };

@@ -25,6 +25,7 @@ inline std::optional<HourlyActivityMetrics> savedHourlyTotals(const QString& pat
         sum.keystrokes += m.keystrokes;
         sum.mouseDistance += m.mouseDistance;
         sum.scrollLaps += m.scrollLaps;
+        sum.mouseClicks += m.mouseClicks;
     }
     return sum;
 }

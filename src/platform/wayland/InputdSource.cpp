@@ -83,8 +83,16 @@ void InputdSource::connectSocket() {
     connect(m_socket, &QLocalSocket::readyRead, this, &InputdSource::readFrames);
     // A failed connection and a lost one both end in the unconnected state.
     connect(m_socket, &QLocalSocket::stateChanged, this, [this](QLocalSocket::LocalSocketState s) {
-        if (s == QLocalSocket::UnconnectedState)
-            lost();
+        if (s != QLocalSocket::UnconnectedState)
+            return;
+        // The service closed the connection right after the question about clicks, with no
+        // refusal: one from before clicks, which drops a client for any message it does not
+        // know. It is not asked again.
+        if (m_askedForClicks.isValid() && m_askedForClicks.elapsed() < 2000 &&
+            m_state != State::Refused && std::exchange(m_askForClicks, false))
+            logProblem(QStringLiteral("the input service does not count clicks (an older "
+                                      "version); keys, travel and scrolling are counted"));
+        lost();
     });
     connect(m_socket, &QLocalSocket::connected, this, &InputdSource::sendScreen);
     m_retry->stop();
@@ -104,6 +112,7 @@ void InputdSource::lost() {
     socket->abort();
     socket->deleteLater();
     m_buffer.clear();
+    m_askedForClicks.invalidate();
     m_sinceCounts.invalidate();
     m_frameAllowance = countsBurst;
     if (m_state != State::Refused)
@@ -161,7 +170,7 @@ void InputdSource::readFrames() {
         const auto frame =
             inputd::decode(reinterpret_cast<const unsigned char*>(m_buffer.constData()), &error);
         m_buffer.remove(0, qsizetype(inputd::kFrameSize));
-        if (!frame || frame->type == inputd::Type::Screen) {
+        if (!frame || frame->type == inputd::Type::Screen || frame->type == inputd::Type::Clicks) {
             logProblem(QStringLiteral("the input service sent a message that does not decode "
                                       "(%1); connecting again")
                            .arg(QString::fromStdString(frame ? "unexpected message" : error)));
@@ -171,6 +180,11 @@ void InputdSource::readFrames() {
         switch (frame->type) {
         case inputd::Type::Hello:
             setState(State::Counting);
+            if (m_askForClicks) {
+                const inputd::Bytes ask = inputd::encode({inputd::Type::Clicks});
+                m_socket->write(reinterpret_cast<const char*>(ask.data()), qint64(ask.size()));
+                m_askedForClicks.start();
+            }
             break;
         case inputd::Type::Refused:
             setState(State::Refused);
@@ -215,9 +229,14 @@ void InputdSource::readFrames() {
                 scroll.scrollingDeltaY = frame->scroll;
                 deliver(scroll);
             }
+            InputEvent click;
+            click.kind = InputEventKind::Click;
+            for (std::uint32_t i = 0; i < frame->clicks; ++i)
+                deliver(click);
             break;
         }
         case inputd::Type::Screen:
+        case inputd::Type::Clicks:
             break;
         }
         if (!m_socket) // a handler may have ended the connection

@@ -89,6 +89,8 @@ private:
     double m_frameAllowance = countsBurst;
     QElapsedTimer m_sinceCounts; // since the allowance was last refilled
     bool m_toldTooFast = false;
+    bool m_askForClicks = true;     // false once the service turned out not to know them
+    QElapsedTimer m_askedForClicks; // on this connection
     double m_screenWidth = 0;
     double m_screenHeight = 0;
 };

@@ -209,7 +209,7 @@ void X11InputSource::updateSelection() {
     std::vector<int> masterTypes;
     if (kinds.testFlag(InputEventKind::KeyDown) && isTrusted())
         masterTypes.push_back(XI_RawKeyPress);
-    if (kinds.testFlag(InputEventKind::Scroll))
+    if (kinds.testFlag(InputEventKind::Scroll) || kinds.testFlag(InputEventKind::Click))
         masterTypes.push_back(XI_RawButtonPress);
     // Motion of the master pointers only while someone waits for the pointer to move: the
     // monitor removes itself as soon as it has heard of it.
@@ -361,8 +361,14 @@ void X11InputSource::readEvents() {
         case XI_RawButtonPress: {
             const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
             const QPointF travel = wheelButtonTravel(raw->detail);
-            if (travel.isNull())
+            if (travel.isNull()) {
+                if (raw->detail > 0) {
+                    InputEvent click;
+                    click.kind = InputEventKind::Click;
+                    deliver(click);
+                }
                 break;
+            }
             // A click the server made up from scroll valuators that are read directly.
             if ((raw->flags & XIPointerEmulated) && d->rawMotionDevices.contains(raw->sourceid))
                 break;

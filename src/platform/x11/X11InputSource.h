@@ -24,13 +24,16 @@ namespace kelpling {
 //   unit; for devices with scroll classes, one scroll increment of valuator travel
 //   (XI_RawMotion of just those devices) is one unit, and the clicks the server emulates
 //   from that travel (XIPointerEmulated) are skipped, so nothing counts twice.
+// - Clicks: XI_RawButtonPress of any other button is one click (touchpad taps included, as
+//   the server reports them as button 1).
 // - Pointer motion is offered as the start of motion only: a PointerMoved monitor selects
 //   the master pointers' raw motion, and its owner removes it as soon as it has heard of
 //   motion, then samples the pointer location ten times a second until it is still, and
 //   installs the monitor again. Motion events themselves would cost CPU in proportion to
 //   the mouse's report rate. The raw motion of scrolling devices is read at most once per
 //   `motionReadInterval` (docs/architecture.md, "Input capture", has the figures). A
-//   pointer moved by a program (a warp) makes no raw motion: it is seen at the next input.
+//   pointer moved by a program (a warp) makes no raw motion: the monitor's slow look at the
+//   pointer while it rests sees it.
 // - Modifier keys (those in the server's modifier map: Shift, Control, Alt, Super, Caps
 //   Lock, ...) are not key presses of their own: Shift+A counts once. The raw event's key
 //   code is compared with the map at the moment of the event and then dropped.

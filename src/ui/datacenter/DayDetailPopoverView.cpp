@@ -33,16 +33,19 @@ QList<DataRow> dataRows(const DailyActivityData& r) {
          text::get(text::Key::unit_meters)},
         {QStringLiteral("circle.grid.cross"), text::get(text::Key::scroll_count),
          QString::number(r.scrollLaps), QString()},
+        {QStringLiteral("computermouse"), text::get(text::Key::mouse_clicks),
+         QString::number(r.mouseClicks), QString()},
     };
 }
 
 QStringList shares(const QString& key, const std::optional<DailyActivityData>& own,
                    const QString& ownName, const QList<sync::DeviceActivity>& others) {
     const auto line = [](const QString& name, const DailyActivityData& r) {
-        return text::format(text::Key::sync_share, {name, QString::number(r.keystrokes),
-                                                    distanceText(r.mouseDistance) + u' ' +
-                                                        text::get(text::Key::unit_meters),
-                                                    QString::number(r.scrollLaps)});
+        return text::format(
+            text::Key::sync_share,
+            {name, QString::number(r.keystrokes),
+             distanceText(r.mouseDistance) + u' ' + text::get(text::Key::unit_meters),
+             QString::number(r.scrollLaps), QString::number(r.mouseClicks)});
     };
     QStringList out;
     if (own)

@@ -18,6 +18,10 @@ MetricStyle metricStyle(Metric metric) {
                 true,
                 QStringLiteral("D1FAE5"),
                 0.1};
+    case Metric::Clicks:
+        return {QStringLiteral("computermouse"), QStringLiteral("A855F7"),
+                text::Key::mouse_clicks,         false,
+                QStringLiteral("F3E8FF"),        0.1};
     case Metric::ScrollLaps:
         break;
     }
@@ -42,6 +46,8 @@ qint64 totalValue(Metric metric, const DailyActivityData& today) {
         return today.keystrokes;
     case Metric::Distance:
         return wholeMetres(today.mouseDistance);
+    case Metric::Clicks:
+        return today.mouseClicks;
     case Metric::ScrollLaps:
         break;
     }
@@ -54,6 +60,8 @@ qint64 hourValue(Metric metric, const HourlyActivityMetrics& hour) {
         return hour.keystrokes;
     case Metric::Distance:
         return wholeMetres(hour.mouseDistance);
+    case Metric::Clicks:
+        return hour.mouseClicks;
     case Metric::ScrollLaps:
         break;
     }

@@ -10,7 +10,7 @@
 #include <QRectF>
 #include <QUuid>
 
-// What the today cards show, computed without drawing: the three metrics, their totals and
+// What the today cards show, computed without drawing: the four metrics, their totals and
 // hourly bars, the bar geometry and the texts.
 namespace kelpling {
 
@@ -24,8 +24,9 @@ struct HourlyChartData {
 
 namespace insight {
 
-enum class Metric { Keystrokes, Distance, ScrollLaps };
-inline constexpr Metric metrics[] = {Metric::Keystrokes, Metric::Distance, Metric::ScrollLaps};
+enum class Metric { Keystrokes, Distance, ScrollLaps, Clicks };
+inline constexpr Metric metrics[] = {Metric::Keystrokes, Metric::Distance, Metric::ScrollLaps,
+                                     Metric::Clicks};
 
 struct MetricStyle {
     QString icon;      // symbol name

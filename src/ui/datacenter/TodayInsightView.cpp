@@ -10,8 +10,12 @@
 #include <QPaintEvent>
 
 #include <cmath>
+#include <iterator>
 
 namespace kelpling {
+namespace {
+constexpr int kCards = int(std::size(insight::metrics));
+} // namespace
 
 TodayInsightView::TodayInsightView(const DataCenterContext& context, qreal scale, QWidget* parent)
     : QWidget(parent), m_context(context), m_scale(scale) {
@@ -48,14 +52,14 @@ qreal TodayInsightView::headerHeight() const {
 }
 
 qreal TodayInsightView::cardWidth(qreal available, qreal scale) {
-    const qreal fitting = (available - 2 * cardSpacing * scale) / 3;
+    const qreal fitting = (available - (kCards - 1) * cardSpacing * scale) / kCards;
     return std::clamp(fitting, minimumCardWidth * scale, MetricCardView::cardWidth * scale);
 }
 
 void TodayInsightView::placeCards() {
     const qreal top = headerHeight() + headerSpacing * m_scale;
     // The designed 242 points where there is room; narrower cards where there is not, so all
-    // three are always seen whole.
+    // cards are always seen whole.
     const qreal w = cardWidth(width(), m_scale);
     const qreal h = MetricCardView::cardHeight * m_scale;
     for (qsizetype i = 0; i < m_cards.size(); ++i)
@@ -69,13 +73,13 @@ void TodayInsightView::resizeEvent(QResizeEvent* event) {
 }
 
 QSize TodayInsightView::sizeHint() const {
-    const qreal w = (3 * MetricCardView::cardWidth + 2 * cardSpacing) * m_scale;
+    const qreal w = (kCards * MetricCardView::cardWidth + (kCards - 1) * cardSpacing) * m_scale;
     const qreal h = headerHeight() + (headerSpacing + MetricCardView::cardHeight) * m_scale;
     return {int(std::ceil(w)), int(std::ceil(h))};
 }
 
 QSize TodayInsightView::minimumSizeHint() const {
-    const qreal w = (3 * minimumCardWidth + 2 * cardSpacing) * m_scale;
+    const qreal w = (kCards * minimumCardWidth + (kCards - 1) * cardSpacing) * m_scale;
     return {int(std::ceil(w)), sizeHint().height()};
 }
 

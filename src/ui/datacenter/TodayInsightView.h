@@ -7,7 +7,7 @@
 
 namespace kelpling {
 
-// The upper section of the data center: a title with today's date over the three cards.
+// The upper section of the data center: a title with today's date over the four cards.
 // It reads today's record and hourly breakdown at every paint and repaints when they change.
 class TodayInsightView : public QWidget {
     Q_OBJECT
@@ -16,7 +16,7 @@ public:
     static constexpr qreal headerSpacing = 19;
     static constexpr qreal cardSpacing = 19;
     // Cards shrink to fit a narrow section, down to this width (at scale 1).
-    static constexpr qreal minimumCardWidth = 180;
+    static constexpr qreal minimumCardWidth = 160;
 
     // The width of each card in a section `available` wide.
     static qreal cardWidth(qreal available, qreal scale);

@@ -106,8 +106,9 @@ StatsPopoverView::StatsPopoverView(LaunchAtLoginManager& launchManager,
         {"arrow.up.and.down.and.arrow.left.and.right", NamedColor::Green,
          text::Key::mouse_movement},
         {"circle.grid.cross", NamedColor::Orange, text::Key::scroll_laps},
+        {"computermouse", NamedColor::Purple, text::Key::mouse_clicks},
     };
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kRows; ++i) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         m_icons[i] = new SymbolIcon(QString::fromLatin1(rows[i].symbol), rows[i].color, this);
@@ -166,10 +167,12 @@ StatsPopoverView::StatsPopoverView(LaunchAtLoginManager& launchManager,
     followAppearance(this, [this] { applyColors(); });
 }
 
-void StatsPopoverView::setCounts(qint64 keystrokes, double mouseDistance, qint64 scrollLaps) {
+void StatsPopoverView::setCounts(qint64 keystrokes, double mouseDistance, qint64 scrollLaps,
+                                 qint64 mouseClicks) {
     m_values[0]->setText(QString::number(keystrokes));
     m_values[1]->setText(formatDistance(mouseDistance));
     m_values[2]->setText(QString::number(scrollLaps));
+    m_values[3]->setText(QString::number(mouseClicks));
 }
 
 void StatsPopoverView::setCountingNote(const QString& note) {
@@ -179,10 +182,10 @@ void StatsPopoverView::setCountingNote(const QString& note) {
 }
 
 void StatsPopoverView::setAllComputersToday(qint64 keystrokes, double mouseDistance,
-                                            qint64 scrollLaps) {
+                                            qint64 scrollLaps, qint64 mouseClicks) {
     m_allComputers->setText(text::format(
-        text::Key::sync_all_today,
-        {QString::number(keystrokes), formatDistance(mouseDistance), QString::number(scrollLaps)}));
+        text::Key::sync_all_today, {QString::number(keystrokes), formatDistance(mouseDistance),
+                                    QString::number(scrollLaps), QString::number(mouseClicks)}));
     if (!m_allComputers->isVisible()) {
         m_allComputers->show();
         updateGeometry();
@@ -236,7 +239,7 @@ void StatsPopoverView::applyColors() {
     paint(m_title, namedColor(NamedColor::Primary, dark));
     paint(m_note, hexColor(QStringLiteral("EB4D47")));
     paint(m_allComputers, namedColor(NamedColor::Secondary, dark));
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kRows; ++i) {
         paint(m_labels[i], namedColor(NamedColor::Secondary, dark));
         paint(m_values[i], namedColor(NamedColor::Primary, dark));
         m_icons[i]->update();
@@ -291,7 +294,7 @@ void StatsPopoverController::refreshCounts() {
     if (!m_content)
         return;
     const PetViewModel& vm = m_pet.viewModel();
-    m_content->setCounts(vm.keystrokes(), vm.mouseDistance(), vm.scrollLaps());
+    m_content->setCounts(vm.keystrokes(), vm.mouseDistance(), vm.scrollLaps(), vm.mouseClicks());
 }
 
 void StatsPopoverController::handleHover(bool hovering) {

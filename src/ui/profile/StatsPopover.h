@@ -35,12 +35,13 @@ public:
     StatsPopoverView(LaunchAtLoginManager& launchManager, std::function<void()> showProfileCenter,
                      std::function<void()> quit, QWidget* parent = nullptr);
 
-    void setCounts(qint64 keystrokes, double mouseDistance, qint64 scrollLaps);
+    void setCounts(qint64 keystrokes, double mouseDistance, qint64 scrollLaps, qint64 mouseClicks);
     // A line under the title saying what is not counted and what to do; hidden when empty.
     void setCountingNote(const QString& note);
     QString countingNoteText() const;
     // With a sync folder: one more line, all computers' counts of today; hidden with none.
-    void setAllComputersToday(qint64 keystrokes, double mouseDistance, qint64 scrollLaps);
+    void setAllComputersToday(qint64 keystrokes, double mouseDistance, qint64 scrollLaps,
+                              qint64 mouseClicks);
     void hideAllComputersToday();
     QString allComputersText() const;
     // 220 wide, as tall as the content.
@@ -61,9 +62,10 @@ private:
     QLabel* m_title = nullptr;
     QLabel* m_note = nullptr;
     QLabel* m_allComputers = nullptr;
-    QLabel* m_labels[3] = {};
-    QLabel* m_values[3] = {};
-    QWidget* m_icons[3] = {};
+    static constexpr int kRows = 4; // keys, travel, scroll laps, clicks
+    QLabel* m_labels[kRows] = {};
+    QLabel* m_values[kRows] = {};
+    QWidget* m_icons[kRows] = {};
     QWidget* m_dividers[2] = {};
     SymbolTextButton* m_profileButton = nullptr;
     SymbolTextButton* m_launchButton = nullptr;

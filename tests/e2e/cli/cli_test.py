@@ -91,12 +91,16 @@ def read_csv(raw):
     check(text.endswith("\r\n") and "\n" not in text.replace("\r\n", ""),
           "CSV lines end in CRLF")
     rows = list(csv.reader(io.StringIO(text, newline=""), strict=True))
-    check(rows[0] == ["date", "keystrokes", "mouseDistance", "scrollLaps"], "CSV header")
+    check(rows[0] == ["date", "keystrokes", "mouseDistance", "scrollLaps", "mouseClicks"],
+          "CSV header")
+    # The histories here are from before clicks: every day reads with none.
+    check(all(r[4] == "0" for r in rows[1:]), "CSV clicks of older files are 0")
     return [(r[0], int(r[1]), float(r[2]), int(r[3])) for r in rows[1:]]
 
 
 def read_json(raw):
     doc = json.loads(raw.decode("utf-8"))
+    check(all(d["mouseClicks"] == 0 for d in doc["days"]), "JSON clicks of older files are 0")
     return [(d["date"], d["keystrokes"], float(d["mouseDistance"]), d["scrollLaps"])
             for d in doc["days"]], doc
 
@@ -145,7 +149,8 @@ def main():
                 hours = doc.get("today", {}).get("hours", [])
                 check(doc.get("today", {}).get("date") == TODAY and len(hours) == 24 and
                       hours[9] == {"hour": 9, "keystrokes": 7, "mouseDistance": 12.5,
-                                   "scrollLaps": 1}, "JSON has today's hours: " + label)
+                                   "scrollLaps": 1, "mouseClicks": 0},
+                      "JSON has today's hours: " + label)
                 check(folder_state(home) == before, "no data file written: " + label)
 
         # A sync folder: every computer added up (this one's own folder in it is never counted

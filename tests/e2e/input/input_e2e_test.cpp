@@ -205,20 +205,43 @@ TEST_F(InputEndToEnd, KeysPointerTravelAndWheelClicksAreCountedAndSaved) {
     xdotool(clicks(5, 1)); // the 3000th unit completes the third lap
     ASSERT_TRUE(waitForLaps(3));
     EXPECT_EQ(today().scrollLaps, 3);
+    EXPECT_EQ(today().mouseClicks, 0); // a wheel turn is no click
+
+    // Seven clicks of the left, right and middle buttons (on the desktop, away from the
+    // pet) count once each; the key press after them shows that all were read.
+    QStringList buttons = clicks(1, 4);
+    buttons << clicks(3, 2) << clicks(2, 1) << QStringLiteral("key") << QStringLiteral("y");
+    xdotool(buttons);
+    ASSERT_TRUE(waitForKeystrokes(51));
+    EXPECT_EQ(today().mouseClicks, 7);
+    EXPECT_EQ(today().keystrokes, 51);
 
     // The save tick writes the same numbers into the history file.
     std::optional<DailyActivityData> saved;
     ASSERT_TRUE(waitUntil(
         [&] {
             saved = savedToday();
-            return saved && saved->scrollLaps == 3;
+            return saved && saved->keystrokes == 51;
         },
         kWait));
-    EXPECT_EQ(saved->keystrokes, 50);
+    EXPECT_EQ(saved->scrollLaps, 3);
+    EXPECT_EQ(saved->mouseClicks, 7);
     EXPECT_NEAR(saved->mouseDistance, travelled, travelled * 0.01);
     EXPECT_EQ(saved->mouseDistance, today().mouseDistance);
 
     EXPECT_TRUE(program.stop()) << program.output().constData();
+    // Both exports carry them.
+    QByteArray csv, json;
+    ASSERT_EQ(
+        program.runAnotherCopy(&csv, 20000, {QStringLiteral("--export"), QStringLiteral("csv")}),
+        0);
+    EXPECT_TRUE(csv.startsWith("date,keystrokes,mouseDistance,scrollLaps,mouseClicks\r\n"));
+    EXPECT_TRUE(csv.contains(",51,")) << csv.constData();
+    EXPECT_TRUE(csv.trimmed().endsWith(",3,7")) << csv.constData();
+    ASSERT_EQ(
+        program.runAnotherCopy(&json, 20000, {QStringLiteral("--export"), QStringLiteral("json")}),
+        0);
+    EXPECT_TRUE(json.contains("\"mouseClicks\": 7")) << json.constData();
 }
 
 TEST_F(InputEndToEnd, WithoutXInput22KeyPressesAreNotCountedButPointerAndWheelAre) {

@@ -242,6 +242,11 @@ bool ServiceClient::connect(const QString& path) {
     return ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
 }
 
+bool ServiceClient::askForClicks() {
+    const inputd::Bytes ask = inputd::encode({inputd::Type::Clicks});
+    return ::send(m_fd, ask.data(), ask.size(), MSG_NOSIGNAL) == ssize_t(ask.size());
+}
+
 bool ServiceClient::read() {
     pollfd p{m_fd, POLLIN, 0};
     while (!closed && ::poll(&p, 1, 0) > 0) {
@@ -266,6 +271,7 @@ bool ServiceClient::read() {
             keys += frame->keys;
             travel += frame->travel;
             scroll += frame->scroll;
+            clicks += frame->clicks;
         }
     }
     return !closed;

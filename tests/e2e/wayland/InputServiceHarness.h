@@ -97,6 +97,9 @@ class ServiceClient {
 public:
     ~ServiceClient();
     bool connect(const QString& path);
+    // Asks for clicks, as Kelpling does after the service's hello (a client from before
+    // clicks never asks).
+    bool askForClicks();
     // Reads what has come; false once the service closed the connection.
     bool read();
     // Reads until no counts have come for `quietMs` since the last ones (or `timeoutMs`
@@ -108,6 +111,7 @@ public:
     quint32 keys = 0;
     double travel = 0;
     double scroll = 0;
+    quint32 clicks = 0;
     bool closed = false;
 
 private:

@@ -70,10 +70,20 @@ TEST(InputService, KeysAtIrregularGapsComeAtMostOnceASecondEachCountedOnce) {
         EXPECT_GE(t[i] - t[i - 1], 900) << "frame " << i;
 }
 
-TEST(InputService, WheelClicksAndAHiResWheelCountAsOnX11AndMotionIsTravel) {
-    // 20 motion frames of (5, 3); three wheel clicks; a hi-res wheel's four quarter clicks.
+TEST(InputService, WheelClicksAndAHiResWheelCountAsOnX11MotionIsTravelAndAClickIsAClick) {
+    // 20 motion frames of (5, 3); three wheel clicks; a hi-res wheel's four quarter clicks;
+    // one press of the left button. One client asks for clicks, one (from before clicks)
+    // does not: each gets what it understands.
     START_SERVICE(service, client, {QStringLiteral("mouse:6:mouse")}, ::getuid());
+    ASSERT_TRUE(client.askForClicks());
+    ServiceClient older;
+    ASSERT_TRUE(older.connect(service.socketPath()));
     client.readUntilQuiet(2500, 20000);
+    older.readUntilQuiet(500, 5000);
+    EXPECT_EQ(client.clicks, 1u);
+    EXPECT_EQ(older.clicks, 0u);
+    EXPECT_FALSE(older.closed); // every frame it was sent decoded as before
+    EXPECT_DOUBLE_EQ(older.scroll, 3 + 1);
     EXPECT_EQ(client.keys, 0u);
     EXPECT_DOUBLE_EQ(client.scroll, 3 + 1) << service.output().constData();
     // Accelerated: more or less than the device's own 116.6 units, never nothing.

@@ -115,14 +115,19 @@ TEST(DataCenterView, LaysOutAndColoursBothSectionsAtEveryScaleAndAppearance) {
                                             .arg(c.scale)
                                             .arg(c.dpr));
 
-            // Layout: 13 down and 20 in, 26 between the sections, cards 242 x 174.
+            // Layout: 13 down and 20 in, 26 between the sections, four cards 174 high sharing
+            // the section's width, 19 apart.
             TodayInsightView* today = view.todayInsight();
             YearOverviewView* year = view.yearOverview();
             EXPECT_EQ(today->pos(), QPoint(20, qRound(13 * c.scale)));
             EXPECT_EQ(year->y(), today->geometry().bottom() + 1 + qRound(26 * c.scale));
             EXPECT_EQ(year->x(), 20);
-            for (MetricCardView* card : today->cards())
-                EXPECT_EQ(card->size(), QSize(242, 174) * c.scale);
+            ASSERT_EQ(today->cards().size(), 4);
+            for (MetricCardView* card : today->cards()) {
+                EXPECT_EQ(card->height(), qRound(174 * c.scale));
+                EXPECT_NEAR(card->width(), (today->width() - 3 * 19 * c.scale) / 4, 1);
+            }
+            EXPECT_LE(today->cards()[3]->geometry().right(), today->width());
             EXPECT_EQ(today->cards()[1]->x() - today->cards()[0]->geometry().right() - 1,
                       qRound(19 * c.scale));
             // The legend sits 19 + 4 below the heatmap's area.

@@ -84,12 +84,14 @@ struct PopoverFixture {
 
 TEST(StatsPopoverView, ShowsCountersAndKeysAsLabelsWithoutTables) {
     PopoverFixture f;
-    f.content->setCounts(1234567, 2'345'678, -3);
+    f.content->setCounts(1234567, 2'345'678, -3, 42);
     EXPECT_EQ(f.content->valueText(0), QStringLiteral("1234567"));
     EXPECT_EQ(f.content->valueText(1), QStringLiteral("2.35 unit_kilometers"));
     EXPECT_EQ(f.content->valueText(2), QStringLiteral("-3"));
+    EXPECT_EQ(f.content->valueText(3), QStringLiteral("42"));
     EXPECT_EQ(f.content->labelText(0), QStringLiteral("keyboard_strokes:"));
     EXPECT_EQ(f.content->labelText(1), QStringLiteral("mouse_movement:"));
+    EXPECT_EQ(f.content->labelText(3), QStringLiteral("mouse_clicks:"));
     EXPECT_EQ(f.content->profileCenterButton()->text(), QStringLiteral("profile_center"));
     EXPECT_EQ(f.content->launchAtLoginButton()->text(), QStringLiteral("launch_at_login"));
     EXPECT_EQ(f.content->quitButton()->text(), QStringLiteral("quit"));
@@ -258,12 +260,12 @@ TEST(ProfileCenterWindow, TheDataTabAtTheDefaultSizeShowsEverythingAsDesigned) {
     image.save(artifactsDir() + QStringLiteral("/profile_center_805x631.png"));
     const QRect inside = window->rect();
 
-    // All three of today's cards, whole, in the window.
-    ASSERT_EQ(data->todayInsight()->cards().size(), 3);
+    // All four of today's cards, whole, in the window.
+    ASSERT_EQ(data->todayInsight()->cards().size(), 4);
     for (MetricCardView* card : data->todayInsight()->cards()) {
         const QRect r(card->mapTo(window, QPoint(0, 0)), card->size());
         EXPECT_TRUE(inside.contains(r)) << r.x() << "," << r.y() << " " << r.width();
-        EXPECT_GE(card->width(), 230);
+        EXPECT_GE(card->width(), 170);
     }
     // The legend as wide as its content (its text's own width at this scale).
     HeatmapLegendView* legend = data->yearOverview()->legend();
@@ -327,7 +329,7 @@ TEST(ProfileCenterWindow, TheDataTabGrowsWithTheWindowAndShrinksBackWithNothingO
             EXPECT_GE(legend->width(), qCeil(g.size().width())) << size.width();
             EXPECT_GE(legend->height(), qCeil(g.lineHeight)) << size.width();
             reachable(data->yearOverview()->nextYearButton(), "the year switcher");
-            ASSERT_EQ(data->todayInsight()->cards().size(), 3);
+            ASSERT_EQ(data->todayInsight()->cards().size(), 4);
             for (MetricCardView* card : data->todayInsight()->cards())
                 reachable(card, "a today card");
             reachable(legend, "the legend");

@@ -30,17 +30,18 @@ TEST(Export, CsvIsRfc4180WithExactNumbersSortedByDay) {
         QList<DailyActivityData> history;
         QByteArray expected;
     };
-    const QByteArray header = "date,keystrokes,mouseDistance,scrollLaps\r\n";
+    const QByteArray header = "date,keystrokes,mouseDistance,scrollLaps,mouseClicks\r\n";
+    DailyActivityData clicked = day("2024-05-03", 0, 1e11, 12);
+    clicked.mouseClicks = 5;
     const Row rows[] = {
         {"empty", {}, header},
         {"sorted, shortest exact decimals, never an exponent",
-         {day("2024-05-02", 7, 0.1 + 0.2, 1), day("2024-05-01", 3, 1e-7, 0),
-          day("2024-05-03", 0, 1e11, 12)},
-         header + "2024-05-01,3,0.0000001,0\r\n2024-05-02,7,0.30000000000000004,1\r\n"
-                  "2024-05-03,0,100000000000,12\r\n"},
+         {day("2024-05-02", 7, 0.1 + 0.2, 1), day("2024-05-01", 3, 1e-7, 0), clicked},
+         header + "2024-05-01,3,0.0000001,0,0\r\n2024-05-02,7,0.30000000000000004,1,0\r\n"
+                  "2024-05-03,0,100000000000,12,5\r\n"},
         {"a day key that needs quoting",
          {day("a,\"b\"", 1, 2.5, 0)},
-         header + "\"a,\"\"b\"\"\",1,2.5,0\r\n"},
+         header + "\"a,\"\"b\"\"\",1,2.5,0,0\r\n"},
     };
     for (const Row& r : rows)
         EXPECT_EQ(exportActivity(r.history, nullptr, ExportFormat::Csv), r.expected) << r.name;

@@ -1,5 +1,6 @@
 #include "data/ActivityRecords.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -51,6 +52,7 @@ TEST(HistoryCoding, RoundTripsExactlyWithSortedMembers) {
     a.mouseDistance = 0.1 + 0.2;
     a.scrollLaps = 3;
     a.activityScore = 42;
+    a.mouseClicks = 17;
     DailyActivityData b(QStringLiteral("2024-05-02"));
     b.mouseDistance = 1234.5678901234567;
     const QByteArray json = encodeHistory({a, b});
@@ -71,6 +73,42 @@ TEST(HistoryCoding, ExtraMembersAreIgnored) {
     ASSERT_TRUE(h);
     EXPECT_EQ(h->at(0).keystrokes, 1);
     EXPECT_FALSE(encodeHistory(*h).contains("mood"));
+}
+
+TEST(HistoryCoding, ClicksAreZeroInOlderFilesAndOlderReadersReadNewerFiles) {
+    // A file from before clicks: every day reads with 0 clicks, in both files.
+    const auto old = decodeHistory(R"([{"activityScore":1,"id":"2024-05-01","keystrokes":1,
+        "mouseDistance":0,"scrollLaps":0}])");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->at(0).mouseClicks, 0);
+    const auto oldHourly = decodeHourly(
+        R"({"date":"2024-05-01","hourlyMetrics":{"7":{"keystrokes":1,"mouseDistance":0,"scrollLaps":0}}})");
+    ASSERT_TRUE(oldHourly);
+    EXPECT_EQ(oldHourly->metrics(7).mouseClicks, 0);
+
+    // Written now, clicks are one more member beside every member an older reader requires.
+    DailyActivityData d(QStringLiteral("2024-05-01"));
+    d.keystrokes = 2;
+    d.mouseClicks = 7;
+    const QJsonObject written = QJsonDocument::fromJson(encodeHistory({d})).array()[0].toObject();
+    for (const char* member : {"activityScore", "id", "keystrokes", "mouseDistance", "scrollLaps"})
+        EXPECT_TRUE(written.contains(QLatin1String(member))) << member;
+    EXPECT_EQ(written.value("mouseClicks").toInteger(), 7);
+    HourlyActivityData h(QStringLiteral("2024-05-01"));
+    h.hourlyMetrics[9] = {0, 0, 0, 7};
+    EXPECT_EQ(decodeHourly(encodeHourly(h)), h);
+
+    // Present, they are read as strictly as the other counts.
+    for (const char* bad : {"-1", "1.5", "\"7\"", "null"}) {
+        const QByteArray history =
+            QByteArray(R"([{"activityScore":1,"id":"x","keystrokes":1,"mouseDistance":0,)") +
+            R"("scrollLaps":0,"mouseClicks":)" + bad + "}]";
+        EXPECT_FALSE(decodeHistory(history)) << bad;
+        const QByteArray hourly =
+            QByteArray(R"({"date":"2024-05-01","hourlyMetrics":{"7":{"keystrokes":1,)") +
+            R"("mouseDistance":0,"scrollLaps":0,"mouseClicks":)" + bad + "}}}";
+        EXPECT_FALSE(decodeHourly(hourly)) << bad;
+    }
 }
 
 TEST(HistoryCoding, RejectsTheWholeFileOnAnyBadElement) {

@@ -62,17 +62,24 @@ TEST(StoreStartup, LogsTheSequenceAndStartsTimers) {
     EXPECT_EQ(tp.time.activeTimers(), 2);
 }
 
-TEST(StoreCounting, KeysAndDistanceGoToTodayAndTheCurrentHour) {
+TEST(StoreCounting, KeysDistanceAndClicksGoToTodayAndTheCurrentHour) {
     TestPlatform tp(at(2024, 5, 1, 9, 15));
     UnifiedDataManager store(tp.platform());
     QSignalSpy keys(&store, &UnifiedDataManager::todayKeystrokesChanged);
+    QSignalSpy clicks(&store, &UnifiedDataManager::todayMouseClicksChanged);
     store.recordKeystroke();
     store.recordKeystroke();
     store.recordMouseMovement(12.5);
+    store.recordMouseClick();
     tp.time.setWallClock(at(2024, 5, 1, 10, 0));
     store.recordMouseMovement(2.5);
+    store.recordMouseClick();
+    store.recordMouseClick();
 
     EXPECT_EQ(keys.count(), 2);
+    EXPECT_EQ(clicks.count(), 3);
+    EXPECT_EQ(store.todayMouseClicks(), 3);
+    EXPECT_EQ(store.todayData().mouseClicks, 3);
     EXPECT_EQ(store.todayKeystrokes(), 2);
     EXPECT_DOUBLE_EQ(store.todayMouseDistance(), 15.0);
     EXPECT_EQ(store.todayData().keystrokes, 2);
@@ -80,12 +87,17 @@ TEST(StoreCounting, KeysAndDistanceGoToTodayAndTheCurrentHour) {
     EXPECT_EQ(store.todayData().activityScore, 0); // only the save tick recomputes it
     const HourlyActivityData expected = [] {
         HourlyActivityData h(QStringLiteral("2024-05-01"));
-        h.hourlyMetrics[9] = {2, 12.5, 0};
-        h.hourlyMetrics[10] = {0, 2.5, 0};
+        h.hourlyMetrics[9] = {2, 12.5, 0, 1};
+        h.hourlyMetrics[10] = {0, 2.5, 0, 2};
         return h;
     }();
     EXPECT_EQ(store.todayHourlyData(), expected);
     EXPECT_EQ(hourlyOnDisk(tp), expected); // rewritten on every event
+    // Saved with the day, and read back by the next start.
+    tp.time.advance(5s);
+    UnifiedDataManager next(tp.platform());
+    EXPECT_EQ(next.todayMouseClicks(), 3);
+    EXPECT_EQ(next.todayHourlyData(), expected);
 }
 
 TEST(StoreCounting, ScrollTurnsWholeThousandsIntoLaps) {

@@ -117,13 +117,15 @@ TEST(DayDetail, RowsRoundTheDistanceLikePrintf) {
     r.keystrokes = 12;
     r.mouseDistance = 2499;
     r.scrollLaps = 3;
+    r.mouseClicks = 9;
     const QList<DataRow> rows = daydetail::dataRows(r);
-    ASSERT_EQ(rows.size(), 3);
+    ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[0], (DataRow{"keyboard", text::get(text::Key::keystrokes_count), "12", ""}));
     EXPECT_EQ(rows[1], (DataRow{"arrow.up.and.down.and.arrow.left.and.right",
                                 text::get(text::Key::movement_distance), "2",
                                 text::get(text::Key::unit_meters)}));
     EXPECT_EQ(rows[2], (DataRow{"circle.grid.cross", text::get(text::Key::scroll_count), "3", ""}));
+    EXPECT_EQ(rows[3], (DataRow{"computermouse", text::get(text::Key::mouse_clicks), "9", ""}));
 
     EXPECT_EQ(daydetail::headerText(QDate(2024, 1, 1).startOfDay()), QStringLiteral("1/1"));
     EXPECT_EQ(daydetail::headerText(QDate(2024, 3, 7).startOfDay()), QStringLiteral("3/7"));

@@ -42,12 +42,15 @@ struct TrustCase {
     QList<InputEventMask> installed;
 };
 
-TEST_F(MonitorTest, StartInstallsPointerKeyAndScrollMonitorsTheKeyOneOnlyWhenTrusted) {
+TEST_F(MonitorTest, StartInstallsPointerKeyScrollAndClickMonitorsTheKeyOneOnlyWhenTrusted) {
     const TrustCase cases[] = {
         {"trusted",
          true,
-         {InputEventKind::PointerMoved, InputEventKind::KeyDown, InputEventKind::Scroll}},
-        {"untrusted", false, {InputEventKind::PointerMoved, InputEventKind::Scroll}},
+         {InputEventKind::PointerMoved, InputEventKind::KeyDown, InputEventKind::Scroll,
+          InputEventKind::Click}},
+        {"untrusted",
+         false,
+         {InputEventKind::PointerMoved, InputEventKind::Scroll, InputEventKind::Click}},
     };
     for (const TrustCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,7 +63,14 @@ TEST_F(MonitorTest, StartInstallsPointerKeyAndScrollMonitorsTheKeyOneOnlyWhenTru
         EXPECT_TRUE(m.hasMouseMonitor());
         EXPECT_EQ(m.hasKeyMonitor(), c.trusted);
         EXPECT_TRUE(m.hasScrollMonitor());
+        EXPECT_TRUE(m.hasClickMonitor());
         EXPECT_TRUE(m.isSampling());
+        // A click counts once, whoever is trusted.
+        const int before = recorder.clicks;
+        InputEvent click;
+        click.kind = InputEventKind::Click;
+        input.source.send(click);
+        EXPECT_EQ(recorder.clicks, before + 1);
     }
 }
 
@@ -257,7 +267,7 @@ TEST_F(MonitorTest, PointerMotionPublishesTheCurrentLocationAndCountsNothing) {
 TEST_F(MonitorTest, StopRemovesEveryMonitorAndTheTimer) {
     GlobalEventMonitor& m = make();
     m.startMonitoring();
-    EXPECT_EQ(input.source.liveMonitors(), 3);
+    EXPECT_EQ(input.source.liveMonitors(), 4);
     m.stopMonitoring();
     EXPECT_EQ(input.source.liveMonitors(), 0);
     EXPECT_FALSE(m.hasMouseMonitor() || m.hasKeyMonitor() || m.hasScrollMonitor());
@@ -287,7 +297,7 @@ TEST_F(MonitorTest, RestartStopsAtOnceAndStartsAgainAfterTheGap) {
     time.advance(199ms);
     EXPECT_EQ(input.source.liveMonitors(), 0);
     time.advance(1ms);
-    EXPECT_EQ(input.source.liveMonitors(), 3);
+    EXPECT_EQ(input.source.liveMonitors(), 4);
     EXPECT_TRUE(m.hasKeyMonitor());
     input.source.keyDown();
     EXPECT_EQ(recorder.keystrokes, 1);
@@ -311,7 +321,7 @@ TEST_F(MonitorTest, ASecondStartInstallsNothingTwice) {
     GlobalEventMonitor& m = make();
     m.startMonitoring();
     m.startMonitoring();
-    EXPECT_EQ(input.source.liveMonitors(), 3);
+    EXPECT_EQ(input.source.liveMonitors(), 4);
     input.source.keyDown();
     input.pointer.location = {0, 10};
     time.advance(100ms);

@@ -15,9 +15,11 @@ TEST(InputdProtocol, FramesRoundTripAndAreThirtyTwoBytesLittleEndian) {
     const Frame frames[] = {
         {Type::Hello, 0, 0, 0},
         {Type::Counts, 7, 812.5, 3.25},
+        {Type::Counts, 7, 812.5, 3.25, 9},
         {Type::Refused, 0, 0, 0},
         {Type::Screen, 0, 2560, 1440},
-        {Type::Counts, kMaxKeys, kMaxTravel, kMaxScroll},
+        {Type::Clicks, 0, 0, 0},
+        {Type::Counts, kMaxKeys, kMaxTravel, kMaxScroll, kMaxClicks},
     };
     for (const Frame& f : frames) {
         const Bytes b = encode(f);
@@ -29,6 +31,12 @@ TEST(InputdProtocol, FramesRoundTripAndAreThirtyTwoBytesLittleEndian) {
     const Bytes counts = encode({Type::Counts, 0x01020304, 0, 0});
     EXPECT_EQ(counts[8], 0x04);
     EXPECT_EQ(counts[11], 0x01);
+    // Without clicks, bytes 12 to 15 stay 0: the frame a reader from before clicks takes.
+    EXPECT_EQ(std::vector<unsigned char>(counts.begin() + 12, counts.begin() + 16),
+              std::vector<unsigned char>(4, 0));
+    const Bytes clicks = encode({Type::Counts, 0, 0, 0, 0x0102});
+    EXPECT_EQ(clicks[12], 0x02);
+    EXPECT_EQ(clicks[13], 0x01);
 }
 
 TEST(InputdProtocol, AnythingElseIsRejectedWithAReason) {
@@ -65,9 +73,9 @@ TEST(InputdProtocol, AnythingElseIsRejectedWithAReason) {
          [](Bytes& b) {
              b[6] = 1;
          }},
-        {"reserved word",
+        {"clicks above the limit",
          [](Bytes& b) {
-             b[13] = 1;
+             b[13] = 0xFF;
          }},
         {"keys above the limit",
          [](Bytes& b) {
@@ -101,6 +109,12 @@ TEST(InputdProtocol, AnythingElseIsRejectedWithAReason) {
         EXPECT_FALSE(decode(b.data(), &error)) << c.name;
         EXPECT_FALSE(error.empty()) << c.name;
     }
+    // Clicks only ever in a counts frame.
+    for (const Type type : {Type::Hello, Type::Refused, Type::Screen, Type::Clicks}) {
+        Bytes b = encode({type, 0, 0, 0});
+        b[12] = 1;
+        EXPECT_FALSE(decode(b.data())) << int(type);
+    }
 }
 
 TEST(InputdAggregator, KeyPressesWithoutModifiersTravelAndScrollUnits) {
@@ -115,10 +129,13 @@ TEST(InputdAggregator, KeyPressesWithoutModifiersTravelAndScrollUnits) {
     a.wheel(0, 60);         // half a click of a hi-res wheel
     a.wheel(-120, 0);       // one click left
     a.fingerScroll(0, -30); // 30 points of finger scrolling: two units
+    a.buttonPressed();
+    a.buttonPressed();
     ASSERT_TRUE(a.hasPending());
     const Frame f = a.take();
     EXPECT_EQ(f.type, Type::Counts);
     EXPECT_EQ(f.keys, 2u);
+    EXPECT_EQ(f.clicks, 2u);
     EXPECT_DOUBLE_EQ(f.travel, 15);
     EXPECT_DOUBLE_EQ(f.scroll, 1 + 0.5 + 1 + 2);
     EXPECT_FALSE(a.hasPending());
@@ -140,14 +157,17 @@ TEST(InputdAggregator, AbsoluteDevicesCountTheWayBetweenPositionsNotTheFirstPlac
 
 TEST(InputdAggregator, NothingOverflowsOrTurnsIntoNotANumber) {
     Aggregator a;
-    for (std::uint32_t i = 0; i < kMaxKeys + 10; ++i)
+    for (std::uint32_t i = 0; i < kMaxKeys + 10; ++i) {
         a.keyPressed(30);
+        a.buttonPressed();
+    }
     a.pointerMoved(std::numeric_limits<double>::infinity(), 0);
     a.pointerMoved(std::nan(""), 1);
     a.pointerMoved(kMaxTravel, kMaxTravel);
     a.wheel(std::nan(""), 0);
     const Frame f = a.take();
     EXPECT_EQ(f.keys, kMaxKeys);
+    EXPECT_EQ(f.clicks, kMaxClicks);
     EXPECT_DOUBLE_EQ(f.travel, kMaxTravel);
     EXPECT_EQ(f.scroll, 0);
     EXPECT_TRUE(decode(encode(f).data()).has_value()); // always a frame the reader takes

@@ -20,15 +20,29 @@ using namespace std::chrono_literals;
 namespace {
 
 // A stand-in for kelpling-inputd: says hello (or refuses) to each client and sends what the
-// test tells it to.
+// test tells it to. An older one (from before clicks) drops a client that asks for clicks.
 class FakeService {
 public:
-    explicit FakeService(const QString& path, bool refuse = false) : m_refuse(refuse) {
+    explicit FakeService(const QString& path, bool refuse = false, bool older = false)
+        : m_refuse(refuse) {
         m_server.listen(path);
-        QObject::connect(&m_server, &QLocalServer::newConnection, [this] {
+        QObject::connect(&m_server, &QLocalServer::newConnection, [this, older] {
             while (QLocalSocket* s = m_server.nextPendingConnection()) {
                 ++connections;
                 client = s;
+                QObject::connect(s, &QLocalSocket::readyRead, s, [this, s, older] {
+                    while (s->bytesAvailable() >= qint64(inputd::kFrameSize)) {
+                        const QByteArray b = s->read(qint64(inputd::kFrameSize));
+                        const auto frame =
+                            inputd::decode(reinterpret_cast<const unsigned char*>(b.constData()));
+                        if (!frame || frame->type != inputd::Type::Clicks)
+                            continue;
+                        ++clickQuestions;
+                        if (older)
+                            s->abort();
+                        return;
+                    }
+                });
                 send(m_refuse ? inputd::Frame{inputd::Type::Refused}
                               : inputd::Frame{inputd::Type::Hello});
                 if (m_refuse)
@@ -48,6 +62,7 @@ public:
         m_server.close();
     }
     int connections = 0;
+    int clickQuestions = 0;
     QPointer<QLocalSocket> client;
 
 private:
@@ -59,6 +74,7 @@ struct Events {
     int keys = 0;
     double travel = 0;
     double scroll = 0;
+    int clicks = 0;
 };
 
 struct Client {
@@ -67,7 +83,7 @@ struct Client {
     Events seen;
     int problemChanges = 0;
     std::unique_ptr<InputdSource> source;
-    InputMonitor keys, travel, scroll;
+    InputMonitor keys, travel, scroll, clicks;
     // Frames in these tests come as fast as the test sends them; the rate rule has its own.
     std::chrono::milliseconds countsGap = 0ms;
 
@@ -83,6 +99,8 @@ struct Client {
         scroll = source->addMonitor(InputEventKind::Scroll, [this](const InputEvent& e) {
             seen.scroll += e.scrollingDeltaX + e.scrollingDeltaY;
         });
+        clicks =
+            source->addMonitor(InputEventKind::Click, [this](const InputEvent&) { ++seen.clicks; });
     }
 };
 
@@ -107,6 +125,33 @@ TEST(InputdSource, CountsFromTheServiceReachTheMonitorsAsEvents) {
     EXPECT_DOUBLE_EQ(c.seen.scroll, 2.5);
     EXPECT_EQ(c.source->motionSerial(), 1u);
     EXPECT_EQ(moved, 1); // travel is the pointer moving: the sampler wakes
+}
+
+TEST(InputdSource, AsksForClicksAndAnOlderServiceIsNotAskedAgainAfterDroppingTheQuestion) {
+    {
+        Client c;
+        FakeService service(c.path);
+        c.start();
+        c.source->connectNow(2s);
+        ASSERT_TRUE(waitUntil([&] { return service.clickQuestions == 1; }, 5000));
+        service.send({inputd::Type::Counts, 1, 0, 0, 4});
+        ASSERT_TRUE(waitUntil([&] { return c.seen.clicks == 4; }, 5000));
+        EXPECT_EQ(c.seen.keys, 1);
+    }
+    Client c;
+    FakeService service(c.path, false, /*older=*/true);
+    LogCapture log;
+    c.start();
+    c.source->connectNow(2s);
+    // Dropped for the question, it connects again and counts without asking.
+    ASSERT_TRUE(waitUntil([&] { return service.connections == 2 && c.source->isTrusted(); },
+                          InputdSource::retryInterval.count() + 5000));
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(service.clickQuestions, 1);
+    service.send({inputd::Type::Counts, 3, 0, 0});
+    ASSERT_TRUE(waitUntil([&] { return c.seen.keys == 3; }, 5000));
+    EXPECT_TRUE(log.lines().join(u'\n').contains(QStringLiteral("does not count clicks")))
+        << qPrintable(log.lines().join(u'\n'));
 }
 
 TEST(InputdSource, AMalformedFrameIsLoggedDroppedAndTheConnectionMadeAgain) {
