@@ -6,7 +6,9 @@
 #   3. the benchmarks, which print figures and are never asserted;
 #   4. the decoders under libFuzzer (clang, ASan + UBSan), each for a bounded time;
 #   5. the ten-minute memory soak (figures only);
-# and ends with the whole suite's CTest summary, the line CI reads.
+# and ends with the whole suite's CTest summary, the line CI reads. The whole suite (1) runs
+# beside 2 to 4: most of its time is spent waiting for real desktops and services, theirs
+# compiling and fuzzing, so together they take little longer than either alone.
 #
 #   scripts/test.sh --quick   the loop for working on the code: one build, then the unit, UI,
 #                             command-line and end-to-end tests; no sanitizer build, no
@@ -46,6 +48,18 @@ KELPLING_TEST_ARTIFACTS=$PWD/build/test-artifacts build/tests/e2e/soak/e2e_soak 
 soak_pid=$!
 cmake --build build -j "$jobs"
 
+echo "== all tests, beside what follows (at ${SECONDS} s)"
+suite_log=build/test-artifacts/suite.log
+# In a process group of its own, so that an early end of this script ends it too.
+setsid bash -c 'cd build && exec ctest -j "$1" --timeout 600' _ "$jobs" >"$suite_log" 2>&1 &
+suite_pid=$!
+fuzz_tmp=$(mktemp -d)
+cleanup() {
+    rm -rf "$fuzz_tmp"
+    kill -- -"$suite_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
 echo "== sanitizer build (unit tests of the logic layers) (at ${SECONDS} s)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELPLING_SANITIZE=ON \
     -DKELPLING_BUILD_BENCH=OFF >/dev/null
@@ -67,8 +81,6 @@ echo "== fuzzing the decoders (libFuzzer, clang, ASan + UBSan) (at ${SECONDS} s)
 cmake -S . -B build-fuzz -G Ninja -DKELPLING_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz -j "$jobs"
 fuzz_seconds=${KELPLING_FUZZ_SECONDS:-20}
-fuzz_tmp=$(mktemp -d)
-trap 'rm -rf "$fuzz_tmp"' EXIT
 mkdir -p test-artifacts/fuzz
 # Fuzzes a copy of the committed corpus (the repository is never written); an input that
 # crashes, hangs (-timeout) or trips a sanitizer is kept in test-artifacts/fuzz/.
@@ -119,5 +131,9 @@ if ((soak_status != 0)); then
 fi
 
 echo "== all tests (at ${SECONDS} s)"
+suite_status=0
+wait "$suite_pid" || suite_status=$?
+echo "(finished at ${SECONDS} s)"
 # The last line of this run is the figure CI reads.
-(cd build && ctest -j "$jobs" --timeout 600)
+cat "$suite_log"
+exit "$suite_status"
