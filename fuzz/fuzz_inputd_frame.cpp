@@ -20,14 +20,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         FUZZ_CHECK(frame->type == Type::Hello || frame->type == Type::Counts ||
-                   frame->type == Type::Refused || frame->type == Type::Screen);
+                   frame->type == Type::Refused || frame->type == Type::Screen ||
+                   frame->type == Type::Clicks);
         FUZZ_CHECK(std::isfinite(frame->travel) && frame->travel >= 0);
         FUZZ_CHECK(std::isfinite(frame->scroll) && frame->scroll >= 0);
         if (frame->type == Type::Counts) {
-            FUZZ_CHECK(frame->keys <= kMaxKeys);
+            FUZZ_CHECK(frame->keys <= kMaxKeys && frame->clicks <= kMaxClicks);
             FUZZ_CHECK(frame->travel <= kMaxTravel && frame->scroll <= kMaxScroll);
-        } else if (frame->type != Type::Screen) {
-            FUZZ_CHECK(frame->keys == 0 && frame->travel == 0 && frame->scroll == 0);
+        } else {
+            FUZZ_CHECK(frame->clicks == 0);
+            if (frame->type != Type::Screen)
+                FUZZ_CHECK(frame->keys == 0 && frame->travel == 0 && frame->scroll == 0);
         }
         const Bytes again = encode(*frame);
         FUZZ_CHECK(std::memcmp(again.data(), data + at, kFrameSize) == 0);
