@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include "pet/SkinManager.h"
+
 #include "input/GlobalEventMonitor.h"
 #include "platform/Desktop.h"
 #include "platform/UserDefaults.h"
@@ -30,9 +32,11 @@ void AppDelegate::setServiceHooks(std::function<void()> launch, std::function<vo
     m_terminateHook = std::move(terminate);
 }
 
-QRect AppDelegate::floatingWindowRect(const QRect& available) {
-    return QRect(available.x() + available.width() - kWindowSize - kWindowMargin,
-                 available.y() + kWindowMargin, kWindowSize, kWindowSize);
+QRect AppDelegate::floatingWindowRect(const QRect& available, double scale) {
+    const int side = qRound(kWindowSize * scale);
+    const int margin = qRound(kWindowMargin * scale);
+    return QRect(available.x() + available.width() - side - margin, available.y() + margin, side,
+                 side);
 }
 
 QString AppDelegate::permissionHelpAddress() const {
@@ -70,17 +74,41 @@ void AppDelegate::createFloatingWindow() {
     window->setAttribute(Qt::WA_TranslucentBackground);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->setAttribute(Qt::WA_NoSystemBackground);
-    window->setGeometry(floatingWindowRect(*available));
-    window->setFixedSize(kWindowSize, kWindowSize);
+    const double scale = m_deps.skins ? m_deps.skins->petScale() : 1.0;
+    m_appliedScale = scale;
+    const QRect place = floatingWindowRect(*available, scale);
+    window->setGeometry(place);
+    window->setFixedSize(place.size());
     if (content) {
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(content);
+        // At the window's corner whatever its size at the moment: the window and the pet
+        // grow and shrink together, and the window's shape is taken from the pet's place.
+        layout->addWidget(content, 0, Qt::AlignLeft | Qt::AlignTop);
     }
     windows.prepareFloatingWindow(window);
     window->installEventFilter(this);
     window->show();
     m_floatingWindow = window;
+    if (m_deps.skins)
+        connect(m_deps.skins, &SkinManager::petScaleChanged, this, &AppDelegate::applyPetScale);
+}
+
+void AppDelegate::applyPetScale(double scale) {
+    QWidget* window = m_floatingWindow;
+    const auto available = m_deps.desktop->mainScreenAvailableGeometry();
+    if (!window || !available)
+        return;
+    const QRect place = floatingWindowRect(*available, scale);
+    // A pet in its corner goes to the corner for its new size; one the user moved keeps its
+    // top-right corner where it is.
+    const QRect before = window->geometry();
+    const bool inCorner =
+        before.topRight() == floatingWindowRect(*available, m_appliedScale).topRight();
+    window->setFixedSize(place.size());
+    window->move(inCorner ? place.topLeft()
+                          : QPoint(before.right() + 1 - place.width(), before.top()));
+    m_appliedScale = scale;
 }
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {

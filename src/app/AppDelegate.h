@@ -16,6 +16,7 @@ class Desktop;
 class GlobalEventMonitor;
 class UserDefaults;
 class WindowSystem;
+class SkinManager;
 
 // The application delegate: starts input capture, checks that key presses can be observed
 // (explaining why not, and polling once a second until they can), and creates the floating
@@ -37,6 +38,8 @@ public:
         // The floating window's flags and window-system touches (all desktops, above
         // others); the stand-in when null.
         WindowSystem* windows = nullptr;
+        // The pet's size; the designed one (scale 1) when null.
+        SkinManager* skins = nullptr;
     };
 
     explicit AppDelegate(Dependencies deps, QObject* parent = nullptr);
@@ -48,14 +51,17 @@ public:
     // Steps run at launch and termination by the online-service triggers.
     void setServiceHooks(std::function<void()> launch, std::function<void()> terminate);
 
-    // The window's rectangle: 20 points inside the top-right corner of the usable area.
-    static QRect floatingWindowRect(const QRect& availableGeometry);
+    // The window's rectangle: 20 points inside the top-right corner of the usable area, for
+    // the designed size; both the size and the margin grow with the pet's scale.
+    static QRect floatingWindowRect(const QRect& availableGeometry, double scale = 1);
 
     QWidget* floatingWindow() const { return m_floatingWindow; }
     bool isPollingPermission() const { return m_permissionCheckTimer != nullptr; }
     QString permissionHelpAddress() const;
 
     void createFloatingWindow();
+    // The floating window at the pet's new size (SkinManager::petScaleChanged).
+    void applyPetScale(double scale);
     void checkAccessibilityPermission();
     void showAccessibilityPermissionAlert();
 
@@ -66,6 +72,7 @@ protected:
 private:
     Dependencies m_deps;
     QPointer<QWidget> m_floatingWindow;
+    double m_appliedScale = 1;
     RepeatingTimerPtr m_permissionCheckTimer;
     std::function<void()> m_launchHook;
     std::function<void()> m_terminateHook;

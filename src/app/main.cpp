@@ -10,6 +10,7 @@
 #include "data/UnifiedDataManager.h"
 #include "input/GlobalEventMonitor.h"
 #include "pet/FloatingPetView.h"
+#include "pet/SkinManager.h"
 #include "platform/AppPaths.h"
 #include "platform/CalendarDayWatcher.h"
 #include "platform/Desktop.h"
@@ -247,6 +248,7 @@ int main(int argc, char** argv) {
     deps.timers = platform.timers;
     deps.defaults = platform.defaults;
     deps.windows = backend->windowSystem();
+    deps.skins = &SkinManager::shared();
     // Several computers, one history: the sync folder, when one is set.
     SyncController sync(*platform.defaults, store, QSysInfo::machineHostName());
     DataCenterContext::installShown(&sync.shown());

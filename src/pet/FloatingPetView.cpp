@@ -19,7 +19,19 @@ FloatingPetView::FloatingPetView(PetViewModel* viewModel, PetVisualView* visual,
     // The visual does not take the mouse: hover and drags belong to this view.
     m_visual->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(m_viewModel, &PetViewModel::changed, this, &FloatingPetView::refresh);
+    // The view, and so the hover area, is as large as the pet is drawn.
+    connect(m_visual, &PetVisualView::skinImageChanged, this, [this] {
+        const int side = sizeFor(m_visual->scale());
+        if (side == width() && side == m_visual->width())
+            return;
+        setFixedSize(side, side);
+        m_visual->setGeometry(0, 0, side, side);
+    });
     refresh();
+}
+
+int FloatingPetView::sizeFor(double scale) {
+    return qRound(kSize * scale);
 }
 
 FloatingPetView::FloatingPetView(QWidget* parent)

@@ -10,15 +10,17 @@ namespace kelpling {
 class PetViewModel;
 class PetVisualView;
 
-// The whole content of the floating 80 x 80 window: owns the pet's view model and shows the
-// pet visual, redrawn on every change of the model. Reports hover over the pet's frame to
-// the hover handler (the statistics popover uses it). Dragging the background moves the
-// window. Where nothing composites the window, it is shaped to the pet (from its artwork, on
+// The whole content of the floating window (80 x 80 times the pet's scale): owns the pet's view
+// model and shows the pet visual, redrawn on every change of the model. Reports hover over the
+// pet's frame to the hover handler (the statistics popover uses it). Dragging the background moves
+// the window. Where nothing composites the window, it is shaped to the pet (from its artwork, on
 // every skin and screen change), so no square of black shows around it.
 class FloatingPetView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kSize = 80;
+    // The side of the view for a pet drawn at `scale` (SkinManager::petScale).
+    static int sizeFor(double scale);
 
     // Takes ownership of the view model and the visual (both are reparented).
     FloatingPetView(PetViewModel* viewModel, PetVisualView* visual, QWidget* parent = nullptr);

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -73,14 +74,14 @@ QString number(double v) {
 
 } // namespace
 
-QPointF eyeOffset(QPointF mouse, QPointF window, std::optional<double> screenHeight) {
+QPointF eyeOffset(QPointF mouse, QPointF window, std::optional<double> screenHeight, double scale) {
     if (!screenHeight)
         return {0, 0};
     const QPointF p(mouse.x(), *screenHeight - mouse.y());
-    const QPointF c(window.x() + kTrackingCentre, window.y() + kTrackingCentre);
+    const QPointF c(window.x() + kTrackingCentre * scale, window.y() + kTrackingCentre * scale);
     const QPointF d = p - c;
     const double distance = std::sqrt(d.x() * d.x() + d.y() * d.y());
-    if (distance < kDeadZone)
+    if (distance < kDeadZone * scale)
         return {0, 0};
     return {d.x() / distance * kShift, d.y() / distance * kShift};
 }
@@ -124,12 +125,21 @@ void PetVisualView::setPointerKnown(bool known) {
 QPointF PetVisualView::eyeOffset() const {
     if (!m_pointerKnown)
         return {0, 0};
-    return kelpling::eyeOffset(m_mousePosition, m_windowPosition, m_screenHeight());
+    return kelpling::eyeOffset(m_mousePosition, m_windowPosition, m_screenHeight(), m_scale);
+}
+
+void PetVisualView::setScale(double scale) {
+    if (!(scale > 0) || qFuzzyCompare(scale, m_scale))
+        return;
+    m_scale = scale;
+    update();
+    Q_EMIT skinImageChanged();
 }
 
 void PetVisualView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     m_currentSkinImage = m_skins.currentSkinImageName();
+    setScale(m_skins.petScale());
     if (m_appeared)
         return;
     m_appeared = true;
@@ -138,6 +148,7 @@ void PetVisualView::showEvent(QShowEvent* event) {
         update();
         Q_EMIT skinImageChanged();
     });
+    connect(&m_skins, &SkinManager::petScaleChanged, this, &PetVisualView::setScale);
     // Key presses sent to this program's own windows drive the eye debug mode.
     qApp->installEventFilter(this);
 }
@@ -217,12 +228,18 @@ const QImage& PetVisualView::skinImage(qreal dpr) {
     return m_cachedImage;
 }
 
-void PetVisualView::paintPet(QPainter& painter, QPointF centre) {
+void PetVisualView::paintPet(QPainter& painter, QPointF at) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // In the pet's own points from here on; the skin is rendered for the pixels it covers.
+    painter.translate(at);
+    painter.scale(m_scale, m_scale);
+    const QPointF centre(0, 0);
 
-    const QImage& image = skinImage(painter.device()->devicePixelRatioF());
+    // (Never below a ratio of 1: a smaller pet is drawn from the full-size rendering, which
+    // the painter scales down smoothly.)
+    const QImage& image = skinImage(std::max(1.0, painter.device()->devicePixelRatioF() * m_scale));
     const QSizeF logical = image.deviceIndependentSize();
     painter.drawImage(QPointF(centre.x() - logical.width() / 2, centre.y() - logical.height() / 2),
                       image);

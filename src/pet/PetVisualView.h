@@ -14,10 +14,12 @@ namespace kelpling {
 class SkinManager;
 
 // The pet's tracking offset: a fixed 1.5-point shift of the pupils towards the pointer once
-// it is 45 points or more from the tracking centre (45, 45 inside the window), else none.
+// it is 45 points or more from the tracking centre (45, 45 inside the window), else none;
+// for a pet drawn at `scale`, the centre and the distance scale with it (the shift is in the
+// pet's own points, which the drawing scales).
 // `mousePosition` is global with y upwards; `windowPosition` top-down; no screen, no shift.
 QPointF eyeOffset(QPointF mousePosition, QPointF windowPosition,
-                  std::optional<double> mainScreenHeight);
+                  std::optional<double> mainScreenHeight, double scale = 1);
 
 // Draws the pet: the chosen skin with a soft shadow and two pupils that look towards the
 // pointer, plus the eye debug mode (D toggles, Tab picks an eye, arrows move it by 0.5).
@@ -43,6 +45,11 @@ public:
 
     QPointF eyeOffset() const;
 
+    // The pet's size (SkinManager::petScale): everything is drawn that much larger, the
+    // skin rendered afresh for it, never stretched.
+    void setScale(double scale);
+    double scale() const { return m_scale; }
+
     // Debug keys: Qt::Key_D, Qt::Key_Tab and the arrow keys.
     void handleKeyDown(int qtKey);
 
@@ -54,7 +61,7 @@ public:
     // The debug panel's rows as drawn (tests read them).
     QStringList debugPanelRows() const;
 
-    // Draws the 90 x 90 area (and the panel) centred at `centre`.
+    // Draws the 90 x 90 area (and the panel), times the scale, centred at `centre`.
     void paintPet(QPainter& painter, QPointF centre);
 
     // The part of the view the pet covers (drawn at least half opaque), in the view's
@@ -62,7 +69,7 @@ public:
     QRegion opaqueRegion();
 
 Q_SIGNALS:
-    // The pet wears another skin.
+    // The pet wears another skin, or is drawn at another size.
     void skinImageChanged();
 
 protected:
@@ -82,6 +89,7 @@ private:
     LinearGradient m_backgroundColor;
     double m_rotationAngle = 0;
     bool m_pointerKnown = true;
+    double m_scale = 1;
 
     bool m_debugMode = false;
     double m_leftEyeX = -4.5, m_leftEyeY = 4.0;

@@ -3,6 +3,9 @@
 #include "platform/UserDefaults.h"
 #include "text/Texts.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kelpling {
 
 QJsonObject PetSkin::toJson() const {
@@ -57,6 +60,21 @@ SkinManager::SkinManager(UserDefaults& defaults, QObject* parent)
     m_currentSkinId = stored.isValid() ? stored.toString() : defaultSkinId;
     const PetSkin* skin = findSkin(m_currentSkinId);
     m_currentSkinImageName = skin ? skin->imageName : defaultImageName;
+    bool ok = false;
+    const double scale = m_defaults.value(petScaleKey).toDouble(&ok);
+    if (ok && std::isfinite(scale))
+        m_petScale = std::clamp(scale, minimumPetScale, maximumPetScale);
+}
+
+void SkinManager::setPetScale(double scale) {
+    if (!std::isfinite(scale))
+        return;
+    scale = std::clamp(scale, minimumPetScale, maximumPetScale);
+    m_defaults.setValue(petScaleKey, scale);
+    if (qFuzzyCompare(scale, m_petScale))
+        return;
+    m_petScale = scale;
+    Q_EMIT petScaleChanged(scale);
 }
 
 SkinManager& SkinManager::shared() {

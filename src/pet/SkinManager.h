@@ -46,6 +46,10 @@ public:
     static inline const QString currentSkinKey = QStringLiteral("currentSkinId");
     static inline const QString defaultSkinId = QStringLiteral("skin_6");
     static inline const QString defaultImageName = QStringLiteral("pet_skin_6");
+    // The pet's size: 1 is the designed 80 x 80 window, 1.5 makes it 120 x 120.
+    static inline const QString petScaleKey = QStringLiteral("petScale");
+    static constexpr double minimumPetScale = 0.5;
+    static constexpr double maximumPetScale = 3.0;
 
     explicit SkinManager(UserDefaults& defaults, QObject* parent = nullptr);
     static SkinManager& shared();
@@ -56,16 +60,23 @@ public:
     // Chooses the skin with that id; an id the catalogue does not know is ignored.
     void selectSkin(const QString& id);
 
+    // The stored "petScale" within 0.5 to 3; 1 when it is missing or not a number.
+    double petScale() const { return m_petScale; }
+    // Kept within 0.5 to 3 and stored; a value that is not a number is ignored.
+    void setPetScale(double scale);
+
 Q_SIGNALS:
     void currentSkinIdChanged(const QString& id);
     void currentSkinImageNameChanged(const QString& imageName);
     // Every choice, also of the skin already worn.
     void skinDidChange(const kelpling::PetSkin& skin);
+    void petScaleChanged(double scale);
 
 private:
     UserDefaults& m_defaults;
     QString m_currentSkinId;
     QString m_currentSkinImageName;
+    double m_petScale = 1;
 };
 
 } // namespace kelpling

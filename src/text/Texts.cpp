@@ -106,6 +106,7 @@ constexpr std::array<const char*, size_t(Key::Count)> kNames = {
     "sync_share",
     "heartbeat_switch",
     "heartbeat_explained",
+    "pet_size",
 };
 
 QString lookUp(const char* key) {

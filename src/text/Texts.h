@@ -102,6 +102,7 @@ enum class Key {
     sync_share,
     heartbeat_switch,
     heartbeat_explained,
+    pet_size,
     Count
 };
 

@@ -3,14 +3,15 @@
 #include "pet/Theme.h"
 #include "platform/BundleInfo.h"
 #include "platform/Desktop.h"
+#include "platform/UserDefaults.h"
 #include "services/ServiceSettings.h"
 #include "services/UpdateService.h"
-#include "platform/UserDefaults.h"
 #include "text/Texts.h"
 #include "ui/common/Keyboard.h"
 #include "ui/common/Painting.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -122,6 +123,31 @@ SkinsView::SkinsView(SkinManager& skins, std::shared_ptr<UpdateService> updateSe
     m_scroll->setWidget(m_grid);
     m_grid->setAutoFillBackground(false); // setWidget turned it on: let the window show through
     column->addWidget(m_scroll, 1);
+
+    // The pet's size, under the skins.
+    auto* sizeRow = new QHBoxLayout;
+    sizeRow->setContentsMargins(0, 6, 0, 6);
+    sizeRow->addStretch(1);
+    m_sizeLabel = new QLabel(text::get(text::Key::pet_size), this);
+    m_sizeLabel->setFont(uiFont(11));
+    m_size = new QComboBox(this);
+    m_size->setFont(uiFont(11));
+    for (const double scale : {0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 2.5, 3.0})
+        m_size->addItem(QStringLiteral("%1 %").arg(qRound(scale * 100)), scale);
+    const double current = m_skins.petScale();
+    int nearest = 0;
+    for (int i = 1; i < m_size->count(); ++i)
+        if (std::abs(m_size->itemData(i).toDouble() - current) <
+            std::abs(m_size->itemData(nearest).toDouble() - current))
+            nearest = i;
+    m_size->setCurrentIndex(nearest);
+    m_sizeLabel->setBuddy(m_size);
+    connect(m_size, &QComboBox::activated, this,
+            [this](int index) { m_skins.setPetScale(m_size->itemData(index).toDouble()); });
+    sizeRow->addWidget(m_sizeLabel);
+    sizeRow->addWidget(m_size);
+    sizeRow->addStretch(1);
+    column->addLayout(sizeRow);
 
     auto* footer = new QVBoxLayout;
     footer->setSpacing(4);
@@ -303,6 +329,7 @@ void SkinsView::applyColors() {
     paint(m_checkButton, QPalette::ButtonText, namedColor(NamedColor::Secondary, dark));
     paint(m_feedback, QPalette::WindowText, namedColor(NamedColor::Secondary, dark));
     paint(m_heartbeatNote, QPalette::WindowText, namedColor(NamedColor::Secondary, dark));
+    paint(m_sizeLabel, QPalette::WindowText, namedColor(NamedColor::Secondary, dark));
 }
 
 } // namespace kelpling

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -82,6 +83,7 @@ public:
     // "Send an anonymous daily heartbeat": the user-defaults key "analytics_enabled" (on when
     // absent, as the heartbeat starts).
     QCheckBox* heartbeatSwitch() const { return m_heartbeat; }
+    QComboBox* sizeChoice() const { return m_size; }
     GridColumns columns() const { return m_columns; }
 
     // The check button's action: a manual check whose outcome is shown in an alert.
@@ -108,6 +110,8 @@ private:
     QPushButton* m_checkButton;
     QLabel* m_feedback;
     QCheckBox* m_heartbeat;
+    QLabel* m_sizeLabel = nullptr;
+    QComboBox* m_size = nullptr;
     QLabel* m_heartbeatNote;
     bool m_isCheckingUpdate = false;
     GridColumns m_columns;

@@ -170,6 +170,39 @@ TEST_F(RealDesktop, ThePopoverOpensBesideThePetOnEveryStartUnderOpenbox) {
     }
 }
 
+TEST_F(RealDesktop, ThePetAtHalfOneAndAHalfAndThreeTimesItsSize) {
+    startDesktop(QStringLiteral("pet_size"), QStringLiteral("openbox"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    for (const double scale : {0.5, 1.5, 3.0}) {
+        SCOPED_TRACE(scale);
+        ProgramUnderTest program(QStringLiteral(KELPLING_BINARY), *m_display);
+        QDir().mkpath(QFileInfo(program.settingsFile()).path());
+        QSettings(program.settingsFile(), QSettings::IniFormat)
+            .setValue(QStringLiteral("petScale"), scale);
+        m_screen->moveTo({300, 700});
+        startProgram(program);
+        // The window and its margin from the corner both scale.
+        const int side = qRound(80 * scale);
+        const int margin = qRound(20 * scale);
+        const QRect pet(kScreen.width() - side - margin, margin, side, side);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return m_screen->x11().windowOnScreen({side, side}) == pet;
+            },
+            kScreenWaitMs))
+            << program.output().constData();
+        // Resting on it opens the popover beside it.
+        m_screen->moveTo(pet.center());
+        const QString name = QStringLiteral("pet_size_%1").arg(qRound(scale * 10));
+        const std::optional<QRect> popover = m_screen->waitForPopover(name, pet);
+        ASSERT_TRUE(popover) << program.output().constData();
+        EXPECT_LE(popover->right(), pet.left());
+        EXPECT_GE(popover->right(), pet.left() - 12);
+        EXPECT_TRUE(program.stop()) << program.output().constData();
+    }
+}
+
 TEST_F(RealDesktop, AnAlertNeverBlocksThePetsPopoverNorCounting) {
     startDesktop(QStringLiteral("alert_popover"), QStringLiteral("openbox"));
     if (IsSkipped() || HasFatalFailure())

@@ -2,6 +2,7 @@
 
 #include "support/TestPlatform.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace kelpling::test {
@@ -40,17 +41,20 @@ bool petIsPink(const QImage& screen) {
     return c.red() > c.blue() + 20;
 }
 
-std::optional<QRect> findPopover(const QImage& screen) {
+std::optional<QRect> findPopover(const QImage& screen, const QRect& pet) {
     const auto light = [&](int x, int y) {
         return QColor(screen.pixel(x, y)).lightness() > 200;
     };
     QRect box;
-    for (int y = 0; y < kProfileWindow.top() - 10; ++y)
-        for (int x = kPetWindow.left() - 300; x < kPetWindow.left(); ++x)
+    // Down to the profile center's top, or far enough below a large pet's top.
+    const int bottomOfScan = std::max(kProfileWindow.top() - 10, pet.top() + 160);
+    for (int y = 0; y < bottomOfScan; ++y)
+        for (int x = std::max(0, pet.left() - 300); x < pet.left(); ++x)
             if (light(x, y))
                 box |= QRect(x, y, 1, 1);
-    if (box.width() < 150 || box.height() < 150 || box.top() > 40 ||
-        box.right() <= kProfileWindow.right())
+    // Beside the pet, its top near the pet's (the profile center, further left, is not it).
+    if (box.width() < 150 || box.height() < 150 || box.top() > pet.top() + 20 ||
+        box.right() < pet.left() - 20)
         return std::nullopt;
     int bottom = box.bottom();
     while (bottom + 1 < screen.height() && light(box.right() - 12, bottom + 1))
@@ -110,9 +114,10 @@ bool ScreenDriver::waitForScreen(const std::function<bool(const QImage&)>& ready
     return ok;
 }
 
-std::optional<QRect> ScreenDriver::waitForPopover(const QString& name) {
+std::optional<QRect> ScreenDriver::waitForPopover(const QString& name, const QRect& pet) {
     std::optional<QRect> popover;
-    waitForScreen([&](const QImage& s) { return (popover = findPopover(s)).has_value(); }, name);
+    waitForScreen([&](const QImage& s) { return (popover = findPopover(s, pet)).has_value(); },
+                  name);
     return popover;
 }
 

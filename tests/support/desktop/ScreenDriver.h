@@ -48,7 +48,7 @@ bool petIsPink(const QImage& screen);
 // The popover: the light area left of the pet (it flips there at the screen's edge). Its
 // width is found above where the profile center would be, its bottom along its right edge,
 // which lies beyond the profile center; so it is told apart from an open profile center.
-std::optional<QRect> findPopover(const QImage& screen);
+std::optional<QRect> findPopover(const QImage& screen, const QRect& pet = kPetWindow);
 // The popover's profile-center button: the dark icon below the orange scroll icon.
 std::optional<QPoint> findProfileButton(const QImage& screen, const QRect& popover);
 // The popover's quit button (red).
@@ -76,7 +76,7 @@ public:
     // that is empty.
     bool waitForScreen(const std::function<bool(const QImage&)>& ready, const QString& name);
     // Waits for the popover; keeps the screen as `name` unless that is empty.
-    std::optional<QRect> waitForPopover(const QString& name = {});
+    std::optional<QRect> waitForPopover(const QString& name = {}, const QRect& pet = kPetWindow);
 
 private:
     const XvfbDisplay& m_display;

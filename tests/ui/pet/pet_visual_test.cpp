@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace kelpling;
 using namespace kelpling::test;
 
@@ -31,6 +33,10 @@ TEST(EyeOffset, ShiftsOnePointFiveTowardsThePointerOutsideTheDeadZone) {
         EXPECT_NEAR(o.y(), c.offset.y(), 1e-9) << c.mouse.x() << "," << c.mouse.y();
     }
     EXPECT_EQ(eyeOffset({1000, 0}, window, std::nullopt), QPointF(0, 0)); // no screen
+    // A pet twice the size: the tracking centre at (190, 140), the dead zone 90 wide.
+    EXPECT_EQ(eyeOffset({190, 760}, window, 900.0, 2), QPointF(0, 0));
+    EXPECT_EQ(eyeOffset({279, 760}, window, 900.0, 2), QPointF(0, 0));
+    EXPECT_EQ(eyeOffset({280, 760}, window, 900.0, 2), QPointF(1.5, 0));
 }
 
 namespace {
@@ -99,6 +105,39 @@ TEST(PetVisual, FollowsTheSkinChoiceAndIsShapedToItsArtwork) {
         EXPECT_FALSE(shape.contains(QPoint(40, 62))); // below the 40-point pet: shadow only
         EXPECT_GT(shape.boundingRect().width(), 30);
         EXPECT_LE(shape.boundingRect().width(), 41);
+    }
+}
+
+TEST(PetVisual, AtAnotherSizeEverythingIsDrawnThatMuchLarger) {
+    for (const double scale : {0.5, 1.5, 3.0}) {
+        SCOPED_TRACE(scale);
+        Fixture f;
+        const int side = qRound(80 * scale);
+        f.view.resize(side, side);
+        f.view.show();
+        QSignalSpy changed(&f.view, &PetVisualView::skinImageChanged);
+        f.skins.setPetScale(scale);
+        EXPECT_DOUBLE_EQ(f.view.scale(), scale);
+        EXPECT_EQ(changed.count(), 1);
+        // The shape (and so the window's hit area without a compositor) grows with it.
+        const QRect body = f.view.opaqueRegion().boundingRect();
+        EXPECT_NEAR(body.width(), 40 * scale, std::max(3.0, 3 * scale));
+        // (A top-level window is never narrower than the platform allows.)
+        if (scale >= 1) {
+            EXPECT_NEAR(body.center().x(), f.view.width() / 2.0, 2);
+        }
+        // A pupil where it belongs at that size.
+        f.view.setInputs({2000, 805}, {100, 50}, {}, 0);
+        const QImage image = f.render(2, QSize(side, side));
+        const QPointF pupil(side / 2.0 + (-4.5 + 1.5) * scale, side / 2.0 + 4 * scale);
+        int darkest = 255;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                darkest = std::min(
+                    darkest,
+                    image.pixelColor(qRound(pupil.x() * 2) + dx, qRound(pupil.y() * 2) + dy)
+                        .lightness());
+        EXPECT_LT(darkest, 40);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "input/ActivityRecorder.h"
 #include "input/GlobalEventMonitor.h"
+#include "pet/SkinManager.h"
 #include "platform/AppWindows.h"
 #include "platform/Desktop.h"
 #include "platform/InputSource.h"
@@ -33,6 +34,32 @@ TEST(AppDelegate, FloatingWindowSitsTwentyInsideTheTopRightCorner) {
     EXPECT_EQ(AppDelegate::floatingWindowRect(QRect(0, 0, 1440, 875)), QRect(1340, 20, 80, 80));
     EXPECT_EQ(AppDelegate::floatingWindowRect(QRect(1920, 32, 2560, 1408)),
               QRect(1920 + 2560 - 100, 52, 80, 80));
+    // The pet's size scales the window and its margin alike.
+    EXPECT_EQ(AppDelegate::floatingWindowRect(QRect(0, 0, 1440, 875), 1.5),
+              QRect(1440 - 150, 30, 120, 120));
+    EXPECT_EQ(AppDelegate::floatingWindowRect(QRect(0, 0, 1440, 875), 0.5),
+              QRect(1440 - 50, 10, 40, 40));
+    EXPECT_EQ(AppDelegate::floatingWindowRect(QRect(0, 0, 1440, 875), 3),
+              QRect(1440 - 300, 60, 240, 240));
+}
+
+TEST(AppDelegate, ANewPetSizeResizesTheWindowInItsCornerOrWhereTheUserPutIt) {
+    TestPlatform tp;
+    SkinManager skins(*tp.defaults);
+    Shell s;
+    s.source.trusted = true;
+    AppDelegate::Dependencies deps{
+        &s.monitor, &s.desktop, &s.tp.time, s.tp.defaults.get(), [] { return new QWidget; }, {}};
+    deps.skins = &skins;
+    AppDelegate delegate(deps);
+    delegate.createFloatingWindow();
+    QWidget* window = delegate.floatingWindow();
+    ASSERT_TRUE(window);
+    skins.setPetScale(1.5);
+    EXPECT_EQ(window->geometry(), QRect(1440 - 150, 30, 120, 120));
+    window->move(600, 400); // dragged away: the top-right corner stays where it is
+    skins.setPetScale(0.5);
+    EXPECT_EQ(window->geometry(), QRect(600 + 120 - 40, 400, 40, 40));
 }
 
 TEST(AppDelegate, TrustedLaunchShowsTheWindowWithoutAlertOrPolling) {

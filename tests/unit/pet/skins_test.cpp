@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace kelpling;
 using namespace kelpling::test;
 
@@ -71,6 +73,33 @@ TEST(SkinManager, SelectStoresPublishesAndPostsOnlyKnownIds) {
 
     manager.selectSkin(QStringLiteral("skin_3")); // the same skin repeats every step
     EXPECT_EQ(posted.count(), 2);
+}
+
+TEST(SkinManager, ThePetsSizeIsReadAndKeptWithinHalfToThreeTimes) {
+    struct Case {
+        QVariant stored; // invalid: nothing stored
+        double scale;
+    };
+    for (const Case& c : {Case{{}, 1}, Case{1.5, 1.5}, Case{QStringLiteral("2"), 2}, Case{0.1, 0.5},
+                          Case{40, 3}, Case{QStringLiteral("big"), 1},
+                          Case{QStringLiteral("nan"), 1}, Case{QStringLiteral("inf"), 1}}) {
+        SCOPED_TRACE(qPrintable(c.stored.toString()));
+        TestPlatform tp;
+        if (c.stored.isValid())
+            tp.defaults->setValue(SkinManager::petScaleKey, c.stored);
+        SkinManager manager(*tp.defaults);
+        EXPECT_DOUBLE_EQ(manager.petScale(), c.scale);
+    }
+    TestPlatform tp;
+    SkinManager manager(*tp.defaults);
+    QSignalSpy changed(&manager, &SkinManager::petScaleChanged);
+    manager.setPetScale(1.5);
+    manager.setPetScale(std::nan(""));
+    manager.setPetScale(9);
+    EXPECT_DOUBLE_EQ(manager.petScale(), 3);
+    EXPECT_DOUBLE_EQ(tp.defaults->value(SkinManager::petScaleKey).toDouble(), 3);
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_DOUBLE_EQ(changed.at(0).at(0).toDouble(), 1.5);
 }
 
 namespace {
