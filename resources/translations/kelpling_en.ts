@@ -397,5 +397,9 @@ Nothing counted is lost while it runs; it tries again every few seconds.</transl
         <source>pet_size</source>
         <translation>Pet size:</translation>
     </message>
+    <message>
+        <source>hide_in_full_screen</source>
+        <translation>Hide while a full-screen window is in front</translation>
+    </message>
 </context>
 </TS>

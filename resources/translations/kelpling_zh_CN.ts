@@ -397,5 +397,9 @@
         <source>pet_size</source>
         <translation>宠物大小：</translation>
     </message>
+    <message>
+        <source>hide_in_full_screen</source>
+        <translation>全屏窗口在前时隐藏</translation>
+    </message>
 </context>
 </TS>

@@ -4,6 +4,7 @@
 
 #include "input/GlobalEventMonitor.h"
 #include "platform/Desktop.h"
+#include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowSystem.h"
 #include "text/Texts.h"
@@ -90,8 +91,27 @@ void AppDelegate::createFloatingWindow() {
     window->installEventFilter(this);
     window->show();
     m_floatingWindow = window;
-    if (m_deps.skins)
+    if (m_deps.skins) {
         connect(m_deps.skins, &SkinManager::petScaleChanged, this, &AppDelegate::applyPetScale);
+        connect(m_deps.skins, &SkinManager::hidesInFullScreenChanged, this,
+                &AppDelegate::updatePetVisibility);
+        connect(&windows, &WindowSystem::fullScreenInFrontChanged, this,
+                &AppDelegate::updatePetVisibility);
+        updatePetVisibility();
+    }
+}
+
+void AppDelegate::updatePetVisibility() {
+    QWidget* window = m_floatingWindow;
+    if (!window || !m_deps.skins)
+        return;
+    WindowSystem& windows = m_deps.windows ? *m_deps.windows : WindowSystem::current();
+    const bool hide = m_deps.skins->hidesInFullScreen() && windows.fullScreenInFront();
+    if (hide == window->isHidden())
+        return;
+    logLine(hide ? QStringLiteral("🐾 [Pet] a full-screen window is in front: the pet steps aside")
+                 : QStringLiteral("🐾 [Pet] nothing full screen in front: the pet is back"));
+    window->setVisible(!hide);
 }
 
 void AppDelegate::applyPetScale(double scale) {

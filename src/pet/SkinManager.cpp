@@ -64,6 +64,15 @@ SkinManager::SkinManager(UserDefaults& defaults, QObject* parent)
     const double scale = m_defaults.value(petScaleKey).toDouble(&ok);
     if (ok && std::isfinite(scale))
         m_petScale = std::clamp(scale, minimumPetScale, maximumPetScale);
+    m_hidesInFullScreen = m_defaults.boolValue(hideInFullScreenKey, false);
+}
+
+void SkinManager::setHidesInFullScreen(bool hides) {
+    m_defaults.setValue(hideInFullScreenKey, hides);
+    if (hides == m_hidesInFullScreen)
+        return;
+    m_hidesInFullScreen = hides;
+    Q_EMIT hidesInFullScreenChanged(hides);
 }
 
 void SkinManager::setPetScale(double scale) {

@@ -50,6 +50,8 @@ public:
     static inline const QString petScaleKey = QStringLiteral("petScale");
     static constexpr double minimumPetScale = 0.5;
     static constexpr double maximumPetScale = 3.0;
+    // Whether the pet steps aside while a full-screen window is in front (off by default).
+    static inline const QString hideInFullScreenKey = QStringLiteral("hideInFullScreen");
 
     explicit SkinManager(UserDefaults& defaults, QObject* parent = nullptr);
     static SkinManager& shared();
@@ -65,18 +67,23 @@ public:
     // Kept within 0.5 to 3 and stored; a value that is not a number is ignored.
     void setPetScale(double scale);
 
+    bool hidesInFullScreen() const { return m_hidesInFullScreen; }
+    void setHidesInFullScreen(bool hides);
+
 Q_SIGNALS:
     void currentSkinIdChanged(const QString& id);
     void currentSkinImageNameChanged(const QString& imageName);
     // Every choice, also of the skin already worn.
     void skinDidChange(const kelpling::PetSkin& skin);
     void petScaleChanged(double scale);
+    void hidesInFullScreenChanged(bool hides);
 
 private:
     UserDefaults& m_defaults;
     QString m_currentSkinId;
     QString m_currentSkinImageName;
     double m_petScale = 1;
+    bool m_hidesInFullScreen = false;
 };
 
 } // namespace kelpling

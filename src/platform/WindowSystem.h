@@ -30,6 +30,9 @@ public:
     // The window's top-left corner as the window system has it now, in Qt's global logical
     // coordinates; nullopt when Qt's own idea is all there is.
     virtual std::optional<QPoint> windowPosition(const QWindow* window) const;
+    // Whether the active window on the pet's screen is full screen (a game, a video, a
+    // presentation). False where the window system does not tell.
+    virtual bool fullScreenInFront() const { return false; }
 
     // `local` (in `widget`'s coordinates) on the screen, in Qt's global logical coordinates,
     // from where the window system has the widget's window.
@@ -41,6 +44,7 @@ public:
 
 Q_SIGNALS:
     void compositingChanged(bool compositing);
+    void fullScreenInFrontChanged(bool inFront);
 };
 
 } // namespace kelpling

@@ -107,6 +107,7 @@ constexpr std::array<const char*, size_t(Key::Count)> kNames = {
     "heartbeat_switch",
     "heartbeat_explained",
     "pet_size",
+    "hide_in_full_screen",
 };
 
 QString lookUp(const char* key) {

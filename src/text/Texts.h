@@ -103,6 +103,7 @@ enum class Key {
     heartbeat_switch,
     heartbeat_explained,
     pet_size,
+    hide_in_full_screen,
     Count
 };
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -39,8 +40,14 @@ X11WindowSystem::X11WindowSystem(X11InputSource& source, QObject* parent)
     } else {
         m_fixesEventBase = -1;
     }
+    m_activeAtom = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    m_stateAtom = XInternAtom(display, "_NET_WM_STATE", False);
+    m_fullScreenAtom = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    // Only on this connection, which selects nothing else of the root's core events.
+    XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
     m_source.setEventHook([this](void* event) { handleEvent(event); });
     readCompositing();
+    readActiveWindow();
 }
 
 X11WindowSystem::~X11WindowSystem() {
@@ -59,6 +66,73 @@ void X11WindowSystem::handleEvent(void* event) {
     const auto* e = static_cast<const XEvent*>(event);
     if (m_fixesEventBase >= 0 && e->type == m_fixesEventBase + XFixesSelectionNotify)
         readCompositing();
+    if (e->type != PropertyNotify)
+        return;
+    Display* display = displayOf(m_source);
+    if (e->xproperty.window == DefaultRootWindow(display) && e->xproperty.atom == m_activeAtom)
+        readActiveWindow();
+    else if (m_active != 0 && e->xproperty.window == m_active && e->xproperty.atom == m_stateAtom)
+        readFullScreen();
+}
+
+void X11WindowSystem::readActiveWindow() {
+    Display* display = displayOf(m_source);
+    Window active = 0;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), m_activeAtom, 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data) {
+        if (type == XA_WINDOW && format == 32 && count == 1)
+            active = *reinterpret_cast<Window*>(data);
+        XFree(data);
+    }
+    if (active != m_active) {
+        ErrorTrap trap(display); // either window may be gone already
+        if (m_active != 0)
+            XSelectInput(display, m_active, NoEventMask);
+        if (active != 0)
+            XSelectInput(display, active, PropertyChangeMask);
+        m_active = active;
+    }
+    readFullScreen();
+}
+
+void X11WindowSystem::readFullScreen() {
+    Display* display = displayOf(m_source);
+    bool fullScreen = false;
+    if (m_active != 0) {
+        ErrorTrap trap(display);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, m_active, m_stateAtom, 0, 64, False, XA_ATOM, &type,
+                               &format, &count, &after, &data) == Success &&
+            data) {
+            const auto* states = reinterpret_cast<const Atom*>(data);
+            for (unsigned long i = 0; type == XA_ATOM && format == 32 && i < count; ++i)
+                fullScreen = fullScreen || states[i] == m_fullScreenAtom;
+            XFree(data);
+        }
+        // Full screen on another screen leaves this one's pet alone.
+        Window root = 0, child = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        if (fullScreen && m_pet && m_pet->screen() &&
+            XGetGeometry(display, m_active, &root, &x, &y, &width, &height, &border, &depth) &&
+            XTranslateCoordinates(display, m_active, root, int(width / 2), int(height / 2), &x, &y,
+                                  &child)) {
+            const QPoint centre = m_source.toLogical(QPointF(x, y)).toPoint();
+            fullScreen = m_pet->screen()->geometry().contains(centre);
+        }
+    }
+    if (fullScreen == m_fullScreen)
+        return;
+    m_fullScreen = fullScreen;
+    Q_EMIT fullScreenInFrontChanged(fullScreen);
 }
 
 Qt::WindowFlags X11WindowSystem::floatingWindowFlags() const {
@@ -75,6 +149,7 @@ void X11WindowSystem::prepareFloatingWindow(QWidget* window) {
     if (!display || !window)
         return;
     const Window id = static_cast<Window>(window->winId());
+    m_pet = window;
 
     // A utility window, as a tool window would be, without being transient for anyone.
     const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE_UTILITY", False);

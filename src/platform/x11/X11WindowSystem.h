@@ -2,6 +2,9 @@
 
 #include "platform/WindowSystem.h"
 
+#include <QPointer>
+#include <QWidget>
+
 namespace kelpling {
 
 class X11InputSource;
@@ -14,6 +17,9 @@ class X11InputSource;
 // - Compositing: whether the screen's compositing-manager selection (_NET_WM_CM_S<n>) has
 //   an owner, watched through XFixes on the backend's own connection, so a change is
 //   noticed at once and costs nothing while nothing changes.
+// - Full screen in front: the root window's _NET_ACTIVE_WINDOW and that window's
+//   _NET_WM_STATE, both followed by PropertyNotify (nothing is polled): full screen when the
+//   state holds _NET_WM_STATE_FULLSCREEN and the window's centre lies on the pet's screen.
 // - Window positions: what the server reports (XTranslateCoordinates), in Qt's logical
 //   coordinates. Under a reparenting window manager Qt's own idea of a frameless window's
 //   position can be its place inside the frame, (0, 0).
@@ -28,15 +34,23 @@ public:
     void prepareFloatingWindow(QWidget* window) override;
     bool isCompositing() const override { return m_compositing; }
     std::optional<QPoint> windowPosition(const QWindow* window) const override;
+    bool fullScreenInFront() const override { return m_fullScreen; }
 
 private:
     void handleEvent(void* event);
     void readCompositing();
+    // Follows the active window: watches its state from now on.
+    void readActiveWindow();
+    void readFullScreen();
 
     X11InputSource& m_source;
     unsigned long m_selection = 0; // the _NET_WM_CM_S<n> atom
     int m_fixesEventBase = -1;
     bool m_compositing = false;
+    unsigned long m_activeAtom = 0, m_stateAtom = 0, m_fullScreenAtom = 0;
+    unsigned long m_active = 0; // the active window, watched for its state
+    bool m_fullScreen = false;
+    QPointer<QWidget> m_pet;
 };
 
 } // namespace kelpling

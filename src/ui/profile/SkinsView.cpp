@@ -146,6 +146,13 @@ SkinsView::SkinsView(SkinManager& skins, std::shared_ptr<UpdateService> updateSe
             [this](int index) { m_skins.setPetScale(m_size->itemData(index).toDouble()); });
     sizeRow->addWidget(m_sizeLabel);
     sizeRow->addWidget(m_size);
+    sizeRow->addSpacing(16);
+    m_hideInFullScreen = new QCheckBox(text::get(text::Key::hide_in_full_screen), this);
+    m_hideInFullScreen->setFont(uiFont(11));
+    m_hideInFullScreen->setChecked(m_skins.hidesInFullScreen());
+    connect(m_hideInFullScreen, &QCheckBox::toggled, this,
+            [this](bool on) { m_skins.setHidesInFullScreen(on); });
+    sizeRow->addWidget(m_hideInFullScreen);
     sizeRow->addStretch(1);
     column->addLayout(sizeRow);
 

@@ -84,6 +84,7 @@ public:
     // absent, as the heartbeat starts).
     QCheckBox* heartbeatSwitch() const { return m_heartbeat; }
     QComboBox* sizeChoice() const { return m_size; }
+    QCheckBox* hideInFullScreenSwitch() const { return m_hideInFullScreen; }
     GridColumns columns() const { return m_columns; }
 
     // The check button's action: a manual check whose outcome is shown in an alert.
@@ -112,6 +113,7 @@ private:
     QCheckBox* m_heartbeat;
     QLabel* m_sizeLabel = nullptr;
     QComboBox* m_size = nullptr;
+    QCheckBox* m_hideInFullScreen = nullptr;
     QLabel* m_heartbeatNote;
     bool m_isCheckingUpdate = false;
     GridColumns m_columns;

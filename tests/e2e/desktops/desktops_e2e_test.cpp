@@ -203,6 +203,69 @@ TEST_F(RealDesktop, ThePetAtHalfOneAndAHalfAndThreeTimesItsSize) {
     }
 }
 
+TEST_F(RealDesktop, AFullScreenWindowInFrontHidesThePetOnlyWhenAskedAndCountingGoesOn) {
+    startDesktop(QStringLiteral("full_screen"), QStringLiteral("openbox"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // A window that shows the keys it gets (xev), active.
+    QProcess window;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display->name());
+    window.setProcessEnvironment(env);
+    window.start(QStringLiteral("xev"), {QStringLiteral("-event"), QStringLiteral("keyboard")});
+    ASSERT_TRUE(window.waitForStarted(10000));
+    qulonglong id = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            id = windowId(QStringLiteral("Event Tester"));
+            if (id != 0)
+                m_display->run(QStringLiteral("xdotool"),
+                               {QStringLiteral("windowactivate"), QString::number(id)});
+            return id != 0;
+        },
+        kScreenWaitMs));
+    const auto petShown = [&] {
+        return m_screen->x11().viewableWindows({80, 80}) == 1;
+    };
+    const auto isFullScreen = [&](qulonglong w) {
+        QByteArray out;
+        m_display->run(QStringLiteral("xprop"),
+                       {QStringLiteral("-id"), QString::number(w), QStringLiteral("_NET_WM_STATE")},
+                       &out);
+        return out.contains("_NET_WM_STATE_FULLSCREEN");
+    };
+    for (const bool hides : {false, true}) {
+        SCOPED_TRACE(hides ? "switch on" : "switch off");
+        ProgramUnderTest program(QStringLiteral(KELPLING_BINARY), *m_display);
+        QDir().mkpath(QFileInfo(program.settingsFile()).path());
+        QSettings(program.settingsFile(), QSettings::IniFormat)
+            .setValue(QStringLiteral("hideInFullScreen"), hides);
+        startProgram(program);
+        ASSERT_TRUE(waitUntil(petShown, kScreenWaitMs));
+        m_display->run(QStringLiteral("xdotool"),
+                       {QStringLiteral("windowactivate"), QString::number(id)});
+        m_screen->x11().setFullScreen(id, true);
+        ASSERT_TRUE(waitUntil([&] { return isFullScreen(id); }, kScreenWaitMs))
+            << "the window did not go full screen";
+        if (hides) {
+            EXPECT_TRUE(waitUntil([&] { return !petShown(); }, kScreenWaitMs));
+            m_screen->keep(QStringLiteral("full_screen_hidden"));
+            // Counting goes on meanwhile.
+            type(QStringLiteral("hidden"));
+            EXPECT_TRUE(
+                waitUntil([&] { return hourlyTotals(program).keystrokes == 6; }, kScreenWaitMs));
+        } else {
+            QThread::msleep(700);
+            EXPECT_TRUE(petShown()) << "hidden without being asked to";
+        }
+        m_screen->x11().setFullScreen(id, false);
+        EXPECT_TRUE(waitUntil(petShown, kScreenWaitMs)) << "not back after full screen";
+        EXPECT_TRUE(program.stop()) << program.output().constData();
+    }
+    window.kill();
+    window.waitForFinished(5000);
+}
+
 TEST_F(RealDesktop, AnAlertNeverBlocksThePetsPopoverNorCounting) {
     startDesktop(QStringLiteral("alert_popover"), QStringLiteral("openbox"));
     if (IsSkipped() || HasFatalFailure())

@@ -173,4 +173,21 @@ int X11Session::closeWindows(QSize size) const {
     return int(windows.size());
 }
 
+void X11Session::setFullScreen(unsigned long window, bool fullScreen) const {
+    if (!m_display)
+        return;
+    Display* d = dpy(m_display);
+    XEvent e = {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = Window(window);
+    e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = fullScreen ? 1 : 0; // _NET_WM_STATE_ADD or _REMOVE
+    e.xclient.data.l[1] = long(XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
+    e.xclient.data.l[3] = 1; // from an application
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &e);
+    XFlush(d);
+}
+
 } // namespace kelpling::test

@@ -33,6 +33,9 @@ public:
     bool hasWindowManager() const;
     // Sends WM_DELETE_WINDOW to each of them; answers how many were asked.
     int closeWindows(QSize size) const;
+    // Asks the window manager to put the window in or out of full screen (_NET_WM_STATE),
+    // as a program's own full-screen key does.
+    void setFullScreen(unsigned long window, bool fullScreen) const;
 
 private:
     void* m_display = nullptr; // Display*
