@@ -17,6 +17,10 @@ TestPlatform::TestPlatform(const QDateTime& start) : time(start) {
     defaults = std::make_unique<UserDefaults>(m_dir.path() + QStringLiteral("/defaults.ini"));
 }
 
+TestPlatform::~TestPlatform() {
+    defaults.reset();
+}
+
 Platform TestPlatform::platform() {
     return Platform{&time,          &time,
                     defaults.get(), AppPaths{supportDir(), documentsDir()},

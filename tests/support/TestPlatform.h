@@ -24,6 +24,11 @@ namespace kelpling::test {
 class TestPlatform {
 public:
     explicit TestPlatform(const QDateTime& start = QDateTime(QDate(2024, 5, 1), QTime(12, 0)));
+    // The defaults go first: QSettings writes its file when it is destroyed, and would make
+    // the removed folder again.
+    ~TestPlatform();
+    TestPlatform(const TestPlatform&) = delete;
+    TestPlatform& operator=(const TestPlatform&) = delete;
 
     Platform platform();
     QString root() const { return m_dir.path(); }
