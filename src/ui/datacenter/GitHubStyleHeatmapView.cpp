@@ -43,6 +43,7 @@ GitHubStyleHeatmapView::GitHubStyleHeatmapView(int year, const DataCenterContext
     connect(m_popover, &Popover::closed, this, [this] { m_hoveredId.clear(); });
     // A cell reads today's live record or the history's.
     auto repaint = [this] {
+        m_cacheValid = false;
         update();
     };
     connect(&m_context.shown(), &ActivityHistory::changed, this, repaint);
@@ -55,6 +56,7 @@ void GitHubStyleHeatmapView::setYear(int year) {
     pointerLeftCell();
     m_year = year;
     m_focusCell = -1;
+    m_cacheValid = false;
     updateGeometry();
     resize(sizeHint());
     update();
@@ -63,6 +65,7 @@ void GitHubStyleHeatmapView::setYear(int year) {
 void GitHubStyleHeatmapView::setScale(qreal scale) {
     pointerLeftCell();
     m_scale = scale;
+    m_cacheValid = false;
     updateGeometry();
     resize(sizeHint());
     update();
@@ -105,12 +108,33 @@ QList<QRectF> GitHubStyleHeatmapView::monthLabelRects() const {
 
 void GitHubStyleHeatmapView::paintEvent(QPaintEvent* event) {
     const bool dark = isDarkAppearance(this);
-    const HeatmapGeometry g = layoutGeometry();
+    QPainter p(this);
+    const qreal dpr = p.device()->devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (!m_cacheValid || m_cacheDark != dark || m_cache.size() != pixels ||
+        !qFuzzyCompare(m_cache.devicePixelRatioF(), dpr)) {
+        m_cache = QPixmap(pixels);
+        m_cache.setDevicePixelRatio(dpr);
+        m_cache.fill(Qt::transparent);
+        QPainter content(&m_cache);
+        paintContent(content, dark);
+        m_cacheDark = dark;
+        m_cacheValid = true;
+    }
     const QRectF exposed = QRectF(event->rect());
+    p.drawPixmap(exposed, m_cache, QRectF(exposed.topLeft() * dpr, exposed.size() * dpr));
+    if (m_focusCell >= 0 && m_focusCell < heatmap::cellCount(m_year)) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF cell = layoutGeometry().cellRect(m_focusCell);
+        paintFocusRing(p, this, cell.adjusted(-3, -3, 3, 3), 4.5 * m_scale);
+    }
+}
+
+void GitHubStyleHeatmapView::paintContent(QPainter& p, bool dark) const {
+    const HeatmapGeometry g = layoutGeometry();
+    const QRectF exposed = QRectF(rect());
     const QFont font = uiFont(10 * m_scale);
     const QColor labels = heatmap::labelColor(dark);
-
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
@@ -147,10 +171,6 @@ void GitHubStyleHeatmapView::paintEvent(QPaintEvent* event) {
     const qsizetype end = std::min(all.size(), (lastColumn + 1) * heatmap::rowsPerWeek);
     for (qsizetype k = begin; k < end; ++k)
         all[k].paint(p, g.cellRect(k).topLeft(), dark);
-    if (m_focusCell >= 0 && m_focusCell < all.size()) {
-        const QRectF cell = g.cellRect(m_focusCell);
-        paintFocusRing(p, this, cell.adjusted(-3, -3, 3, 3), 4.5 * m_scale);
-    }
 }
 
 QList<qsizetype> GitHubStyleHeatmapView::dayCells() const {

@@ -3,6 +3,7 @@
 #include "ui/datacenter/DataCenterContext.h"
 #include "ui/datacenter/YearHeatmapModel.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 class QPainter;
@@ -89,6 +90,13 @@ private:
     qsizetype m_focusCell = -1;   // the cell position the keyboard is on
     QString m_hoveredId;
     Popover* m_popover = nullptr;
+    // The labels and every cell, drawn once per device pixel ratio and appearance, and
+    // again when the history, the year or the scale change: a frame (a scroll step, a
+    // hover) then only copies the exposed part and draws the focus ring.
+    void paintContent(QPainter& p, bool dark) const;
+    QPixmap m_cache;
+    bool m_cacheDark = false;
+    bool m_cacheValid = false;
 };
 
 } // namespace kelpling
