@@ -401,5 +401,9 @@ Nothing counted is lost while it runs; it tries again every few seconds.</transl
         <source>hide_in_full_screen</source>
         <translation>Hide while a full-screen window is in front</translation>
     </message>
+    <message>
+        <source>open_skins_folder</source>
+        <translation>Open Skins Folder</translation>
+    </message>
 </context>
 </TS>

@@ -401,5 +401,9 @@
         <source>hide_in_full_screen</source>
         <translation>全屏窗口在前时隐藏</translation>
     </message>
+    <message>
+        <source>open_skins_folder</source>
+        <translation>打开皮肤文件夹</translation>
+    </message>
 </context>
 </TS>

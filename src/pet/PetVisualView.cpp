@@ -136,15 +136,27 @@ void PetVisualView::setScale(double scale) {
     Q_EMIT skinImageChanged();
 }
 
+void PetVisualView::wear(const PetSkin& skin) {
+    m_currentSkinImage = skin.filePath.isEmpty() ? skin.imageName : skin.filePath;
+    m_drawsPupils = skin.hasEyes;
+    if (skin.hasEyes) {
+        m_leftEyeX = skin.leftEye.x();
+        m_leftEyeY = skin.leftEye.y();
+        m_rightEyeX = skin.rightEye.x();
+        m_rightEyeY = skin.rightEye.y();
+    }
+    m_cachedName.clear(); // the same file may hold another picture now
+}
+
 void PetVisualView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    m_currentSkinImage = m_skins.currentSkinImageName();
+    wear(m_skins.currentSkin());
     setScale(m_skins.petScale());
     if (m_appeared)
         return;
     m_appeared = true;
     connect(&m_skins, &SkinManager::skinDidChange, this, [this](const PetSkin& skin) {
-        m_currentSkinImage = skin.imageName;
+        wear(skin);
         update();
         Q_EMIT skinImageChanged();
     });
@@ -203,14 +215,30 @@ const QImage& PetVisualView::skinImage(qreal dpr) {
     QImage skin(px, QImage::Format_ARGB32_Premultiplied);
     skin.fill(Qt::transparent);
     skin.setDevicePixelRatio(dpr);
-    QSvgRenderer renderer(imageResourcePath(m_currentSkinImage));
-    if (renderer.isValid()) {
-        QSizeF size = renderer.defaultSize();
-        size.scale(kImageSize, kImageSize, Qt::KeepAspectRatio);
-        QPainter p(&skin);
-        p.setRenderHint(QPainter::Antialiasing);
-        renderer.render(
-            &p, QRectF(QPointF(side / 2 - size.width() / 2, side / 2 - size.height() / 2), size));
+    // A built-in skin by its resource name, a skin of the user's own by its file.
+    const bool isFile = m_currentSkinImage.startsWith(u'/');
+    if (isFile && !m_currentSkinImage.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        const QImage picture(m_currentSkinImage);
+        if (!picture.isNull()) {
+            QSizeF size = picture.size();
+            size.scale(kImageSize, kImageSize, Qt::KeepAspectRatio);
+            QPainter p(&skin);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(
+                QRectF(QPointF(side / 2 - size.width() / 2, side / 2 - size.height() / 2), size),
+                picture);
+        }
+    } else {
+        QSvgRenderer renderer(isFile ? m_currentSkinImage : imageResourcePath(m_currentSkinImage));
+        if (renderer.isValid()) {
+            QSizeF size = renderer.defaultSize();
+            size.scale(kImageSize, kImageSize, Qt::KeepAspectRatio);
+            QPainter p(&skin);
+            p.setRenderHint(QPainter::Antialiasing);
+            renderer.render(
+                &p,
+                QRectF(QPointF(side / 2 - size.width() / 2, side / 2 - size.height() / 2), size));
+        }
     }
 
     QImage shadow = skin.copy();
@@ -256,8 +284,10 @@ void PetVisualView::paintPet(QPainter& painter, QPointF at) {
             painter.drawEllipse(at, kRingDiameter / 2, kRingDiameter / 2);
         }
     };
-    eye(m_leftEyeX, m_leftEyeY, m_selectedEye == QLatin1String("left"));
-    eye(m_rightEyeX, m_rightEyeY, m_selectedEye == QLatin1String("right"));
+    if (m_drawsPupils) {
+        eye(m_leftEyeX, m_leftEyeY, m_selectedEye == QLatin1String("left"));
+        eye(m_rightEyeX, m_rightEyeY, m_selectedEye == QLatin1String("right"));
+    }
 
     if (m_debugMode)
         paintDebugPanel(painter, centre + QPointF(0, kPanelOffsetY));

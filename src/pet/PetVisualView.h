@@ -11,6 +11,8 @@
 
 namespace kelpling {
 
+struct PetSkin;
+
 class SkinManager;
 
 // The pet's tracking offset: a fixed 1.5-point shift of the pupils towards the pointer once
@@ -79,6 +81,8 @@ protected:
 
 private:
     const QImage& skinImage(qreal dpr);
+    // Takes the skin's picture and, where it has them, its eyes.
+    void wear(const PetSkin& skin);
     void paintDebugPanel(QPainter& painter, QPointF centre);
 
     SkinManager& m_skins;
@@ -89,6 +93,7 @@ private:
     LinearGradient m_backgroundColor;
     double m_rotationAngle = 0;
     bool m_pointerKnown = true;
+    bool m_drawsPupils = true;
     double m_scale = 1;
 
     bool m_debugMode = false;

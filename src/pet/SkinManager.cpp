@@ -1,7 +1,10 @@
 #include "pet/SkinManager.h"
 
+#include "pet/UserSkins.h"
 #include "platform/UserDefaults.h"
 #include "text/Texts.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -20,10 +23,10 @@ std::optional<PetSkin> PetSkin::fromJson(const QJsonObject& o) {
     for (const char* k : keys)
         if (!o.value(QLatin1String(k)).isString())
             return std::nullopt;
-    return PetSkin{o.value(QLatin1String("id")).toString(),
-                   o.value(QLatin1String("name")).toString(),
-                   o.value(QLatin1String("imageName")).toString(),
-                   o.value(QLatin1String("previewImageName")).toString()};
+    return PetSkin::make(o.value(QLatin1String("id")).toString(),
+                         o.value(QLatin1String("name")).toString(),
+                         o.value(QLatin1String("imageName")).toString(),
+                         o.value(QLatin1String("previewImageName")).toString());
 }
 
 const QList<PetSkin>& allSkins() {
@@ -35,9 +38,9 @@ const QList<PetSkin>& allSkins() {
                              Key::skin_10,         Key::skin_11,       Key::skin_12};
         QList<PetSkin> list;
         for (int n = 1; n <= 12; ++n)
-            list.append(PetSkin{QStringLiteral("skin_%1").arg(n), text::get(names[n - 1]),
-                                QStringLiteral("pet_skin_%1").arg(n),
-                                QStringLiteral("skin_%1_preview").arg(n)});
+            list.append(PetSkin::make(QStringLiteral("skin_%1").arg(n), text::get(names[n - 1]),
+                                      QStringLiteral("pet_skin_%1").arg(n),
+                                      QStringLiteral("skin_%1_preview").arg(n)));
         return list;
     }();
     return skins;
@@ -54,11 +57,21 @@ QString imageResourcePath(const QString& imageName) {
     return QStringLiteral(":/images/") + imageName + QStringLiteral(".svg");
 }
 
-SkinManager::SkinManager(UserDefaults& defaults, QObject* parent)
-    : QObject(parent), m_defaults(defaults) {
+SkinManager::SkinManager(UserDefaults& defaults, QObject* parent, const QString& userSkinsFolder)
+    : QObject(parent), m_defaults(defaults), m_userFolder(userSkinsFolder) {
+    if (!m_userFolder.isEmpty()) {
+        m_userSkins = readUserSkins(m_userFolder);
+        if (QFileInfo(m_userFolder).isDir())
+            m_watcher.addPath(m_userFolder);
+        connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
+                &SkinManager::reloadUserSkins);
+        connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &SkinManager::reloadUserSkins);
+        for (const PetSkin& s : std::as_const(m_userSkins))
+            m_watcher.addPath(s.filePath);
+    }
     const QVariant stored = m_defaults.value(currentSkinKey);
     m_currentSkinId = stored.isValid() ? stored.toString() : defaultSkinId;
-    const PetSkin* skin = findSkin(m_currentSkinId);
+    const PetSkin* skin = this->skin(m_currentSkinId);
     m_currentSkinImageName = skin ? skin->imageName : defaultImageName;
     bool ok = false;
     const double scale = m_defaults.value(petScaleKey).toDouble(&ok);
@@ -87,12 +100,56 @@ void SkinManager::setPetScale(double scale) {
 }
 
 SkinManager& SkinManager::shared() {
-    static auto* manager = new SkinManager(*Platform::current().defaults);
+    static auto* manager = new SkinManager(*Platform::current().defaults, nullptr,
+                                           Platform::current().paths.applicationSupport +
+                                               QStringLiteral("/Kelpling/Skins"));
     return *manager;
 }
 
+QList<PetSkin> SkinManager::skins() const {
+    return allSkins() + m_userSkins;
+}
+
+const PetSkin* SkinManager::skin(const QString& id) const {
+    if (const PetSkin* s = findSkin(id))
+        return s;
+    for (const PetSkin& s : m_userSkins)
+        if (s.id == id)
+            return &s;
+    return nullptr;
+}
+
+PetSkin SkinManager::currentSkin() const {
+    if (const PetSkin* s = skin(m_currentSkinId))
+        return *s;
+    return *findSkin(defaultSkinId);
+}
+
+void SkinManager::reloadUserSkins() {
+    if (m_userFolder.isEmpty())
+        return;
+    QList<PetSkin> skins = readUserSkins(m_userFolder);
+    if (!m_watcher.directories().contains(m_userFolder) && QFileInfo(m_userFolder).isDir())
+        m_watcher.addPath(m_userFolder);
+    if (!m_watcher.files().isEmpty())
+        m_watcher.removePaths(m_watcher.files());
+    for (const PetSkin& s : std::as_const(skins))
+        m_watcher.addPath(s.filePath);
+    const bool wasWorn = m_currentSkinId.startsWith(kUserSkinPrefix);
+    m_userSkins = std::move(skins);
+    Q_EMIT skinsChanged();
+    // The skin worn is gone or changed: the pet puts on what is there now (the default when
+    // the file is gone; the stored choice stays, for when the file comes back).
+    if (wasWorn) {
+        const PetSkin now = currentSkin();
+        m_currentSkinImageName = now.imageName;
+        Q_EMIT currentSkinImageNameChanged(m_currentSkinImageName);
+        Q_EMIT skinDidChange(now);
+    }
+}
+
 void SkinManager::selectSkin(const QString& id) {
-    const PetSkin* skin = findSkin(id);
+    const PetSkin* skin = this->skin(id);
     if (!skin)
         return;
     m_currentSkinId = skin->id;

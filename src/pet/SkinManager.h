@@ -2,10 +2,12 @@
 
 #include "platform/Platform.h"
 
+#include <QFileSystemWatcher>
 #include <QJsonObject>
 #include <QList>
 #include <QMetaType>
 #include <QObject>
+#include <QPointF>
 #include <QString>
 
 #include <optional>
@@ -14,12 +16,27 @@ namespace kelpling {
 
 class UserDefaults;
 
-// One of the twelve skins the pet can wear.
+// One of the skins the pet can wear: the twelve built in, and the user's own.
 struct PetSkin {
-    QString id;               // "skin_1" ... "skin_12"
-    QString name;             // localized display name
+    QString id;               // "skin_1" ... "skin_12", or "user:<file name>"
+    QString name;             // localized display name, or the file name
     QString imageName;        // "pet_skin_N": the pet wearing it
     QString previewImageName; // "skin_N_preview": its card in the skins tab
+    // A skin of the user's own: its file (SVG or PNG), drawn for the pet and its card.
+    QString filePath;
+    // Where the pupils go, in the pet's points from its centre; none are drawn without.
+    bool hasEyes = true;
+    QPointF leftEye{-4.5, 4.0};
+    QPointF rightEye{4.5, 4.0};
+
+    static PetSkin make(QString id, QString name, QString imageName, QString previewImageName) {
+        PetSkin s;
+        s.id = std::move(id);
+        s.name = std::move(name);
+        s.imageName = std::move(imageName);
+        s.previewImageName = std::move(previewImageName);
+        return s;
+    }
 
     bool operator==(const PetSkin& other) const { return id == other.id; }
 
@@ -53,7 +70,10 @@ public:
     // Whether the pet steps aside while a full-screen window is in front (off by default).
     static inline const QString hideInFullScreenKey = QStringLiteral("hideInFullScreen");
 
-    explicit SkinManager(UserDefaults& defaults, QObject* parent = nullptr);
+    // `userSkinsFolder`: where skins of the user's own are read from (none when empty);
+    // watched, so files that come, change or go are seen at once.
+    explicit SkinManager(UserDefaults& defaults, QObject* parent = nullptr,
+                         const QString& userSkinsFolder = {});
     static SkinManager& shared();
 
     QString currentSkinId() const { return m_currentSkinId; }
@@ -61,6 +81,16 @@ public:
 
     // Chooses the skin with that id; an id the catalogue does not know is ignored.
     void selectSkin(const QString& id);
+
+    // The built-in skins, then the user's own.
+    QList<PetSkin> skins() const;
+    // The skin of that id, built in or the user's; null when there is none.
+    const PetSkin* skin(const QString& id) const;
+    // The skin worn now (the default's when the chosen one is gone).
+    PetSkin currentSkin() const;
+    QString userSkinsFolder() const { return m_userFolder; }
+    // Reads the user's folder again (also done when it changes).
+    void reloadUserSkins();
 
     // The stored "petScale" within 0.5 to 3; 1 when it is missing or not a number.
     double petScale() const { return m_petScale; }
@@ -77,6 +107,8 @@ Q_SIGNALS:
     void skinDidChange(const kelpling::PetSkin& skin);
     void petScaleChanged(double scale);
     void hidesInFullScreenChanged(bool hides);
+    // The user's skins changed (files added, changed or removed).
+    void skinsChanged();
 
 private:
     UserDefaults& m_defaults;
@@ -84,6 +116,9 @@ private:
     QString m_currentSkinImageName;
     double m_petScale = 1;
     bool m_hidesInFullScreen = false;
+    QString m_userFolder;
+    QList<PetSkin> m_userSkins;
+    QFileSystemWatcher m_watcher;
 };
 
 } // namespace kelpling

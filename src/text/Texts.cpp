@@ -108,6 +108,7 @@ constexpr std::array<const char*, size_t(Key::Count)> kNames = {
     "heartbeat_explained",
     "pet_size",
     "hide_in_full_screen",
+    "open_skins_folder",
 };
 
 QString lookUp(const char* key) {

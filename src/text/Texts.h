@@ -104,6 +104,7 @@ enum class Key {
     heartbeat_explained,
     pet_size,
     hide_in_full_screen,
+    open_skins_folder,
     Count
 };
 

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,6 +24,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSvgRenderer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -80,13 +82,28 @@ void SkinCardView::paintEvent(QPaintEvent*) {
     clip.addEllipse(circle);
     p.save();
     p.setClipPath(clip);
-    QSvgRenderer renderer(imageResourcePath(m_skin.previewImageName));
-    if (renderer.isValid()) {
-        QSizeF size = renderer.defaultSize();
-        size.scale(circle.size(), Qt::KeepAspectRatio);
-        QRectF target(QPointF(), size);
-        target.moveCenter(circle.center());
-        renderer.render(&p, target);
+    // A skin of the user's own shows its own picture, smaller than the circle.
+    const bool own = !m_skin.filePath.isEmpty();
+    const QRectF frame = own ? circle.adjusted(18, 18, -18, -18) : circle;
+    if (own && !m_skin.filePath.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        const QImage picture(m_skin.filePath);
+        if (!picture.isNull()) {
+            QSizeF size = picture.size();
+            size.scale(frame.size(), Qt::KeepAspectRatio);
+            QRectF target(QPointF(), size);
+            target.moveCenter(frame.center());
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(target, picture);
+        }
+    } else {
+        QSvgRenderer renderer(own ? m_skin.filePath : imageResourcePath(m_skin.previewImageName));
+        if (renderer.isValid()) {
+            QSizeF size = renderer.defaultSize();
+            size.scale(frame.size(), Qt::KeepAspectRatio);
+            QRectF target(QPointF(), size);
+            target.moveCenter(frame.center());
+            renderer.render(&p, target);
+        }
     }
     p.restore();
     if (m_selected) {
@@ -113,16 +130,33 @@ SkinsView::SkinsView(SkinManager& skins, std::shared_ptr<UpdateService> updateSe
     m_grid = new QWidget;
     m_grid->setAutoFillBackground(false);
     m_grid->installEventFilter(this);
-    for (const PetSkin& skin : allSkins()) {
-        auto* card = new SkinCardView(skin, m_grid);
-        connect(card, &QAbstractButton::clicked, this,
-                [this, id = skin.id] { m_skins.selectSkin(id); });
-        card->installEventFilter(this); // the arrow keys move across the grid
-        m_cards.append(card);
-    }
+    makeCards();
     m_scroll->setWidget(m_grid);
+    connect(&m_skins, &SkinManager::skinsChanged, this, [this] {
+        makeCards();
+        layoutGrid();
+        refreshSelection();
+    });
     m_grid->setAutoFillBackground(false); // setWidget turned it on: let the window show through
     column->addWidget(m_scroll, 1);
+
+    // The user's own skins: the folder they are read from.
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addStretch(1);
+    m_openFolder = new QPushButton(text::get(text::Key::open_skins_folder), this);
+    m_openFolder->setFont(uiFont(11));
+    connect(m_openFolder, &QPushButton::clicked, this, [this] {
+        const QString folder = m_skins.userSkinsFolder();
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        m_skins.reloadUserSkins(); // watched from now on
+        m_desktop.openUrl(QUrl::fromLocalFile(folder));
+    });
+    m_openFolder->setVisible(!m_skins.userSkinsFolder().isEmpty());
+    folderRow->addWidget(m_openFolder);
+    folderRow->addStretch(1);
+    column->addLayout(folderRow);
 
     // The pet's size, under the skins.
     auto* sizeRow = new QHBoxLayout;
@@ -210,6 +244,19 @@ QString SkinsView::versionText() const {
 
 QString SkinsView::feedbackText() const {
     return m_feedback->text();
+}
+
+void SkinsView::makeCards() {
+    qDeleteAll(m_cards);
+    m_cards.clear();
+    for (const PetSkin& skin : m_skins.skins()) {
+        auto* card = new SkinCardView(skin, m_grid);
+        connect(card, &QAbstractButton::clicked, this,
+                [this, id = skin.id] { m_skins.selectSkin(id); });
+        card->installEventFilter(this); // the arrow keys move across the grid
+        card->show();
+        m_cards.append(card);
+    }
 }
 
 void SkinsView::refreshSelection() {

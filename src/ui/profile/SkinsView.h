@@ -85,6 +85,7 @@ public:
     QCheckBox* heartbeatSwitch() const { return m_heartbeat; }
     QComboBox* sizeChoice() const { return m_size; }
     QCheckBox* hideInFullScreenSwitch() const { return m_hideInFullScreen; }
+    QPushButton* openSkinsFolderButton() const { return m_openFolder; }
     GridColumns columns() const { return m_columns; }
 
     // The check button's action: a manual check whose outcome is shown in an alert.
@@ -114,6 +115,8 @@ private:
     QLabel* m_sizeLabel = nullptr;
     QComboBox* m_size = nullptr;
     QCheckBox* m_hideInFullScreen = nullptr;
+    QPushButton* m_openFolder = nullptr;
+    void makeCards();
     QLabel* m_heartbeatNote;
     bool m_isCheckingUpdate = false;
     GridColumns m_columns;

@@ -141,6 +141,46 @@ TEST(PetVisual, AtAnotherSizeEverythingIsDrawnThatMuchLarger) {
     }
 }
 
+TEST(PetVisual, ASkinOfTheUsersOwnIsDrawnWithPupilsOnlyWhereItMarksItsEyes) {
+    TestPlatform tp;
+    const QString folder = tp.root() + QStringLiteral("/Skins");
+    const QByteArray body =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100"><circle cx="50" cy="50" r="45" fill="#ff0000"/>)";
+    writeFile(folder + QStringLiteral("/plain.svg"), body + "</svg>");
+    writeFile(folder + QStringLiteral("/eyed.svg"),
+              body + R"(<circle id="eye-left" cx="30" cy="40" r="5" fill="white"/>)" +
+                  R"(<circle id="eye-right" cx="70" cy="40" r="5" fill="white"/></svg>)");
+    SkinManager skins(*tp.defaults, nullptr, folder);
+    PetVisualView view(skins);
+    view.setScreenHeightProvider([] { return std::optional<double>(900); });
+    view.resize(80, 80);
+    view.show();
+    view.setInputs({145, 805}, {100, 50}, {}, 0); // pointer on the tracking centre: no shift
+    const auto render = [&] {
+        QImage image(QSize(80, 80) * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        view.paintPet(p, QPointF(40, 40));
+        return image;
+    };
+    const auto at = [](const QImage& image, QPointF point) {
+        return image.pixelColor((point * 2).toPoint());
+    };
+
+    skins.selectSkin(QStringLiteral("user:plain"));
+    QImage image = render();
+    EXPECT_EQ(at(image, {40, 50}).name(), QStringLiteral("#ff0000"));       // the file's red
+    EXPECT_EQ(at(image, {40 - 4.5, 44}).name(), QStringLiteral("#ff0000")); // no pupil
+
+    skins.selectSkin(QStringLiteral("user:eyed"));
+    image = render();
+    // Pupils at the marked eyes, (30, 40) and (70, 40) of 100 fitted into 40: (-8, -4), (8, -4).
+    EXPECT_LT(at(image, {40 - 8, 40 - 4}).lightness(), 40);
+    EXPECT_LT(at(image, {40 + 8, 40 - 4}).lightness(), 40);
+    EXPECT_EQ(at(image, {40 - 4.5, 44}).name(), QStringLiteral("#ff0000"));
+}
+
 TEST(PetVisual, PupilsAreDrawnAtTheirBaseShiftedTowardsThePointer) {
     for (qreal dpr : {1.0, 2.0}) {
         Fixture f;

@@ -26,11 +26,13 @@
 #include "ui/profile/StatsPopover.h"
 #include "ui/profile/SymbolTextButton.h"
 
+#include <QFileInfo>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtMath>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,32 @@ TEST(SkinsView, CardsFollowTheChosenSkinAndTheFooterReadsSettings) {
     EXPECT_EQ(selected(), QStringList{QStringLiteral("skin_3")});
     EXPECT_EQ(skins.currentSkinImageName(), QStringLiteral("pet_skin_3"));
     view.grab().save(artifactsDir() + QStringLiteral("/skins_view.png"));
+}
+
+TEST(SkinsView, TheUsersOwnSkinsComeAfterTheBuiltInOnesAndTheirFolderOpensFromTheTab) {
+    TestPlatform tp;
+    FakeDesktop desktop;
+    const QString folder = tp.root() + QStringLiteral("/data/Kelpling/Skins");
+    SkinManager skins(*tp.defaults, nullptr, folder);
+    const FixedBundleInfo bundle;
+    SkinsView view(skins, std::make_shared<UpdateService>(tp.platform(), bundle), desktop,
+                   *tp.defaults, bundle);
+    view.resize(757, 500);
+    view.show();
+    EXPECT_EQ(view.cards().size(), 12);
+    // Opened before it exists: it is made, and handed to the file manager.
+    view.openSkinsFolderButton()->click();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(folder)});
+    // A picture dropped in is a card at once, after the twelve.
+    writeFile(
+        folder + QStringLiteral("/mine.svg"),
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><circle cx="5" cy="5" r="4" fill="#00aa00"/></svg>)");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.cards().size() == 13; }, 5000));
+    EXPECT_EQ(view.cards().last()->skin().id, QStringLiteral("user:mine"));
+    view.cards().last()->click();
+    EXPECT_EQ(skins.currentSkinId(), QStringLiteral("user:mine"));
+    EXPECT_TRUE(view.cards().last()->isSelected());
 }
 
 TEST(SkinsView, AManualCheckDisablesTheButtonAndReportsTheOutcome) {
