@@ -266,6 +266,47 @@ TEST_F(RealDesktop, AFullScreenWindowInFrontHidesThePetOnlyWhenAskedAndCountingG
     window.waitForFinished(5000);
 }
 
+TEST_F(RealDesktop, ASkinOfTheOwnersIsWornAndABadOneLeavesTheDefault) {
+    startDesktop(QStringLiteral("own_skin"), QStringLiteral("openbox"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    struct Case {
+        const char* chosen;
+        bool red; // else the default, blue
+    };
+    for (const Case& c : {Case{"user:red", true}, Case{"user:green", false},
+                          Case{"user:empty", false}, Case{"user:outside", false}}) {
+        SCOPED_TRACE(c.chosen);
+        ProgramUnderTest program(QStringLiteral(KELPLING_BINARY), *m_display);
+        const QString skins = program.dataHome() + QStringLiteral("/Kelpling/Skins/");
+        writeFile(
+            skins + QStringLiteral("red.svg"),
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><circle cx="50" cy="50" r="48" fill="#ff0000"/></svg>)");
+        // Text named as a picture, an empty file, a picture from elsewhere.
+        writeFile(skins + QStringLiteral("green.png"), "not a picture");
+        writeFile(skins + QStringLiteral("empty.svg"), "");
+        writeFile(
+            skins + QStringLiteral("outside.svg"),
+            R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" viewBox="0 0 10 10"><image xlink:href="file:///usr/share/pixmaps/debian-logo.png" width="10" height="10"/></svg>)");
+        QDir().mkpath(QFileInfo(program.settingsFile()).path());
+        QSettings(program.settingsFile(), QSettings::IniFormat)
+            .setValue(QStringLiteral("currentSkinId"), QLatin1String(c.chosen));
+        m_screen->moveTo({300, 700});
+        startProgram(program);
+        const auto red = [](const QImage& screen) {
+            const QColor m = meanColor(screen, kPetWindow.adjusted(30, 30, -30, -30));
+            return m.red() > 200 && m.green() < 60 && m.blue() < 60;
+        };
+        EXPECT_TRUE(m_screen->waitForScreen(c.red ? red : petIsBlue,
+                                            QStringLiteral("own_skin_") +
+                                                QString::fromLatin1(c.chosen).mid(5)));
+        EXPECT_TRUE(program.isRunning());
+        for (const char* skipped : {"green.png", "empty.svg", "outside.svg"})
+            EXPECT_TRUE(program.output().contains(QByteArray("skipped ") + skipped)) << skipped;
+        EXPECT_TRUE(program.stop()) << program.output().constData();
+    }
+}
+
 TEST_F(RealDesktop, AnAlertNeverBlocksThePetsPopoverNorCounting) {
     startDesktop(QStringLiteral("alert_popover"), QStringLiteral("openbox"));
     if (IsSkipped() || HasFatalFailure())
