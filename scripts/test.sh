@@ -61,8 +61,9 @@ cleanup() {
 trap cleanup EXIT
 
 echo "== sanitizer build (unit tests of the logic layers) (at ${SECONDS} s)"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELPLING_SANITIZE=ON \
-    -DKELPLING_BUILD_BENCH=OFF >/dev/null
+# Line tables are all the sanitizers' reports need (file and line of every frame).
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    -DKELPLING_SANITIZE=ON -DKELPLING_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs" --target unit_tests
 
 echo "== benchmarks (figures only) (at ${SECONDS} s)"
