@@ -48,22 +48,23 @@ TEST(KelplingWithTheInputService, CountsReachTheFilesAndAServiceThatCameBackIsFo
                    socketPath.toUtf8() + "\n");
     settings.close();
 
+    // The program runs before the service does, and finds it by itself (it asks every 2 s):
+    // keys typed before it is connected are not its to count, so it must not be still
+    // starting when they come, even on a loaded machine.
+    QString error;
+    ASSERT_TRUE(program.start(&error)) << qPrintable(error);
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
-        // The keyboard is plugged in 3 s after the service starts and types 2 s later:
+        // The keyboard is plugged in 4 s after the service starts and types 2 s later:
         // time enough for the program to find the service by itself.
         auto service = std::make_unique<InputServiceUnderTest>(
-            QStringList{QStringLiteral("add@3:kbd:5:kbd50")}, 0, socketPath);
+            QStringList{QStringLiteral("add@4:kbd:5:kbd50")}, 0, socketPath);
         if (!service->skipReason().isEmpty())
             GTEST_SKIP() << qPrintable(service->skipReason());
         const bool listening = service->waitListening();
         if (!service->skipReason().isEmpty())
             GTEST_SKIP() << qPrintable(service->skipReason());
         ASSERT_TRUE(listening) << service->output().constData();
-        if (round == 1) {
-            QString error;
-            ASSERT_TRUE(program.start(&error)) << qPrintable(error);
-        }
         // 50 letters, Shift alone and a held key: 51 per round.
         EXPECT_TRUE(waitUntil([&] { return hourlyKeystrokes(program) == 51 * round; }, 30000))
             << hourlyKeystrokes(program) << "\n"
