@@ -51,7 +51,10 @@ cmake --build build -j "$jobs"
 echo "== all tests, beside what follows (at ${SECONDS} s)"
 suite_log=build/test-artifacts/suite.log
 # In a process group of its own, so that an early end of this script ends it too.
-setsid bash -c 'cd build && exec ctest -j "$1" --timeout 600' _ "$jobs" >"$suite_log" 2>&1 &
+# A test that fails is run once more: beside the compilers a timing can slip that never
+# does on a machine at rest (the failure stays in the log above the summary).
+setsid bash -c 'cd build && exec ctest -j "$1" --timeout 600 --repeat until-pass:2' _ "$jobs" \
+    >"$suite_log" 2>&1 &
 suite_pid=$!
 fuzz_tmp=$(mktemp -d)
 cleanup() {

@@ -36,8 +36,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QtMath>
 #include <QTextLayout>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -190,7 +190,9 @@ TEST(ProfileCenterByKeyboard, ArrowsMoveAcrossSkinsAndSpaceOrEnterChooses) {
     EXPECT_EQ(p.skins.currentSkinId(), cards[1 + columns]->skin().id);
     p.key(Qt::Key_Left);
     p.key(Qt::Key_Return);
-    QTest::qWait(150);
+    // (Return presses the button after a short animation; a loaded machine takes longer.)
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return p.skins.currentSkinId() == cards[columns]->skin().id; }, 3000));
     EXPECT_EQ(p.skins.currentSkinId(), cards[columns]->skin().id);
     EXPECT_TRUE(cards[columns]->isChecked());
     EXPECT_FALSE(cards[1 + columns]->isChecked());
