@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <pwd.h>
@@ -24,6 +25,16 @@ QString home() {
     return QDir::tempPath();
 }
 
+QString fetchHelperBesideProgram() {
+    // The running program's folder, also before the application object exists.
+    const QString program =
+        QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+    const QString beside = program + QStringLiteral("/kelpling-fetch");
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    return QDir::cleanPath(program + QStringLiteral("/../libexec/kelpling-fetch"));
+}
+
 } // namespace
 
 AppPaths AppPaths::standard() {
@@ -37,7 +48,7 @@ AppPaths AppPaths::standard() {
                             : QString();
     if (documents.isEmpty() || !QDir::isAbsolutePath(documents))
         documents = home() + QStringLiteral("/Documents");
-    return {QDir::cleanPath(data), QDir::cleanPath(documents)};
+    return {QDir::cleanPath(data), QDir::cleanPath(documents), fetchHelperBesideProgram()};
 }
 
 } // namespace kelpling

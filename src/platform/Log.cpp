@@ -22,7 +22,7 @@ const QLoggingCategory& categoryOfTag(QStringView tag) {
     for (const char* t : {"UnifiedDataManager", "SaveData", "Save", "Load", "Migration"})
         if (tag == QLatin1String(t))
             return lcStore();
-    for (const char* t : {"AppDelegate", "Update", "Analytics", "Settings"})
+    for (const char* t : {"AppDelegate", "Update", "Analytics", "Settings", "Fetch"})
         if (tag == QLatin1String(t))
             return lcServices();
     if (tag == QLatin1String("Input"))

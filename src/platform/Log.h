@@ -16,7 +16,7 @@ namespace kelpling {
 // debug level, shown with KELPLING_DEBUG=1 or QT_LOGGING_RULES (say
 // "kelpling.store.debug=true"). The categories, by tag:
 //   kelpling.store     [UnifiedDataManager] [SaveData] [Save] [Load] [Migration]
-//   kelpling.services  [AppDelegate] [Update] [Analytics] [Settings]
+//   kelpling.services  [AppDelegate] [Update] [Analytics] [Settings] [Fetch]
 //   kelpling.input     [Input]
 //   kelpling.sync      [Sync]
 //   kelpling.app       anything else

@@ -95,7 +95,7 @@ QString AnalyticsService::getOrCreateInstallID() {
 
 HttpSession& AnalyticsService::analyticsSession() {
     if (!m_session)
-        m_session = std::make_unique<HttpSession>();
+        m_session = std::make_unique<HttpSession>(m_platform.paths.fetchHelper);
     return *m_session;
 }
 
@@ -134,10 +134,9 @@ void AnalyticsService::trackDAUIfNeeded() {
         {QStringLiteral("source"), source},
     };
 
-    QNetworkRequest request(*m_endpoint);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
     // Serialising a JSON object of strings cannot fail.
     const QByteArray body = QJsonDocument(payload).toJson(QJsonDocument::Compact);
+    const HttpRequest request{*m_endpoint, "POST", "application/json", body};
 
     log(QStringLiteral("about to send heartbeat"));
     log(QStringLiteral("endpoint: ") + m_endpoint->toString(QUrl::FullyEncoded));
@@ -148,7 +147,7 @@ void AnalyticsService::trackDAUIfNeeded() {
     log(QStringLiteral("using dedicated direct session (proxy disabled)"));
 
     log(QStringLiteral("URLSession task created, calling .resume() now"));
-    analyticsSession().send(request, "POST", body, m_timeouts,
+    analyticsSession().send(request, m_timeouts,
                             [self = QPointer<AnalyticsService>(this), today](const HttpResult& r) {
                                 if (self)
                                     self->handleHeartbeatResponse(r, today);

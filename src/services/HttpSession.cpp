@@ -1,162 +1,146 @@
 #include "services/HttpSession.h"
 
+#include "platform/Log.h"
+
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QPointer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTimer>
+
+#include <unistd.h>
 
 namespace kelpling {
 namespace {
 
-const QString kTimedOut = QStringLiteral("Request timed out");
-const QString kTooLarge = QStringLiteral("Response too large");
-constexpr qint64 kReadAheadBytes = 256 * 1024;
+// Time the helper gets beyond the request's own limits to start, answer and end.
+constexpr std::chrono::milliseconds kGrace{3000};
 
-// Errors that Qt raises for an HTTP status it received: the exchange itself worked and the
-// status is the answer.
-bool isStatusError(QNetworkReply::NetworkError e, int status) {
-    using E = QNetworkReply;
-    if ((e >= E::ContentAccessDenied && e <= E::UnknownContentError) ||
-        e == E::ProtocolInvalidOperationError ||
-        (e >= E::InternalServerError && e <= E::UnknownServerError))
-        return true;
-    // A redirect that cannot be followed (no Location, another scheme, https to http):
-    // its 3xx status is the final answer.
-    return status >= 300 && status <= 399 &&
-           (e == E::ProtocolUnknownError || e == E::InsecureRedirectError);
+void logProblem(const QString& text) {
+    logLine(QStringLiteral("🔴 [Fetch] ") + text);
 }
 
-bool carriesNoBody(int status) {
-    return (status >= 100 && status < 200) || status == 204 || status == 205 || status == 304;
+// The helper's environment: the user's, without the ways to the desktop and the session bus,
+// which it has no business with.
+QProcessEnvironment helperEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
+                             "SESSION_MANAGER", "KELPLING_INPUTD_SOCKET"})
+        environment.remove(QString::fromLatin1(name));
+    return environment;
 }
 
-// One request in flight. Owns its reply and a share of the network manager; deletes
-// itself after calling its completion.
-class PendingRequest final : public QObject {
+std::chrono::milliseconds longestRun(const NetworkTimeouts& timeouts) {
+    return (timeouts.overall.count() > 0 ? timeouts.overall : timeouts.request * 10) + kGrace;
+}
+
+// One run of the helper for one request. Calls its completion once, then deletes itself
+// when the helper has ended.
+class HelperRun final : public QObject {
 public:
-    PendingRequest(std::shared_ptr<QNetworkAccessManager> manager, QNetworkReply* reply,
-                   NetworkTimeouts timeouts, std::function<void(const HttpResult&)> done)
-        : m_manager(std::move(manager)), m_reply(reply), m_done(std::move(done)) {
-        connect(reply, &QNetworkReply::finished, this, &PendingRequest::finish);
-        // Too large: a declared length over the limit ends the exchange before the body;
-        // otherwise the body is taken piece by piece as it arrives and the exchange ends
-        // once it passes the limit. (downloadProgress would come too late: Qt throttles it.)
-        connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
-            const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-            if (length.isValid() && length.toLongLong() > HttpSession::maxBodyBytes)
-                cutOff(m_tooLarge);
+    HelperRun(const QString& helper, const fetch::Request& request,
+              std::function<void(const HttpResult&)> done)
+        : m_done(std::move(done)), m_maxBodyBytes(request.maxBodyBytes) {
+        m_process = new QProcess(this);
+        m_process->setProgram(helper);
+        m_process->setProcessEnvironment(helperEnvironment());
+        m_process->setStandardErrorFile(QProcess::nullDevice());
+        // Standard input, output and error only: no descriptor of this process (the input
+        // service's socket, the data files) reaches the helper.
+        m_process->setChildProcessModifier([] { ::close_range(3, ~0U, 0); });
+        connect(m_process, &QProcess::readyReadStandardOutput, this, [this] {
+            m_answer += m_process->readAllStandardOutput();
+            if (m_answer.size() > fetch::maxAnswerBytes(m_maxBodyBytes))
+                fail(QStringLiteral("its answer is too large"));
         });
-        connect(reply, &QNetworkReply::readyRead, this, [this] {
-            m_body += m_reply->readAll();
-            if (m_body.size() > HttpSession::maxBodyBytes)
-                cutOff(m_tooLarge);
+        connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart)
+                fail(QStringLiteral("it could not be started (%1)").arg(m_process->errorString()));
         });
-        if (timeouts.overall.count() > 0)
-            QTimer::singleShot(timeouts.overall, this, [this] { cutOff(m_timedOut); });
-        if (reply->isFinished()) // finished before we were listening
-            QMetaObject::invokeMethod(this, &PendingRequest::finish, Qt::QueuedConnection);
+        connect(m_process, &QProcess::finished, this, &HelperRun::finished);
+        auto* guard = new QTimer(this);
+        guard->setSingleShot(true);
+        connect(guard, &QTimer::timeout, this,
+                [this] { fail(QStringLiteral("it did not answer in time")); });
+        guard->start(longestRun(request.timeouts));
+        m_process->start(QIODevice::ReadWrite);
+        m_process->write(fetch::encodeRequest(request));
+        m_process->closeWriteChannel();
     }
 
 private:
-    void cutOff(bool& reason) {
-        if (!m_done)
-            return;
-        reason = true;
-        m_reply->abort(); // finishes the reply at once
-    }
-
-    void finish() {
-        if (!m_done)
-            return;
-        const HttpResult result = classify();
-        const auto done = std::move(m_done);
-        m_done = nullptr;
-        m_reply->deleteLater();
+    void finished(int exitCode, QProcess::ExitStatus status) {
+        m_ended = true;
+        if (m_done) {
+            m_answer += m_process->readAllStandardOutput();
+            QString error;
+            const auto result =
+                status != QProcess::NormalExit
+                    ? std::nullopt
+                    : fetch::decodeAnswer(m_answer.trimmed(), m_maxBodyBytes, &error);
+            if (status != QProcess::NormalExit)
+                fail(QStringLiteral("it ended abnormally"));
+            else if (exitCode != 0 && !result)
+                fail(QStringLiteral("it failed (exit status %1)").arg(exitCode));
+            else if (!result)
+                fail(QStringLiteral("its answer does not decode (%1)").arg(error));
+            else
+                complete(exitCode == 0 ? *result : failure(result->errorDescription));
+        }
         deleteLater();
-        done(result);
     }
 
-    HttpResult classify() {
+    static HttpResult failure(const QString& description) {
         HttpResult r;
-        if (m_timedOut || m_tooLarge) {
-            r.errorDescription = m_timedOut ? kTimedOut : kTooLarge;
-            return r;
-        }
-        const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const QNetworkReply::NetworkError error = m_reply->error();
-        if (error != QNetworkReply::NoError &&
-            !(status.isValid() && isStatusError(error, status.toInt()))) {
-            // The request timeout aborts the reply; nothing else here cancels one.
-            const bool timeout = error == QNetworkReply::TimeoutError ||
-                                 error == QNetworkReply::OperationCanceledError;
-            r.errorDescription = timeout ? kTimedOut : m_reply->errorString();
-            return r;
-        }
-        if (!status.isValid()) {
-            r.kind = HttpResult::Kind::NotHttp;
-            return r;
-        }
-        r.kind = HttpResult::Kind::Http;
-        r.status = status.toInt();
-        if (!carriesNoBody(r.status))
-            r.body = m_body + m_reply->readAll();
+        r.errorDescription = description;
         return r;
     }
 
-    std::shared_ptr<QNetworkAccessManager> m_manager;
-    QPointer<QNetworkReply> m_reply;
+    void fail(const QString& why) {
+        if (!m_done)
+            return;
+        logProblem(QStringLiteral("the network helper failed the request: ") + why);
+        complete(failure(QStringLiteral("The network helper failed: ") + why));
+        if (!m_ended)
+            m_process->kill(); // finished() follows and deletes this run
+    }
+
+    void complete(const HttpResult& result) {
+        const auto done = std::move(m_done);
+        m_done = nullptr;
+        // Never inside the caller's send(): start() may fail at once.
+        callOnMainThread([done, result] { done(result); });
+    }
+
+    QProcess* m_process = nullptr;
     std::function<void(const HttpResult&)> m_done;
-    QByteArray m_body; // what has arrived so far
-    bool m_timedOut = false;
-    bool m_tooLarge = false;
+    qint64 m_maxBodyBytes;
+    QByteArray m_answer;
+    bool m_ended = false;
 };
 
 } // namespace
 
-namespace {
-// One network manager for every session alive: it loads the TLS and proxy libraries and
-// keeps a thread, so the update check and the heartbeat share it.
-std::shared_ptr<QNetworkAccessManager> sharedManager() {
-    static std::weak_ptr<QNetworkAccessManager> shared;
-    if (auto manager = shared.lock())
-        return manager;
-    auto manager = std::make_shared<QNetworkAccessManager>();
-    manager->setProxy(QNetworkProxy::NoProxy);
-    manager->setCache(nullptr);
-    // Redirects are followed unless they lower security (never from https to http).
-    manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    shared = manager;
-    return manager;
-}
-} // namespace
+HttpSession::HttpSession(QString helper) : m_helper(std::move(helper)) {}
 
-HttpSession::HttpSession() : m_manager(sharedManager()) {}
-
-HttpSession::~HttpSession() = default;
-
-void HttpSession::send(QNetworkRequest request, const QByteArray& verb, const QByteArray& body,
-                       NetworkTimeouts timeouts, std::function<void(const HttpResult&)> done) {
-    request.setTransferTimeout(int(timeouts.request.count()));
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    // Qt would otherwise send the system's UI languages.
-    request.setRawHeader("Accept-Language", "*");
-    // Uncompressed: the size limit then counts the bytes that arrive, and no small
-    // compressed answer can unpack into a huge one.
-    request.setRawHeader("Accept-Encoding", "identity");
-    QNetworkReply* reply = verb == "GET" && body.isEmpty()
-                               ? m_manager->get(request)
-                               : m_manager->sendCustomRequest(request, verb, body);
-    // Qt's network thread reads ahead of what this thread has taken only this far.
-    // Without a limit it reads as fast as the server sends and queues it all here, so a
-    // 100 MB answer was held in memory (measured: +100 MiB) before the size check, which
-    // runs on this thread, could end it.
-    reply->setReadBufferSize(kReadAheadBytes);
-    new PendingRequest(m_manager, reply, timeouts, std::move(done));
+void HttpSession::send(const HttpRequest& request, NetworkTimeouts timeouts,
+                       std::function<void(const HttpResult&)> done) {
+    fetch::Request r;
+    r.url = request.url;
+    r.method = request.method;
+    r.contentType = request.contentType;
+    r.body = request.body;
+    r.maxBodyBytes = maxBodyBytes;
+    r.timeouts = timeouts;
+    const QFileInfo helper(m_helper);
+    if (m_helper.isEmpty() || !helper.isFile() || !helper.isExecutable()) {
+        logProblem(QStringLiteral("the network helper is missing (%1); request not sent")
+                       .arg(m_helper.isEmpty() ? QStringLiteral("no path") : m_helper));
+        HttpResult missing;
+        missing.errorDescription = QStringLiteral("The network helper is missing");
+        callOnMainThread([done = std::move(done), missing] { done(missing); });
+        return;
+    }
+    new HelperRun(m_helper, r, std::move(done));
 }
 
 void callOnMainThread(std::function<void()> fn) {

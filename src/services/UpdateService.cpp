@@ -65,7 +65,7 @@ QString UpdateService::currentVersion() const {
 
 HttpSession& UpdateService::session() {
     if (!m_session)
-        m_session = std::make_unique<HttpSession>();
+        m_session = std::make_unique<HttpSession>(m_platform.paths.fetchHelper);
     return *m_session;
 }
 
@@ -99,7 +99,7 @@ void UpdateService::fetchRemoteVersion(FetchCompletion completion) {
             return fail(document.logText, document.message);
         return {std::move(document.payload), {}};
     };
-    session().send(QNetworkRequest(*m_endpoint), "GET", {}, m_timeouts,
+    session().send(HttpRequest{*m_endpoint, "GET", {}, {}}, m_timeouts,
                    [validate, completion = std::move(completion)](const HttpResult& r) {
                        completion(validate(r));
                    });

@@ -23,7 +23,7 @@ TestPlatform::~TestPlatform() {
 
 Platform TestPlatform::platform() {
     return Platform{&time,          &time,
-                    defaults.get(), AppPaths{supportDir(), documentsDir()},
+                    defaults.get(), AppPaths{supportDir(), documentsDir(), KELPLING_FETCH_HELPER},
                     &notifications, &workspace};
 }
 

@@ -1,9 +1,9 @@
 #include "platform/linux/SingleInstance.h"
 
+#include "platform/linux/UnixSocket.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -12,8 +12,10 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace kelpling {
@@ -72,69 +74,84 @@ SingleInstance::Claim SingleInstance::claim(QString* error) {
 bool SingleInstance::listen(QString* error) {
     if (m_lockFd < 0 || m_server)
         return m_server != nullptr;
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    // A socket file left by a copy that crashed: we hold the lock, so it is nobody's.
-    QLocalServer::removeServer(socketPath());
-    if (!m_server->listen(socketPath())) {
-        if (error)
-            *error = m_server->errorString();
+    m_server = new UnixServer(this);
+    // A socket file left by a copy that crashed: we hold the lock, so it is nobody's, and
+    // listen() replaces it.
+    if (!m_server->listen(socketPath(), error)) {
         delete m_server;
         m_server = nullptr;
         return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::serve);
+    connect(m_server, &UnixServer::newConnection, this, &SingleInstance::serve);
     return true;
 }
 
-void SingleInstance::serve() {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // Only this user's own programs may ask (the runtime folder is private anyway).
-        struct ucred peer {};
-        socklen_t length = sizeof peer;
-        if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer,
-                         &length) != 0 ||
-            peer.uid != ::getuid()) {
-            socket->abort();
-            continue;
-        }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            const QByteArray line = socket->peek(64);
-            if (!line.contains('\n')) {
-                if (socket->bytesAvailable() >= 64)
-                    socket->abort(); // not a request of ours
-                return;
-            }
-            const QByteArray request = socket->read(line.indexOf('\n') + 1);
-            if (request == kRequest) {
-                Q_EMIT showRequested();
-                socket->write(kAnswer);
-                socket->flush();
-            }
-            socket->disconnectFromServer();
-        });
+void SingleInstance::serve(UnixSocket* socket) {
+    // Only this user's own programs may ask (the runtime folder is private anyway).
+    struct ucred peer {};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(socket->descriptor(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
+        peer.uid != ::getuid()) {
+        delete socket;
+        return;
     }
+    socket->setParent(this);
+    connect(socket, &UnixSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &UnixSocket::readyRead, this, [this, socket] {
+        if (socket->bytesAvailable() < kRequest.size())
+            return; // more to come
+        const QByteArray request = socket->read(64);
+        if (request == kRequest) {
+            Q_EMIT showRequested();
+            socket->write(kAnswer);
+        }
+        // Closed once the answer is out: the answer is a few bytes, taken by the kernel at
+        // once.
+        socket->abort();
+        socket->deleteLater();
+    });
 }
+
+namespace {
+// One question to the first copy over a blocking socket, within `deadline`.
+bool askOnce(const QString& path, const QDeadlineTimer& deadline) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (size_t(name.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    QByteArray answer;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(fd, kRequest.constData(), size_t(kRequest.size()), MSG_NOSIGNAL) ==
+            ssize_t(kRequest.size())) {
+        while (!answer.contains('\n') && answer.size() < 64 && !deadline.hasExpired()) {
+            pollfd p{fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, int(std::max<qint64>(1, deadline.remainingTime())));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                break;
+            char chunk[64];
+            const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+            if (got <= 0)
+                break;
+            answer.append(chunk, qsizetype(got));
+        }
+    }
+    ::close(fd);
+    return answer.startsWith(kAnswer);
+}
+} // namespace
 
 bool SingleInstance::askFirstToShow(int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     do {
-        QLocalSocket socket;
-        socket.connectToServer(socketPath());
-        if (socket.waitForConnected(int(std::max<qint64>(1, deadline.remainingTime())))) {
-            socket.write(kRequest);
-            socket.flush();
-            QByteArray answer;
-            while (!answer.contains('\n') && !deadline.hasExpired() &&
-                   socket.state() == QLocalSocket::ConnectedState) {
-                if (socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
-                    answer += socket.read(64);
-            }
-            answer += socket.readAll();
-            if (answer.startsWith(kAnswer))
-                return true;
-        }
+        if (askOnce(socketPath(), deadline))
+            return true;
         // The first copy may not listen yet: it is still starting.
         QThread::msleep(100);
     } while (!deadline.hasExpired());

@@ -3,9 +3,10 @@
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
-
 namespace kelpling {
+
+class UnixServer;
+class UnixSocket;
 
 // One running copy per user and display. The first copy holds an advisory lock
 // (`flock`) on "<runtime>/kelpling-<display>.lock" for its whole life and listens on
@@ -46,11 +47,11 @@ Q_SIGNALS:
     void showRequested();
 
 private:
-    void serve();
+    void serve(UnixSocket* socket);
 
     QString m_base;
     int m_lockFd = -1;
-    QLocalServer* m_server = nullptr;
+    UnixServer* m_server = nullptr;
 };
 
 } // namespace kelpling

@@ -1,10 +1,10 @@
 #include "platform/wayland/InputdSource.h"
 
 #include "inputd/Protocol.h"
+#include "platform/linux/UnixSocket.h"
 #include "platform/Log.h"
 
 #include <QEventLoop>
-#include <QLocalSocket>
 #include <QTimer>
 
 #include <algorithm>
@@ -79,12 +79,9 @@ void InputdSource::connectNow(std::chrono::milliseconds timeout) {
 void InputdSource::connectSocket() {
     if (m_socket)
         return;
-    m_socket = new QLocalSocket(this);
-    connect(m_socket, &QLocalSocket::readyRead, this, &InputdSource::readFrames);
-    // A failed connection and a lost one both end in the unconnected state.
-    connect(m_socket, &QLocalSocket::stateChanged, this, [this](QLocalSocket::LocalSocketState s) {
-        if (s != QLocalSocket::UnconnectedState)
-            return;
+    m_socket = new UnixSocket(this);
+    connect(m_socket, &UnixSocket::readyRead, this, &InputdSource::readFrames);
+    connect(m_socket, &UnixSocket::disconnected, this, [this] {
         // The service closed the connection right after the question about clicks, with no
         // refusal: one from before clicks, which drops a client for any message it does not
         // know. It is not asked again.
@@ -94,19 +91,18 @@ void InputdSource::connectSocket() {
                                       "version); keys, travel and scrolling are counted"));
         lost();
     });
-    connect(m_socket, &QLocalSocket::connected, this, &InputdSource::sendScreen);
+    connect(m_socket, &UnixSocket::connected, this, &InputdSource::sendScreen);
     m_retry->stop();
     if (m_state != State::Refused)
         setState(State::Connecting);
-    m_socket->connectToServer(m_path, QIODevice::ReadWrite);
-    if (m_socket && m_socket->state() == QLocalSocket::UnconnectedState)
+    if (!m_socket->connectTo(m_path))
         lost();
 }
 
 void InputdSource::lost() {
     if (!m_socket)
         return;
-    QLocalSocket* socket = m_socket;
+    UnixSocket* socket = m_socket;
     m_socket = nullptr;
     socket->disconnect(this);
     socket->abort();
@@ -152,19 +148,19 @@ void InputdSource::setScreenSize(double width, double height) {
 }
 
 void InputdSource::sendScreen() {
-    if (!m_socket || m_socket->state() != QLocalSocket::ConnectedState || !(m_screenWidth > 0) ||
-        !(m_screenHeight > 0))
+    if (!m_socket || !m_socket->isConnected() || !(m_screenWidth > 0) || !(m_screenHeight > 0))
         return;
     const inputd::Bytes bytes =
         inputd::encode({inputd::Type::Screen, 0, m_screenWidth, m_screenHeight});
-    m_socket->write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    m_socket->write(
+        QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
 }
 
 void InputdSource::readFrames() {
     if (!m_socket)
         return;
     // Frames are 32 bytes; never more than a few are waiting.
-    m_buffer += m_socket->read(qint64(inputd::kFrameSize) * 64);
+    m_buffer += m_socket->read(m_socket->bytesAvailable());
     while (m_buffer.size() >= qsizetype(inputd::kFrameSize)) {
         std::string error;
         const auto frame =
@@ -182,7 +178,8 @@ void InputdSource::readFrames() {
             setState(State::Counting);
             if (m_askForClicks) {
                 const inputd::Bytes ask = inputd::encode({inputd::Type::Clicks});
-                m_socket->write(reinterpret_cast<const char*>(ask.data()), qint64(ask.size()));
+                m_socket->write(
+                    QByteArray(reinterpret_cast<const char*>(ask.data()), qsizetype(ask.size())));
                 m_askedForClicks.start();
             }
             break;

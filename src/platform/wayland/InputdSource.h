@@ -10,10 +10,11 @@
 #include <chrono>
 #include <memory>
 
-class QLocalSocket;
 class QTimer;
 
 namespace kelpling {
+
+class UnixSocket;
 
 // Desktop-wide input on a Wayland session, from the input service kelpling-inputd over its
 // Unix socket (message format: inputd/Protocol.h). The service reads the devices; this
@@ -77,7 +78,7 @@ private:
     void sendScreen();
 
     QString m_path;
-    QLocalSocket* m_socket = nullptr;
+    UnixSocket* m_socket = nullptr;
     QTimer* m_retry = nullptr;
     QByteArray m_buffer;
     State m_state = State::Unavailable;

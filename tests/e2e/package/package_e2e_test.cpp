@@ -124,7 +124,8 @@ TEST_F(PackageEndToEnd, InstallsStartsAndRemovesCleanly) {
             files << path;
     }
     for (const char* expected :
-         {"/usr/bin/kelpling", "/usr/share/applications/kelpling.desktop",
+         {"/usr/bin/kelpling", "/usr/libexec/kelpling-fetch",
+          "/usr/share/man/man1/kelpling-fetch.1.gz", "/usr/share/applications/kelpling.desktop",
           "/usr/share/metainfo/app.kelpling.Kelpling.metainfo.xml",
           "/usr/share/icons/hicolor/scalable/apps/kelpling.svg",
           "/usr/share/man/man1/kelpling.1.gz", "/usr/share/doc/kelpling/copyright"})

@@ -41,15 +41,6 @@ namespace test {
 // Longest wait for anything network-related; every wait is bounded by it.
 inline constexpr int kWaitMs = 10000;
 
-// Qt's network thread finishes a transfer that was cut off (aborted, timed out) a moment
-// after the reply has ended. A network manager destroyed within that moment leaves the
-// thread's objects behind, which the sanitizer build reports as a leak. The program keeps
-// its managers for its whole life; tests that cut transfers off give the thread that
-// moment before their services go.
-inline void settleNetworkThread() {
-    QTest::qWait(300);
-}
-
 // Every call of one completion, and whether each came on the main thread.
 template <class T> struct Calls {
     std::vector<T> values;

@@ -5,7 +5,6 @@
 #include "ServiceTestSupport.h"
 #include "support/TestPlatform.h"
 
-#include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -378,7 +377,6 @@ TEST(AnalyticsFailures, TransportErrorsStoreNothingAndLeaveTheLoopRunning) {
         EXPECT_TRUE(loopRanFirst);
         EXPECT_EQ(log.lines().last(), kTag + r.line);
         EXPECT_FALSE(s.tp.defaults->contains(AnalyticsService::lastHeartbeatDayKey));
-        settleNetworkThread();
     }
 }
 
@@ -424,12 +422,9 @@ TEST(AnalyticsProxy, AProxyInTheEnvironmentIsLoggedAndNotUsed) {
     const QByteArray saved = qgetenv("http_proxy");
     qputenv("http_proxy",
             QStringLiteral("http://user:secret@127.0.0.1:%1/").arg(proxy.port()).toUtf8());
-    // Make the same proxy the process-wide default, so that a request that does not opt out
-    // goes there. Qt never proxies loopback addresses, so the collector gets a name that
-    // does not resolve: sent directly, the request can only fail; through the proxy it would
-    // reach the proxy's port.
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(
-        QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), quint16(proxy.port())));
+    // The network helper inherits that environment. Qt never proxies loopback addresses, so
+    // the collector gets a name that does not resolve: sent directly, the request can only
+    // fail; through the proxy it would reach the proxy's port.
 
     AnalyticsSetup s;
     s.tp.defaults->setValue(ServiceSettings::analyticsEndpointKey,
@@ -439,9 +434,7 @@ TEST(AnalyticsProxy, AProxyInTheEnvironmentIsLoggedAndNotUsed) {
     AnalyticsService& service = s.make(environment);
     service.setRequestTimeout(300ms);
     trackAndWait(service, log);
-    settleNetworkThread();
 
-    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     if (saved.isNull())
         qunsetenv("http_proxy");
     else

@@ -80,7 +80,6 @@ struct HostileSetup {
     }
 
     ~HostileSetup() {
-        settleNetworkThread(); // every transfer here is cut off
         service.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
