@@ -4,7 +4,6 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QRegularExpression>
 #include <QThread>
 
 #include <algorithm>
@@ -37,11 +36,28 @@ SingleInstance::~SingleInstance() {
 
 QString SingleInstance::displayKey(const QString& display) {
     QString key = display.trimmed();
-    // "host:number.screen": the screen does not make another display.
-    static const QRegularExpression screen(QStringLiteral("(:\\d+)\\.\\d+$"));
-    key.replace(screen, QStringLiteral("\\1"));
-    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_.-]"));
-    key.replace(unsafe, QStringLiteral("_"));
+    // "host:number.screen": the screen does not make another display. (Plain code, not a
+    // regular expression: this runs at every start, and the expression engine's pages
+    // would stay in memory for it.)
+    const qsizetype colon = key.lastIndexOf(u':');
+    const qsizetype dot = key.lastIndexOf(u'.');
+    const auto digits = [&](qsizetype from, qsizetype to) {
+        if (from >= to)
+            return false;
+        for (qsizetype i = from; i < to; ++i)
+            if (!key[i].isDigit() || key[i].unicode() > '9')
+                return false;
+        return true;
+    };
+    if (colon >= 0 && dot > colon && digits(colon + 1, dot) && digits(dot + 1, key.size()))
+        key.truncate(dot);
+    for (QChar& c : key) {
+        const char16_t u = c.unicode();
+        const bool safe = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
+                          (u >= '0' && u <= '9') || u == '_' || u == '.' || u == '-';
+        if (!safe)
+            c = u'_';
+    }
     return key.isEmpty() ? QStringLiteral("_") : key;
 }
 
