@@ -154,7 +154,7 @@ void AppDelegate::showAccessibilityPermissionAlert() {
     // The text says what is counted in this session and what is not.
     switch (m_deps.monitor->countingProblem()) {
     case CountingProblem::None:
-    case CountingProblem::KeysNeedXInput22:
+    case CountingProblem::KeysNotCounted:
         alert.title = text::get(text::Key::accessibility_permission_title);
         alert.text = text::format(text::Key::accessibility_permission_message, {name, name});
         break;

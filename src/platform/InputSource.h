@@ -38,11 +38,11 @@ struct InputEvent {
 
 // Why the desktop's input is not (all) counted now.
 enum class CountingProblem {
-    None,             // everything is counted
-    KeysNeedXInput22, // an X server without XInput 2.2: pointer and scroll counted, keys not
-    NoBackend,        // this build has no input backend for the session: nothing is counted
-    ServiceMissing,   // the input service cannot be reached: nothing is counted
-    ServiceRefused,   // the input service does not count for this user or session
+    None,           // everything is counted
+    KeysNotCounted, // pointer and scroll counted, keys not (an X server before XInput 2.2)
+    NoBackend,      // this build has no input backend for the session: nothing is counted
+    ServiceMissing, // the input service cannot be reached: nothing is counted
+    ServiceRefused, // the input service does not count for this user or session
 };
 
 using InputHandler = std::function<void(const InputEvent&)>;
@@ -70,9 +70,7 @@ public:
     // all the time.)
     virtual bool wakesOnMotion() const { return false; }
     // What cannot be counted now, and so what the user is told.
-    virtual CountingProblem countingProblem() const {
-        return isTrusted() ? CountingProblem::None : CountingProblem::KeysNeedXInput22;
-    }
+    virtual CountingProblem countingProblem() const = 0;
     // Called on the main thread whenever countingProblem() or isTrusted() may have changed
     // (a source whose answers never change never calls it).
     virtual void setProblemHandler(std::function<void()> handler) { (void)handler; }

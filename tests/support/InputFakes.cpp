@@ -4,32 +4,15 @@
 
 namespace kelpling::test {
 
-class FakeInputSource::Handle final : public InputMonitorHandle {
-public:
-    Handle(FakeInputSource* source, std::shared_ptr<Entry> entry)
-        : m_source(source), m_entry(std::move(entry)) {}
-    ~Handle() override { std::erase(m_source->m_entries, m_entry); }
-
-private:
-    FakeInputSource* m_source;
-    std::shared_ptr<Entry> m_entry;
-};
-
-InputMonitor FakeInputSource::addMonitor(InputEventMask mask, InputHandler handler) {
+bool FakeInputSource::accepts(InputEventMask mask) const {
     if (mask & refused)
-        return nullptr;
+        return false;
     installed.append(mask);
-    auto entry = std::make_shared<Entry>(Entry{mask, std::move(handler)});
-    m_entries.push_back(entry);
-    return std::make_unique<Handle>(this, entry);
+    return true;
 }
 
 void FakeInputSource::send(const InputEvent& event) {
-    const auto entries = m_entries;
-    for (const auto& entry : entries) {
-        if (entry->mask.testFlag(event.kind))
-            entry->handler(event);
-    }
+    deliver(event);
 }
 
 void FakeInputSource::keyDown(bool isRepeat) {

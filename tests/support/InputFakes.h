@@ -3,7 +3,7 @@
 #include "input/ActivityRecorder.h"
 #include "platform/AppWindows.h"
 #include "platform/InputPlatform.h"
-#include "platform/InputSource.h"
+#include "platform/InputSourceBase.h"
 
 #include <QList>
 
@@ -13,15 +13,15 @@
 namespace kelpling::test {
 
 // An input source whose events the test sends.
-class FakeInputSource final : public InputSource {
+class FakeInputSource final : public InputSourceBase {
 public:
     bool trusted = true;
     // Kinds whose monitors are refused: by default, travel measured by the source (as the
     // X11 source does: it offers none).
     InputEventMask refused = InputEventKind::PointerTravel;
-    QList<InputEventMask> installed; // every accepted addMonitor, in order
+    // Every accepted addMonitor, in order (noted as it is accepted).
+    mutable QList<InputEventMask> installed;
 
-    InputMonitor addMonitor(InputEventMask mask, InputHandler handler) override;
     bool isTrusted() const override { return trusted; }
     // Whether it promises PointerMoved at every start of motion (the test sends them).
     bool wakes = false;
@@ -36,15 +36,10 @@ public:
     void keyDown(bool isRepeat = false);
     void scroll(double deltaX, double deltaY);
     void pointerMoved();
-    int liveMonitors() const { return int(m_entries.size()); }
+    int liveMonitors() const { return monitorCount(); }
 
 private:
-    struct Entry {
-        InputEventMask mask;
-        InputHandler handler;
-    };
-    class Handle;
-    std::vector<std::shared_ptr<Entry>> m_entries;
+    bool accepts(InputEventMask mask) const override;
 };
 
 class FakePointer final : public PointerLocation {

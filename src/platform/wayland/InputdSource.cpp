@@ -9,44 +9,17 @@
 
 #include <algorithm>
 #include <utility>
-#include <vector>
 
 namespace kelpling {
 
-struct InputdSource::Registry {
-    struct Entry {
-        InputEventMask mask;
-        InputHandler handler;
-        bool removed = false;
-    };
-    std::vector<std::shared_ptr<Entry>> entries;
-};
-
 namespace {
-class Handle final : public InputMonitorHandle {
-public:
-    Handle(std::weak_ptr<InputdSource::Registry> registry,
-           std::shared_ptr<InputdSource::Registry::Entry> entry)
-        : m_registry(std::move(registry)), m_entry(std::move(entry)) {}
-    ~Handle() override {
-        m_entry->removed = true;
-        if (const auto registry = m_registry.lock())
-            std::erase(registry->entries, m_entry);
-    }
-
-private:
-    std::weak_ptr<InputdSource::Registry> m_registry;
-    std::shared_ptr<InputdSource::Registry::Entry> m_entry;
-};
-
 void logProblem(const QString& text) {
     logLine(QStringLiteral("🔴 [Input] ") + text);
 }
 } // namespace
 
 InputdSource::InputdSource(QString socketPath, std::chrono::milliseconds period, QObject* parent)
-    : QObject(parent), m_path(std::move(socketPath)), m_registry(std::make_shared<Registry>()),
-      m_countsPeriod(period) {
+    : QObject(parent), m_path(std::move(socketPath)), m_countsPeriod(period) {
     m_retry = new QTimer(this);
     m_retry->setInterval(retryInterval);
     m_retry->setTimerType(Qt::VeryCoarseTimer);
@@ -239,21 +212,6 @@ void InputdSource::readFrames() {
         if (!m_socket) // a handler may have ended the connection
             return;
     }
-}
-
-InputMonitor InputdSource::addMonitor(InputEventMask mask, InputHandler handler) {
-    if (!mask)
-        return nullptr;
-    auto entry = std::make_shared<Registry::Entry>(Registry::Entry{mask, std::move(handler)});
-    m_registry->entries.push_back(entry);
-    return std::make_unique<Handle>(m_registry, entry);
-}
-
-void InputdSource::deliver(const InputEvent& event) {
-    const auto entries = m_registry->entries; // a handler may remove monitors
-    for (const auto& entry : entries)
-        if (!entry->removed && entry->mask.testFlag(event.kind))
-            entry->handler(event);
 }
 
 } // namespace kelpling

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/InputSource.h"
+#include "platform/InputSourceBase.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -33,7 +33,7 @@ class UnixSocket;
 //   crosses the socket). Frames are taken at that rate, one a `countsPeriod`, with room for
 //   a few that arrive together (a busy moment here or there); counts beyond it did not come
 //   from a service that keeps that promise, and are dropped with a log line.
-class InputdSource final : public QObject, public InputSource {
+class InputdSource final : public QObject, public InputSourceBase {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds retryInterval{2000};
@@ -44,8 +44,6 @@ public:
     // Frames that may come together before the rate applies.
     static constexpr double countsBurst = 3;
 
-    struct Registry;
-
     // `period`: the service's period (0: frames are taken as fast as they come, for tests).
     explicit InputdSource(QString socketPath, std::chrono::milliseconds period = countsPeriod,
                           QObject* parent = nullptr);
@@ -55,7 +53,6 @@ public:
     // starting beside a running service counts from its first second.
     void connectNow(std::chrono::milliseconds timeout);
 
-    InputMonitor addMonitor(InputEventMask mask, InputHandler handler) override;
     bool isTrusted() const override { return m_state == State::Counting; }
     // A frame with travel is the pointer moving: PointerMoved monitors hear of it.
     bool wakesOnMotion() const override { return true; }
@@ -74,7 +71,7 @@ private:
     void readFrames();
     void lost();
     void setState(State state);
-    void deliver(const InputEvent& event);
+    bool accepts(InputEventMask) const override { return true; }
     void sendScreen();
 
     QString m_path;
@@ -82,7 +79,6 @@ private:
     QTimer* m_retry = nullptr;
     QByteArray m_buffer;
     State m_state = State::Unavailable;
-    std::shared_ptr<Registry> m_registry;
     std::function<void()> m_problemHandler;
     quint64 m_motionSerial = 0;
     std::chrono::milliseconds m_countsPeriod;

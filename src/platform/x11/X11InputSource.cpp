@@ -22,44 +22,6 @@
 namespace kelpling {
 namespace {
 
-struct MonitorEntry {
-    InputEventMask mask;
-    InputHandler handler;
-    bool removed = false;
-};
-
-// The installed monitors. Handles hold it weakly, so a handle that outlives its source
-// does nothing.
-struct Registry {
-    std::vector<std::shared_ptr<MonitorEntry>> entries;
-    std::function<void()> changed;
-
-    InputEventMask kinds() const {
-        InputEventMask all;
-        for (const auto& e : entries)
-            all |= e->mask;
-        return all;
-    }
-};
-
-class MonitorHandle final : public InputMonitorHandle {
-public:
-    MonitorHandle(std::weak_ptr<Registry> registry, std::shared_ptr<MonitorEntry> entry)
-        : m_registry(std::move(registry)), m_entry(std::move(entry)) {}
-    ~MonitorHandle() override {
-        m_entry->removed = true;
-        if (const auto registry = m_registry.lock()) {
-            std::erase(registry->entries, m_entry);
-            if (registry->changed)
-                registry->changed();
-        }
-    }
-
-private:
-    std::weak_ptr<Registry> m_registry;
-    std::shared_ptr<MonitorEntry> m_entry;
-};
-
 using EventMaskBits = std::vector<unsigned char>;
 
 EventMaskBits maskOf(std::initializer_list<int> types) {
@@ -81,7 +43,6 @@ struct X11InputSource::Private {
     std::function<void(void*)> eventHook;
     // The key codes of the server's modifier map, refreshed when the map changes.
     std::bitset<256> modifierKeys;
-    std::shared_ptr<Registry> registry = std::make_shared<Registry>();
 
     QSet<int> slavePointers;                   // every slave pointer device
     QHash<int, ScrollValuators> scrollDevices; // slave pointers that have scroll axes
@@ -118,13 +79,9 @@ X11InputSource::X11InputSource(std::unique_ptr<Private> priv) : d(std::move(priv
     refreshModifiers();
     d->notifier = new QSocketNotifier(ConnectionNumber(d->display), QSocketNotifier::Read, this);
     connect(d->notifier, &QSocketNotifier::activated, this, [this] { readEvents(); });
-    d->registry->changed = [this] {
-        updateSelection();
-    };
 }
 
 X11InputSource::~X11InputSource() {
-    d->registry->changed = nullptr;
     delete d->notifier;
     XCloseDisplay(d->display);
 }
@@ -141,17 +98,21 @@ bool X11InputSource::wakesOnMotion() const {
     return d->version >= 20;
 }
 
-InputMonitor X11InputSource::addMonitor(InputEventMask mask, InputHandler handler) {
+bool X11InputSource::accepts(InputEventMask mask) const {
     // Pointer motion is offered as the start of motion (see the class comment); travel
     // measured by the source is not.
-    if (d->version < 20 || !mask || mask.testFlag(InputEventKind::PointerTravel))
-        return nullptr;
-    if (mask.testFlag(InputEventKind::KeyDown) && !isTrusted())
-        return nullptr;
-    auto entry = std::make_shared<MonitorEntry>(MonitorEntry{mask, std::move(handler)});
-    d->registry->entries.push_back(entry);
+    if (d->version < 20 || mask.testFlag(InputEventKind::PointerTravel))
+        return false;
+    return !mask.testFlag(InputEventKind::KeyDown) || isTrusted();
+}
+
+void X11InputSource::monitorsChanged() {
     updateSelection();
-    return std::make_unique<MonitorHandle>(d->registry, entry);
+}
+
+CountingProblem X11InputSource::countingProblem() const {
+    // CountingProblem{} is None, a name Xlib's headers take for a macro.
+    return isTrusted() ? CountingProblem{} : CountingProblem::KeysNotCounted;
 }
 
 void* X11InputSource::display() const {
@@ -205,7 +166,7 @@ void X11InputSource::refreshModifiers() {
 }
 
 void X11InputSource::updateSelection() {
-    const InputEventMask kinds = d->registry->kinds();
+    const InputEventMask kinds = monitoredKinds();
     std::vector<int> masterTypes;
     if (kinds.testFlag(InputEventKind::KeyDown) && isTrusted())
         masterTypes.push_back(XI_RawKeyPress);
@@ -307,15 +268,6 @@ void X11InputSource::readQueuedLater() {
         d->readPending = false;
         readEvents();
     });
-}
-
-void X11InputSource::deliver(const InputEvent& event) {
-    // A handler may remove monitors: go through a copy.
-    const auto entries = d->registry->entries;
-    for (const auto& entry : entries) {
-        if (!entry->removed && entry->mask.testFlag(event.kind))
-            entry->handler(event);
-    }
 }
 
 void X11InputSource::readEvents() {

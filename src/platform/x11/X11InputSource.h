@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/InputSource.h"
+#include "platform/InputSourceBase.h"
 #include "platform/ScreenCoordinates.h"
 
 #include <QObject>
@@ -44,7 +44,7 @@ namespace kelpling {
 //   logical points (per screen, so every scale factor and mixed-DPI monitors come out in
 //   points) and then to global screen coordinates (origin at the bottom-left of the main
 //   screen, y upwards).
-class X11InputSource final : public QObject, public InputSource, public PointerLocation {
+class X11InputSource final : public QObject, public InputSourceBase, public PointerLocation {
     Q_OBJECT
 public:
     // The screens as Qt lays them out, the main (primary) one first; empty when unknown, in
@@ -60,8 +60,8 @@ public:
                                                 const QByteArray& displayName = {});
     ~X11InputSource() override;
 
-    InputMonitor addMonitor(InputEventMask mask, InputHandler handler) override;
     bool isTrusted() const override;
+    CountingProblem countingProblem() const override;
     bool wakesOnMotion() const override;
     std::optional<QPointF> currentLocation() const override;
 
@@ -86,7 +86,8 @@ private:
     void updateSelection();
     void refreshDevices();
     void refreshModifiers();
-    void deliver(const InputEvent& event);
+    bool accepts(InputEventMask mask) const override;
+    void monitorsChanged() override;
     void deliverScroll(const QPointF& travel);
 
     std::unique_ptr<Private> d;

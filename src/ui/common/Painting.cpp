@@ -1,5 +1,8 @@
 #include "ui/common/Painting.h"
 
+#include <QRegion>
+#include <QtMath>
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -8,7 +11,7 @@
 namespace kelpling {
 
 void paintShadow(QPainter& painter, const QRectF& rect, qreal radius, qreal blur,
-                 const QPointF& offset, const QColor& color) {
+                 const QPointF& offset, const QColor& color, ShapeAbove above) {
     if (blur <= 0 || color.alpha() == 0)
         return;
     // Stacked rings of equal opacity: the sum reaches `color` under the shape and falls off
@@ -21,6 +24,20 @@ void paintShadow(QPainter& painter, const QRectF& rect, qreal radius, qreal blur
     painter.setPen(Qt::NoPen);
     painter.setBrush(layer);
     const QRectF base = rect.translated(offset);
+    if (above == ShapeAbove::Opaque) {
+        // The shape's inside, less its rounded corners and two points for its antialiased edge:
+        // two whole-point rectangles, a cross.
+        const auto inside = [](const QRectF& r) {
+            const QRect whole(QPoint(qCeil(r.left()), qCeil(r.top())),
+                              QPoint(qFloor(r.right()) - 1, qFloor(r.bottom()) - 1));
+            return whole.isValid() ? QRegion(whole) : QRegion();
+        };
+        const qreal edge = 2;
+        const QRegion hidden = inside(rect.adjusted(radius, edge, -radius, -edge)) |
+                               inside(rect.adjusted(edge, radius, -edge, -radius));
+        const QRectF outer = base.adjusted(-blur - edge, -blur - edge, blur + edge, blur + edge);
+        painter.setClipRegion(QRegion(outer.toAlignedRect()) - hidden, Qt::IntersectClip);
+    }
     for (int i = 1; i <= steps; ++i) {
         const qreal grow = blur * i / steps;
         painter.drawRoundedRect(base.adjusted(-grow, -grow, grow, grow), radius + grow,

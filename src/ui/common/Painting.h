@@ -13,9 +13,13 @@ class QPainter;
 namespace kelpling {
 
 // A soft drop shadow for a rounded rectangle: the shape moved by `offset` and faded out
-// over `blur` pixels around it. Paint it before the shape itself.
+// over `blur` pixels around it. Paint it before the shape itself. `above`: when the shape
+// painted next is opaque, it hides everything under it, so the shadow skips the shape's inside (a
+// large card's shadow then costs its rim, not four times its area).
+enum class ShapeAbove { Opaque, SeeThrough };
 void paintShadow(QPainter& painter, const QRectF& rect, qreal radius, qreal blur,
-                 const QPointF& offset, const QColor& color);
+                 const QPointF& offset, const QColor& color,
+                 ShapeAbove above = ShapeAbove::SeeThrough);
 
 // One line of text: its advance width and its height (ascent + descent) in a font.
 qreal textWidth(const QFont& font, const QString& text);

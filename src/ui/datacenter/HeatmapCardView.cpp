@@ -50,7 +50,7 @@ void HeatmapCardView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     paintShadow(p, card, radius, 2 * m_scale, QPointF(0, 1 * m_scale),
-                QColor(0, 0, 0, qRound(255 * (dark ? 0.18 : 0.05))));
+                QColor(0, 0, 0, qRound(255 * (dark ? 0.18 : 0.05))), ShapeAbove::Opaque);
     const QColor border = dark ? withOpacity(hexColor(QStringLiteral("8B5CF6")), 0.18)
                                : withOpacity(hexColor(QStringLiteral("914BE2")), 0.05);
     p.setPen(QPen(border, 1));

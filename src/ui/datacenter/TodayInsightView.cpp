@@ -102,7 +102,7 @@ void TodayInsightView::paintEvent(QPaintEvent*) {
     const QColor shadow(0, 0, 0, qRound(255 * (dark ? 0.18 : 0.05)));
     for (const MetricCardView* card : m_cards)
         paintShadow(p, QRectF(card->geometry()), MetricCardView::cornerRadius * s, 2 * s,
-                    QPointF(0, 1 * s), shadow);
+                    QPointF(0, 1 * s), shadow, ShapeAbove::Opaque);
 }
 
 } // namespace kelpling

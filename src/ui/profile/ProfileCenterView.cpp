@@ -260,7 +260,7 @@ void ProfileCenterView::paintEvent(QPaintEvent*) {
     const QRectF pill = pillRect();
     QColor shadow(0, 0, 0);
     shadow.setAlphaF(dark ? 0.35f : 0.25f);
-    paintShadow(p, pill, pill.height() / 2, 4 * s, QPointF(0, 4 * s), shadow);
+    paintShadow(p, pill, pill.height() / 2, 4 * s, QPointF(0, 4 * s), shadow, ShapeAbove::Opaque);
     QPainterPath capsule;
     capsule.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     p.fillPath(capsule, dark ? hexColor(QStringLiteral("1E232D")) : QColor(Qt::white));

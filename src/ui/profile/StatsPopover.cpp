@@ -22,7 +22,7 @@ QString countingNote(CountingProblem problem) {
     switch (problem) {
     case CountingProblem::None:
         break;
-    case CountingProblem::KeysNeedXInput22:
+    case CountingProblem::KeysNotCounted:
         return text::get(text::Key::counting_note_keys_need_xinput);
     case CountingProblem::NoBackend:
         return text::get(text::Key::counting_note_no_backend);

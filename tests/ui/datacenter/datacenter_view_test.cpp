@@ -2,6 +2,7 @@
 #include "pet/Theme.h"
 #include "support/StoreFixtures.h"
 #include "text/Texts.h"
+#include "ui/common/Painting.h"
 #include "ui/common/Popover.h"
 #include "ui/common/Symbol.h"
 #include "ui/datacenter/BusiestDaySummaryItem.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -373,4 +375,37 @@ TEST(DataCenterView, FollowsTheAppearanceAndTheStoreAtTheNextRedraw) {
     EXPECT_EQ(pixelAt(render(view, 1), view, *heatmap, todayCell), hexColor("CCA4E1"));
     EXPECT_EQ(view.todayInsight()->cards()[0]->totalValue(), 1);
     EXPECT_EQ(view.todayInsight()->cards()[1]->totalValue(), 8000);
+}
+
+// A shadow under an opaque card skips the card's inside; what shows is the same, at every
+// scale a screen may have and in both appearances' strengths.
+TEST(CardShadow, UnderAnOpaqueCardOnlyTheRimIsPaintedAndTheResultIsTheSame) {
+    struct Row {
+        qreal dpr;
+        qreal radius;
+        qreal blur;
+        QPointF offset;
+        int alpha;
+    };
+    const Row rows[] = {
+        {1, 19, 2, {0, 1}, 13},   {2, 19, 2, {0, 1}, 46},   {1.25, 12, 2.5, {0, 1.25}, 46},
+        {1.5, 20, 4, {0, 4}, 64}, {2, 20.5, 4, {0, 4}, 89}, {3, 4, 6, {2, 3}, 200},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.dpr);
+        const auto paint = [&](ShapeAbove above) {
+            QImage image(QSize(200, 120) * r.dpr, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(r.dpr);
+            image.fill(QColor(0xF4, 0xF1, 0xFA));
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            const QRectF card(20.5, 15.25, 150, 80);
+            paintShadow(p, card, r.radius, r.blur, r.offset, QColor(0, 0, 0, r.alpha), above);
+            p.setPen(QPen(QColor(0x91, 0x4B, 0xE2, 13), 1));
+            p.setBrush(Qt::white);
+            p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), r.radius, r.radius);
+            return image;
+        };
+        EXPECT_EQ(paint(ShapeAbove::Opaque), paint(ShapeAbove::SeeThrough));
+    }
 }

@@ -91,7 +91,7 @@ TEST(StatsPopoverHover, ALineSaysWhatIsNotCountedAndThePopoverGrowsForIt) {
     const int plain = f.content->sizeHint().height();
     EXPECT_TRUE(f.content->countingNoteText().isEmpty());
     for (CountingProblem problem :
-         {CountingProblem::KeysNeedXInput22, CountingProblem::NoBackend,
+         {CountingProblem::KeysNotCounted, CountingProblem::NoBackend,
           CountingProblem::ServiceMissing, CountingProblem::ServiceRefused}) {
         f.content->setCountingNote(countingNote(problem));
         EXPECT_FALSE(f.content->countingNoteText().isEmpty());

@@ -135,7 +135,7 @@ TEST(AppDelegate, TheAlertSaysWhatIsReallyCountedInThisSession) {
         text::Key message;
     };
     const Case cases[] = {
-        {CountingProblem::KeysNeedXInput22, text::Key::accessibility_permission_title,
+        {CountingProblem::KeysNotCounted, text::Key::accessibility_permission_title,
          text::Key::accessibility_permission_message},
         {CountingProblem::ServiceMissing, text::Key::counting_unavailable_title,
          text::Key::counting_service_missing_message},
