@@ -28,12 +28,25 @@ QWidget* ProfileCenterWindowManager::dataCenterTab(const DataCenterContext& cont
     return new DataCenterView(context, scale, 24 * scale, parent);
 }
 
+namespace {
+const ActivityHistory*& shownHistory() {
+    static const ActivityHistory* shown = nullptr;
+    return shown;
+}
+} // namespace
+
+void ProfileCenterWindowManager::setShownHistory(const ActivityHistory* history) {
+    shownHistory() = history;
+}
+
 ProfileCenterWindowManager& ProfileCenterWindowManager::shared() {
     using Tab = ProfileCenterView::Tab;
     static auto* manager = new ProfileCenterWindowManager(
         [](Tab tab, double scale, QWidget* parent) -> QWidget* {
             if (tab == Tab::dataCenter)
-                return dataCenterTab(DataCenterContext::shared(), scale, parent);
+                return dataCenterTab(DataCenterContext{&UnifiedDataManager::shared(),
+                                                       Platform::current().clock, shownHistory()},
+                                     scale, parent);
             const Platform& platform = Platform::current();
             return new SkinsView(SkinManager::shared(), std::make_shared<UpdateService>(platform),
                                  *platform.desktop, *platform.defaults, BundleInfo::current(),

@@ -24,6 +24,8 @@ public:
     static QWidget* dataCenterTab(const DataCenterContext& context, double scale, QWidget* parent);
     ~ProfileCenterWindowManager();
     static ProfileCenterWindowManager& shared();
+    // What the data center tab shows (kept by the caller; null: this computer's store).
+    static void setShownHistory(const ActivityHistory* history);
 
     void showProfileCenter();
     // Runs once on the window when it is made (more header buttons, say).

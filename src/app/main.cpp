@@ -10,6 +10,8 @@
 #include "data/UnifiedDataManager.h"
 #include "input/GlobalEventMonitor.h"
 #include "pet/FloatingPetView.h"
+#include "pet/PetViewModel.h"
+#include "pet/PetVisualView.h"
 #include "pet/SkinManager.h"
 #include "platform/AppPaths.h"
 #include "platform/CalendarDayWatcher.h"
@@ -47,6 +49,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -130,9 +133,9 @@ void runSaveAtExit() {
     if (auto save = std::exchange(saveAtExit(), nullptr))
         save();
 }
-} // namespace
 
-int main(int argc, char** argv) {
+// Before anything else: the process's own settings.
+void prepareProcess() {
     // Standard output may be a pipe whose reader has gone: a log line must never end the
     // program (a write then fails with EPIPE instead).
     std::signal(SIGPIPE, SIG_IGN);
@@ -144,27 +147,25 @@ int main(int argc, char** argv) {
         if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir)
             qputenv("HOME", account->pw_dir);
     }
-    // --help, --version and --export work without a display and end here.
+}
+
+// --help, --version and --export work without a display: their exit status, or nullopt to
+// run the program.
+std::optional<int> runCommandLineIfAsked(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    if (const CommandLine commandLine = parseCommandLine(arguments);
-        commandLine.action != CommandLine::Action::Run)
-        return runCommandLine(
-            commandLine, AppPaths::standard().applicationSupport + u'/' + ActivityFiles::folderName,
-            syncSettings(), stdout, stderr);
+    const CommandLine commandLine = parseCommandLine(arguments);
+    if (commandLine.action == CommandLine::Action::Run)
+        return std::nullopt;
+    return runCommandLine(
+        commandLine, AppPaths::standard().applicationSupport + u'/' + ActivityFiles::folderName,
+        syncSettings(), stdout, stderr);
+}
 
-    if (!hasDisplay()) {
-        std::fputs("kelpling: there is no display to show the pet on (DISPLAY is not set); "
-                   "start Kelpling inside a desktop session.\n",
-                   stderr);
-        return 1;
-    }
-
-    // One copy per user and display: a second start shows the first one's profile center and
-    // ends before it touches any file of the first.
-    SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
-                            displayName());
+// One copy per user and display: a second start shows the first one's profile center and
+// ends before it touches any file of the first. Its exit status, or nullopt to go on.
+std::optional<int> claimOrHandOver(SingleInstance& instance) {
     QString claimError;
     switch (instance.claim(&claimError)) {
     case SingleInstance::Claim::Running:
@@ -185,15 +186,19 @@ int main(int argc, char** argv) {
     case SingleInstance::Claim::First:
         break;
     }
+    return std::nullopt;
+}
 
-    // On a Wayland session the windows go through Xwayland, where desktops honour "keep
-    // above" for the pet; counting comes from the input service either way.
-    const SessionKind session = sessionKindOf(environment);
+// On a Wayland session the windows go through Xwayland, where desktops honour "keep above"
+// for the pet; counting comes from the input service either way.
+void preferXwayland(SessionKind session) {
     if (session == SessionKind::Wayland && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
         !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+}
 
-    QApplication app(argc, argv);
+// Names, texts and look of the application.
+void setUpApplication(QApplication& app) {
     QCoreApplication::setOrganizationName(QStringLiteral("Kelpling"));
     QCoreApplication::setApplicationName(QStringLiteral("Kelpling"));
     QGuiApplication::setApplicationDisplayName(text::appDisplayName());
@@ -202,6 +207,93 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     text::installTranslations(app);
     applyAppearanceChoice();
+}
+
+// The pet window, its pupils following the pointer, and its popover built at the first
+// hover.
+std::function<FloatingPetView*()> petViewFactory(const Platform& platform, SyncController& sync) {
+    return [clock = platform.clock, timers = platform.timers, &sync] {
+        auto* pet =
+            new FloatingPetView(new PetViewModel(GlobalEventMonitor::shared(),
+                                                 UnifiedDataManager::shared(), *clock, *timers),
+                                new PetVisualView(SkinManager::shared()));
+        new StatsPopoverController(
+            *pet,
+            [&sync] {
+                StatsPopoverSources sources;
+                sources.launchAtLogin = &LaunchAtLoginManager::shared();
+                sources.monitor = &GlobalEventMonitor::shared();
+                sources.store = &UnifiedDataManager::shared();
+                sources.allToday = [&sync] {
+                    return sync.allToday();
+                };
+                sources.showProfileCenter = [] {
+                    ProfileCenterWindowManager::shared().showProfileCenter();
+                };
+                sources.quit = [] {
+                    QCoreApplication::quit();
+                };
+                StatsPopoverView* content = makeStatsPopoverContent(sources);
+                QObject::connect(&sync, &SyncController::stateChanged, content,
+                                 &StatsPopoverView::refreshAllComputersToday);
+                return content;
+            },
+            *timers, pet);
+        return pet;
+    };
+}
+
+// SIGTERM, SIGINT, SIGHUP and the session's end run the same orderly quit as the popover's
+// quit button: the delegate's termination steps, then the store's flush, so no count is
+// lost.
+void saveOnEveryQuit(QApplication& app, AppDelegate& delegate, UnifiedDataManager& store,
+                     SyncController& sync) {
+    UnifiedDataManager* const kept = &store;
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [kept] { kept->flush(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [d = &delegate, kept, s = &sync] {
+        d->applicationWillTerminate();
+        kept->flush();
+        s->flush();
+    });
+}
+
+// Counts that cannot be kept are said: one alert at the first failure (from the event loop,
+// never inside the store's own call), and the popover's line while it lasts.
+void tellSaveFailures(Desktop& desktop, UnifiedDataManager& store) {
+    QObject::connect(&store, &UnifiedDataManager::saveFailedChanged, qApp,
+                     [&desktop, &store, alerted = false](bool failed) mutable {
+                         if (!failed || alerted)
+                             return;
+                         alerted = true;
+                         QTimer::singleShot(0, qApp, [&desktop, &store] {
+                             showSaveFailureAlert(desktop, store.saveFailure());
+                         });
+                     });
+    if (store.saveFailed())
+        QTimer::singleShot(
+            1500, qApp, [&desktop, &store] { showSaveFailureAlert(desktop, store.saveFailure()); });
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    prepareProcess();
+    if (const auto status = runCommandLineIfAsked(argc, argv))
+        return *status;
+    if (!hasDisplay()) {
+        std::fputs("kelpling: there is no display to show the pet on (DISPLAY is not set); "
+                   "start Kelpling inside a desktop session.\n",
+                   stderr);
+        return 1;
+    }
+
+    SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
+                            displayName());
+    if (const auto status = claimOrHandOver(instance))
+        return *status;
+    const SessionKind session = sessionKindOf(environment);
+    preferXwayland(session);
+    QApplication app(argc, argv);
+    setUpApplication(app);
 
     // Desktop services.
     Platform platform = Platform::current();
@@ -251,52 +343,11 @@ int main(int argc, char** argv) {
     deps.skins = &SkinManager::shared();
     // Several computers, one history: the sync folder, when one is set.
     SyncController sync(*platform.defaults, store, QSysInfo::machineHostName());
-    DataCenterContext::installShown(&sync.shown());
+    ProfileCenterWindowManager::setShownHistory(&sync.shown());
     ProfileCenterWindowManager::shared().setWindowSetup(
         [&sync](ProfileCenterView& view) { addSyncButtons(view, sync); });
 
-    deps.makePetView = [timers = platform.timers, &sync] {
-        auto* pet = new FloatingPetView;
-        // The popover is built at the first hover.
-        new StatsPopoverController(
-            *pet,
-            [&sync] {
-                auto* content = new StatsPopoverView(
-                    LaunchAtLoginManager::shared(),
-                    [] { ProfileCenterWindowManager::shared().showProfileCenter(); },
-                    [] { QCoreApplication::quit(); });
-                // What is not counted, or not kept, said where the counts are.
-                GlobalEventMonitor& monitor = GlobalEventMonitor::shared();
-                UnifiedDataManager& store = UnifiedDataManager::shared();
-                const auto note = [content, &monitor, &store] {
-                    QStringList lines;
-                    if (const QString counting = countingNote(monitor.countingProblem());
-                        !counting.isEmpty())
-                        lines << counting;
-                    if (store.saveFailed())
-                        lines << text::format(text::Key::save_problem_note, {store.saveFailure()});
-                    content->setCountingNote(lines.join(u'\n'));
-                };
-                note();
-                QObject::connect(&monitor, &GlobalEventMonitor::countingProblemChanged, content,
-                                 note);
-                QObject::connect(&store, &UnifiedDataManager::saveFailedChanged, content, note);
-                // With a sync folder, one more line: all computers' today.
-                const auto all = [content, &sync] {
-                    if (const auto today = sync.allToday())
-                        content->setAllComputersToday(today->keystrokes, today->mouseDistance,
-                                                      today->scrollLaps, today->mouseClicks);
-                    else
-                        content->hideAllComputersToday();
-                };
-                all();
-                QObject::connect(&store, &UnifiedDataManager::todayDataChanged, content, all);
-                QObject::connect(&sync, &SyncController::stateChanged, content, all);
-                return content;
-            },
-            *timers, pet);
-        return pet;
-    };
+    deps.makePetView = petViewFactory(platform, sync);
     AppDelegate delegate(std::move(deps));
 
     UpdateService updateService(platform);
@@ -314,15 +365,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kelpling: later copies cannot reach this one: %s\n",
                      qPrintable(listenError));
 
-    // SIGTERM, SIGINT, SIGHUP and the session's end run the same orderly quit as the
-    // popover's quit button: the delegate's termination steps, then the store's flush, so
-    // no count is lost.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&store] { store.flush(); });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&] {
-        delegate.applicationWillTerminate();
-        store.flush();
-        sync.flush();
-    });
+    saveOnEveryQuit(app, delegate, store, sync);
 
     QTimer::singleShot(0, &delegate, [&delegate] {
         delegate.applicationDidFinishLaunching();
@@ -332,20 +375,7 @@ int main(int argc, char** argv) {
             QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/icons/app-icon.svg")));
         });
     });
-    // Counts that cannot be kept are said: one alert at the first failure (from the event
-    // loop, never inside the store's own call), and the popover's line while it lasts.
-    QObject::connect(&store, &UnifiedDataManager::saveFailedChanged, &app,
-                     [&desktop, &store, alerted = false](bool failed) mutable {
-                         if (!failed || alerted)
-                             return;
-                         alerted = true;
-                         QTimer::singleShot(0, qApp, [&desktop, &store] {
-                             showSaveFailureAlert(desktop, store.saveFailure());
-                         });
-                     });
-    if (store.saveFailed())
-        QTimer::singleShot(
-            1500, qApp, [&desktop, &store] { showSaveFailureAlert(desktop, store.saveFailure()); });
+    tellSaveFailures(desktop, store);
 
     const int status = app.exec();
     // A final save that failed is a failure of the whole run.

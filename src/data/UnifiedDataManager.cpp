@@ -70,12 +70,6 @@ void UnifiedDataManager::writeInBackground() {
         [this](const ActivityFiles::HistoryFileWrite& result) { historyWritten(result); });
 }
 
-UnifiedDataManager& UnifiedDataManager::shared() {
-    // Lives to the end of the process.
-    static auto* store = new UnifiedDataManager(Platform::current());
-    return *store;
-}
-
 // ---- counting ----------------------------------------------------------------------------
 
 void UnifiedDataManager::recordKeystroke() {

@@ -35,7 +35,8 @@ public:
     explicit UnifiedDataManager(const Platform& platform, QObject* parent = nullptr);
     ~UnifiedDataManager() override;
 
-    // The process-wide store on the installed platform, created on first use.
+    // The process-wide store: made by the composition root (src/app/SharedInstances.cpp)
+    // on first use and never destroyed. Everything else gets it through its constructor.
     static UnifiedDataManager& shared();
 
     // ---- published ----

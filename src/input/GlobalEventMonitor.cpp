@@ -2,7 +2,6 @@
 
 #include "data/UnifiedDataManager.h"
 #include "platform/AppWindows.h"
-#include "platform/Platform.h"
 
 #include <QPointer>
 
@@ -35,13 +34,6 @@ void GlobalEventMonitor::followProblems() {
 
 GlobalEventMonitor::~GlobalEventMonitor() {
     m_input.source->setProblemHandler(nullptr);
-}
-
-GlobalEventMonitor& GlobalEventMonitor::shared() {
-    // Lives to the end of the process, like the store it records into.
-    static auto* monitor = new GlobalEventMonitor(
-        InputPlatform::current(), *Platform::current().timers, UnifiedDataManager::shared());
-    return *monitor;
 }
 
 bool GlobalEventMonitor::isTrusted() const {

@@ -56,8 +56,8 @@ public:
                        QObject* parent = nullptr);
     ~GlobalEventMonitor() override;
 
-    // The process-wide monitor on the installed input platform and timers, recording into
-    // the shared store; created on first use, never destroyed.
+    // The process-wide monitor: made by the composition root (src/app/SharedInstances.cpp)
+    // on first use and never destroyed. Everything else gets it through its constructor.
     static GlobalEventMonitor& shared();
 
     // ---- published ----

@@ -34,9 +34,6 @@ int FloatingPetView::sizeFor(double scale) {
     return qRound(kSize * scale);
 }
 
-FloatingPetView::FloatingPetView(QWidget* parent)
-    : FloatingPetView(new PetViewModel(), new PetVisualView(), parent) {}
-
 void FloatingPetView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     updateShape();

@@ -24,8 +24,6 @@ public:
 
     // Takes ownership of the view model and the visual (both are reparented).
     FloatingPetView(PetViewModel* viewModel, PetVisualView* visual, QWidget* parent = nullptr);
-    // On the shared sources.
-    explicit FloatingPetView(QWidget* parent = nullptr);
 
     PetViewModel& viewModel() const { return *m_viewModel; }
     PetVisualView& visual() const { return *m_visual; }

@@ -4,7 +4,6 @@
 #include "input/GlobalEventMonitor.h"
 #include "pet/Theme.h"
 #include "platform/Clock.h"
-#include "platform/Platform.h"
 
 #include <cmath>
 
@@ -44,10 +43,6 @@ PetViewModel::PetViewModel(GlobalEventMonitor& eventMonitor, UnifiedDataManager&
     updateGradient();
     m_gradientTimer = timers.every(60s, this, [this] { updateGradient(); });
 }
-
-PetViewModel::PetViewModel(QObject* parent)
-    : PetViewModel(GlobalEventMonitor::shared(), UnifiedDataManager::shared(),
-                   *Platform::current().clock, *Platform::current().timers, parent) {}
 
 PetViewModel::~PetViewModel() = default;
 

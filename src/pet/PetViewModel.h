@@ -36,8 +36,6 @@ class PetViewModel : public QObject {
 public:
     PetViewModel(GlobalEventMonitor& eventMonitor, UnifiedDataManager& dataManager,
                  const Clock& clock, Timers& timers, QObject* parent = nullptr);
-    // On the shared monitor and store and the installed platform.
-    explicit PetViewModel(QObject* parent = nullptr);
     ~PetViewModel() override;
 
     QPointF mousePosition() const { return m_mousePosition; }

@@ -96,8 +96,6 @@ PetVisualView::PetVisualView(SkinManager& skins, QWidget* parent)
     };
 }
 
-PetVisualView::PetVisualView(QWidget* parent) : PetVisualView(SkinManager::shared(), parent) {}
-
 void PetVisualView::setInputs(QPointF mousePosition, QPointF windowPosition,
                               const LinearGradient& backgroundColor, double rotationAngle) {
     // The gradient and the angle are inputs only: the pet is neither tinted nor rotated. So

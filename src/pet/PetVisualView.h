@@ -33,7 +33,6 @@ public:
     static constexpr double kPupilDiameter = 4.5;
 
     explicit PetVisualView(SkinManager& skins, QWidget* parent = nullptr);
-    explicit PetVisualView(QWidget* parent = nullptr);
 
     // Inputs, set by the owner on every change of the view model.
     void setInputs(QPointF mousePosition, QPointF windowPosition,

@@ -99,13 +99,6 @@ void SkinManager::setPetScale(double scale) {
     Q_EMIT petScaleChanged(scale);
 }
 
-SkinManager& SkinManager::shared() {
-    static auto* manager = new SkinManager(*Platform::current().defaults, nullptr,
-                                           Platform::current().paths.applicationSupport +
-                                               QStringLiteral("/Kelpling/Skins"));
-    return *manager;
-}
-
 QList<PetSkin> SkinManager::skins() const {
     return allSkins() + m_userSkins;
 }

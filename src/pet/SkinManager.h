@@ -74,6 +74,8 @@ public:
     // watched, so files that come, change or go are seen at once.
     explicit SkinManager(UserDefaults& defaults, QObject* parent = nullptr,
                          const QString& userSkinsFolder = {});
+    // The process-wide skin manager: made by the composition root (src/app/SharedInstances.cpp)
+    // on first use and never destroyed. Everything else gets it through its constructor.
     static SkinManager& shared();
 
     QString currentSkinId() const { return m_currentSkinId; }

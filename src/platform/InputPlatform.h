@@ -13,7 +13,8 @@ struct InputPlatform {
     PointerLocation* pointer = nullptr;
     AppWindows* windows = nullptr;
 
-    // The installed services; every field is set.
+    // The installed services, for the composition root only (src/app/SharedInstances.cpp);
+    // every field is set.
     static InputPlatform current();
     // Fields left null keep the stand-in.
     static void install(const InputPlatform& platform);

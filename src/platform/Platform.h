@@ -11,8 +11,9 @@ class NotificationCenter;
 class LoginItem;
 class Desktop;
 
-// The operating-system services that the logic takes from its surroundings. main()
-// installs the real ones; tests build their own and hand them to constructors.
+// The operating-system services that the logic takes from its surroundings, handed to
+// constructors. The composition root builds the program's own (src/app/SharedInstances.cpp);
+// tests build theirs.
 struct Platform {
     Clock* clock = nullptr;
     Timers* timers = nullptr;
@@ -23,7 +24,8 @@ struct Platform {
     LoginItem* loginItem = nullptr;              // programs started at login (main() installs it)
     Desktop* desktop = nullptr;                  // alerts, addresses, screens (main() installs it)
 
-    // The installed platform; the standard one is built on first use.
+    // The program's platform, for the composition root only: the standard one, built on
+    // first use, until main() installs the finished one.
     static Platform& current();
     static void install(const Platform& platform);
 };

@@ -68,12 +68,6 @@ AnalyticsService::AnalyticsService(const Platform& platform, const BundleInfo& b
 
 AnalyticsService::~AnalyticsService() = default;
 
-AnalyticsService& AnalyticsService::shared() {
-    // Lives to the end of the process.
-    static auto* service = new AnalyticsService(Platform::current());
-    return *service;
-}
-
 QString AnalyticsService::currentDayKey() const {
     // QDateTime formats with the C locale: Gregorian calendar, ASCII digits.
     return m_platform.clock->now().toString(QStringLiteral("yyyy-MM-dd"));

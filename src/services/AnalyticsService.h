@@ -40,7 +40,8 @@ public:
                               QObject* parent = nullptr);
     ~AnalyticsService() override;
 
-    // The process-wide service on the installed platform, created on first use.
+    // The process-wide service: made by the composition root (src/app/SharedInstances.cpp)
+    // on first use and never destroyed. Everything else gets it through its constructor.
     static AnalyticsService& shared();
 
     // Sends today's heartbeat unless it is off or already accepted today. Returns at once;

@@ -1,7 +1,6 @@
 #include "services/LaunchAtLoginManager.h"
 
 #include "platform/LoginItem.h"
-#include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 
 namespace kelpling {
@@ -15,13 +14,6 @@ LaunchAtLoginManager::LaunchAtLoginManager(UserDefaults& defaults, LoginItem& lo
         m_isEnabled = false;
         m_defaults.setValue(launchAtLoginKey, false);
     }
-}
-
-LaunchAtLoginManager& LaunchAtLoginManager::shared() {
-    // main() installs the desktop's login items with the platform.
-    static auto* manager =
-        new LaunchAtLoginManager(*Platform::current().defaults, *Platform::current().loginItem);
-    return *manager;
 }
 
 void LaunchAtLoginManager::setIsEnabled(bool enabled) {

@@ -31,6 +31,68 @@ EventMaskBits maskOf(std::initializer_list<int> types) {
     return bits;
 }
 
+InputEvent scrollEvent(const QPointF& travel) {
+    InputEvent e;
+    e.kind = InputEventKind::Scroll;
+    e.scrollingDeltaX = travel.x();
+    e.scrollingDeltaY = travel.y();
+    return e;
+}
+
+// One decoder per kind of raw event: what it means for the counts, if anything.
+
+std::optional<InputEvent> keyEvent(const XIRawEvent& raw, const std::bitset<256>& modifierKeys) {
+    // The key code is compared with the modifier map and dropped: which key it was is never
+    // kept.
+    if (raw.detail >= 0 && unsigned(raw.detail) < modifierKeys.size() &&
+        modifierKeys.test(unsigned(raw.detail)))
+        return std::nullopt;
+    InputEvent e;
+    e.kind = InputEventKind::KeyDown;
+    e.isRepeat = (raw.flags & XIKeyRepeat) != 0;
+    return e;
+}
+
+std::optional<InputEvent> buttonEvent(const XIRawEvent& raw, const QSet<int>& rawMotionDevices) {
+    const QPointF travel = wheelButtonTravel(raw.detail);
+    if (travel.isNull()) {
+        if (raw.detail <= 0)
+            return std::nullopt;
+        InputEvent click;
+        click.kind = InputEventKind::Click;
+        return click;
+    }
+    // A click the server made up from scroll valuators that are read directly.
+    if ((raw.flags & XIPointerEmulated) && rawMotionDevices.contains(raw.sourceid))
+        return std::nullopt;
+    return scrollEvent(travel);
+}
+
+std::optional<InputEvent> motionEvent(const XIRawEvent& raw, const QSet<int>& slavePointers,
+                                      QHash<int, ScrollValuators>& scrollDevices) {
+    if (!slavePointers.contains(raw.deviceid) && !scrollDevices.contains(raw.deviceid)) {
+        // A master pointer's motion: the pointer started moving.
+        InputEvent moved;
+        moved.kind = InputEventKind::PointerMoved;
+        return moved;
+    }
+    // Selected only for devices with scroll axes. Valuator motion that the server made up
+    // from a wheel button press is counted as that press.
+    auto device = scrollDevices.find(raw.sourceid);
+    if (device == scrollDevices.end() || (raw.flags & XIPointerEmulated))
+        return std::nullopt;
+    QList<std::pair<int, double>> values;
+    const double* value = raw.valuators.values;
+    for (int bit = 0; bit < raw.valuators.mask_len * 8; ++bit) {
+        if (XIMaskIsSet(raw.valuators.mask, bit))
+            values.append({bit, *value++});
+    }
+    const QPointF travel = device->travel(values);
+    if (travel.isNull())
+        return std::nullopt;
+    return scrollEvent(travel);
+}
+
 } // namespace
 
 struct X11InputSource::Private {
@@ -296,77 +358,32 @@ void X11InputSource::readEvents() {
         }
         if (!XGetEventData(d->display, cookie))
             continue;
+        const auto& raw = *static_cast<const XIRawEvent*>(cookie->data);
+        std::optional<InputEvent> counted;
         switch (cookie->evtype) {
-        case XI_RawKeyPress: {
-            // The key code is compared with the modifier map and dropped: which key it was is
-            // never kept.
-            const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
-            if (raw->detail >= 0 && unsigned(raw->detail) < d->modifierKeys.size() &&
-                d->modifierKeys.test(unsigned(raw->detail)))
-                break;
-            InputEvent e;
-            e.kind = InputEventKind::KeyDown;
-            e.isRepeat = (raw->flags & XIKeyRepeat) != 0;
-            deliver(e);
+        case XI_RawKeyPress:
+            counted = keyEvent(raw, d->modifierKeys);
             break;
-        }
-        case XI_RawButtonPress: {
-            const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
-            const QPointF travel = wheelButtonTravel(raw->detail);
-            if (travel.isNull()) {
-                if (raw->detail > 0) {
-                    InputEvent click;
-                    click.kind = InputEventKind::Click;
-                    deliver(click);
-                }
-                break;
-            }
-            // A click the server made up from scroll valuators that are read directly.
-            if ((raw->flags & XIPointerEmulated) && d->rawMotionDevices.contains(raw->sourceid))
-                break;
-            deliverScroll(travel);
+        case XI_RawButtonPress:
+            counted = buttonEvent(raw, d->rawMotionDevices);
             break;
-        }
-        case XI_RawMotion: {
+        case XI_RawMotion:
             sawMotion = true;
-            const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
-            if (!d->slavePointers.contains(raw->deviceid) &&
-                !d->scrollDevices.contains(raw->deviceid)) {
-                // A master pointer's motion: the pointer started moving.
-                InputEvent moved;
-                moved.kind = InputEventKind::PointerMoved;
-                deliver(moved);
-                break;
-            }
-            // Selected only for devices with scroll axes. Valuator motion that the server
-            // made up from a wheel button press is counted as that press.
-            auto device = d->scrollDevices.find(raw->sourceid);
-            if (device == d->scrollDevices.end() || (raw->flags & XIPointerEmulated))
-                break;
-            QList<std::pair<int, double>> values;
-            const double* value = raw->valuators.values;
-            for (int bit = 0; bit < raw->valuators.mask_len * 8; ++bit) {
-                if (XIMaskIsSet(raw->valuators.mask, bit))
-                    values.append({bit, *value++});
-            }
-            const QPointF travel = device->travel(values);
-            if (!travel.isNull())
-                deliverScroll(travel);
+            counted = motionEvent(raw, d->slavePointers, d->scrollDevices);
             break;
-        }
         case XI_HierarchyChanged:
             devicesChanged = true;
             break;
-        case XI_DeviceChanged: {
-            const auto* changed = static_cast<const XIDeviceChangedEvent*>(cookie->data);
-            if (changed->reason == XIDeviceChange)
-                devicesChanged = true;
+        case XI_DeviceChanged:
+            devicesChanged |=
+                static_cast<const XIDeviceChangedEvent*>(cookie->data)->reason == XIDeviceChange;
             break;
-        }
         default:
             break;
         }
         XFreeEventData(d->display, cookie);
+        if (counted)
+            deliver(*counted);
     }
     d->reading = false;
 
@@ -388,14 +405,6 @@ void X11InputSource::readEvents() {
         return;
     }
     readQueuedLater();
-}
-
-void X11InputSource::deliverScroll(const QPointF& travel) {
-    InputEvent e;
-    e.kind = InputEventKind::Scroll;
-    e.scrollingDeltaX = travel.x();
-    e.scrollingDeltaY = travel.y();
-    deliver(e);
 }
 
 } // namespace kelpling

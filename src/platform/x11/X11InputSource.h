@@ -88,7 +88,6 @@ private:
     void refreshModifiers();
     bool accepts(InputEventMask mask) const override;
     void monitorsChanged() override;
-    void deliverScroll(const QPointF& travel);
 
     std::unique_ptr<Private> d;
 };

@@ -1,18 +1,6 @@
 #include "ui/datacenter/DataCenterContext.h"
 
 namespace kelpling {
-namespace {
-const ActivityHistory* g_shown = nullptr;
-} // namespace
-
-DataCenterContext DataCenterContext::shared() {
-    return {&UnifiedDataManager::shared(), Platform::current().clock, g_shown};
-}
-
-void DataCenterContext::installShown(const ActivityHistory* history) {
-    g_shown = history;
-}
-
 const ActivityHistory& DataCenterContext::shown() const {
     return history ? *history : ThisComputer::of(*store);
 }

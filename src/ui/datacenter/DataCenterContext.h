@@ -3,7 +3,6 @@
 #include "data/ActivityHistory.h"
 #include "data/UnifiedDataManager.h"
 #include "platform/Clock.h"
-#include "platform/Platform.h"
 
 #include <QDateTime>
 
@@ -19,12 +18,6 @@ struct DataCenterContext {
     const Clock* clock = nullptr;
     // What is shown; null: this computer's store.
     const ActivityHistory* history = nullptr;
-
-    // The process-wide store on the installed platform's clock, showing what installShown()
-    // installed.
-    static DataCenterContext shared();
-    // What the process-wide context shows (kept by the caller; null: this computer's store).
-    static void installShown(const ActivityHistory* history);
 
     const ActivityHistory& shown() const;
     // The sync folder's computers while all of them are shown (each one's share of a day);

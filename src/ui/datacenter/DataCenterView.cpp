@@ -10,9 +10,6 @@
 
 namespace kelpling {
 
-DataCenterView::DataCenterView(qreal scale, qreal horizontalPadding, QWidget* parent)
-    : DataCenterView(DataCenterContext::shared(), scale, horizontalPadding, parent) {}
-
 DataCenterView::DataCenterView(const DataCenterContext& context, qreal scale,
                                qreal horizontalPadding, QWidget* parent)
     : QWidget(parent), m_context(context), m_scale(scale), m_horizontalPadding(horizontalPadding),

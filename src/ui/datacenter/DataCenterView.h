@@ -25,8 +25,6 @@ public:
     static constexpr qreal topPadding = 13;
     static constexpr qreal bottomPadding = 20;
 
-    // On the process-wide store and the installed platform's clock.
-    DataCenterView(qreal scale, qreal horizontalPadding, QWidget* parent = nullptr);
     DataCenterView(const DataCenterContext& context, qreal scale, qreal horizontalPadding,
                    QWidget* parent = nullptr);
     ~DataCenterView() override;

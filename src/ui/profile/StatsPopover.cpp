@@ -1,5 +1,7 @@
 #include "ui/profile/StatsPopover.h"
 
+#include "data/UnifiedDataManager.h"
+#include "input/GlobalEventMonitor.h"
 #include "pet/FloatingPetView.h"
 #include "pet/PetViewModel.h"
 #include "pet/Theme.h"
@@ -201,6 +203,38 @@ void StatsPopoverView::hideAllComputersToday() {
 
 QString StatsPopoverView::allComputersText() const {
     return m_allComputers->isVisible() ? m_allComputers->text() : QString();
+}
+
+void StatsPopoverView::refreshAllComputersToday() {
+    if (const auto today = m_allToday ? m_allToday() : std::nullopt)
+        setAllComputersToday(today->keystrokes, today->mouseDistance, today->scrollLaps,
+                             today->mouseClicks);
+    else
+        hideAllComputersToday();
+}
+
+StatsPopoverView* makeStatsPopoverContent(const StatsPopoverSources& sources) {
+    auto* content =
+        new StatsPopoverView(*sources.launchAtLogin, sources.showProfileCenter, sources.quit);
+    GlobalEventMonitor& monitor = *sources.monitor;
+    UnifiedDataManager& store = *sources.store;
+    // What is not counted, or not kept, said where the counts are.
+    const auto note = [content, &monitor, &store] {
+        QStringList lines;
+        if (const QString counting = countingNote(monitor.countingProblem()); !counting.isEmpty())
+            lines << counting;
+        if (store.saveFailed())
+            lines << text::format(text::Key::save_problem_note, {store.saveFailure()});
+        content->setCountingNote(lines.join(u'\n'));
+    };
+    note();
+    QObject::connect(&monitor, &GlobalEventMonitor::countingProblemChanged, content, note);
+    QObject::connect(&store, &UnifiedDataManager::saveFailedChanged, content, note);
+    content->m_allToday = sources.allToday;
+    content->refreshAllComputersToday();
+    QObject::connect(&store, &UnifiedDataManager::todayDataChanged, content,
+                     &StatsPopoverView::refreshAllComputersToday);
+    return content;
 }
 
 QString StatsPopoverView::countingNoteText() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ActivityRecords.h"
 #include "platform/InputSource.h"
 #include "ui/common/Popover.h"
 
@@ -8,13 +9,17 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 
 namespace kelpling {
 
 class FloatingPetView;
+class GlobalEventMonitor;
 class LaunchAtLoginManager;
+class StatsPopoverView;
+class UnifiedDataManager;
 class SymbolTextButton;
 class Timers;
 
@@ -24,6 +29,22 @@ QString countingNote(CountingProblem problem);
 // Today's distance as text: kilometres from 1,000,000 points on, else metres (1000 points
 // to the metre), always with two decimals and the unit after a space.
 QString formatDistance(double points);
+
+// What the popover's content shows besides today's counts, and where it comes from.
+struct StatsPopoverSources {
+    LaunchAtLoginManager* launchAtLogin = nullptr;
+    GlobalEventMonitor* monitor = nullptr; // what is not counted
+    UnifiedDataManager* store = nullptr;   // what is not kept; when today changes
+    // All computers' today while there is a sync folder; nullopt otherwise.
+    std::function<std::optional<DailyActivityData>()> allToday;
+    std::function<void()> showProfileCenter;
+    std::function<void()> quit;
+};
+
+// The popover's content as the program shows it, kept up to date: the note under the title
+// follows the monitor's counting problem and the store's save failures; the all-computers
+// line follows the store's today and refreshAllComputersToday().
+StatsPopoverView* makeStatsPopoverContent(const StatsPopoverSources& sources);
 
 // The popover's content: today's three counters, the profile-center button, the
 // launch-at-login switch and the quit button.
@@ -43,6 +64,8 @@ public:
     void setAllComputersToday(qint64 keystrokes, double mouseDistance, qint64 scrollLaps,
                               qint64 mouseClicks);
     void hideAllComputersToday();
+    // Shows or hides the all-computers line by the function makeStatsPopoverContent gave.
+    void refreshAllComputersToday();
     QString allComputersText() const;
     // 220 wide, as tall as the content.
     QSize sizeHint() const override;
@@ -59,6 +82,8 @@ private:
     void applyColors();
 
     LaunchAtLoginManager& m_launchManager;
+    std::function<std::optional<DailyActivityData>()> m_allToday;
+    friend StatsPopoverView* makeStatsPopoverContent(const StatsPopoverSources& sources);
     QLabel* m_title = nullptr;
     QLabel* m_note = nullptr;
     QLabel* m_allComputers = nullptr;

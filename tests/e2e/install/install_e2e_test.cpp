@@ -6,6 +6,9 @@
 #include "support/desktop/ScreenDriver.h"
 #include "support/TestPlatform.h"
 
+#include "unit/services/LoopbackServer.h"
+
+#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QSettings>
@@ -82,6 +85,8 @@ TEST_F(InstallEndToEnd, InstalledProgramRunsAndLaunchAtLoginPointsAtIt) {
                          QStringLiteral("share/doc/kelpling/copyright"),
                          QStringLiteral("share/icons/hicolor/scalable/apps/kelpling.svg"),
                          QStringLiteral("share/man/man1/kelpling.1.gz"),
+                         QStringLiteral("libexec/kelpling-fetch"),
+                         QStringLiteral("share/man/man1/kelpling-fetch.1.gz"),
                          QStringLiteral("share/metainfo/app.kelpling.Kelpling.metainfo.xml")};
 #ifdef KELPLING_WITH_INPUTD
     expected << QStringLiteral("share/man/man8/kelpling-inputd.8.gz")
@@ -170,9 +175,24 @@ TEST_F(InstallEndToEnd, InstalledProgramRunsAndLaunchAtLoginPointsAtIt) {
     ScreenDriver& screen = *m_screen;
     screen.moveTo({200, 900});
     ProgramUnderTest running(program, *m_display);
+    // Its update check goes out through the installed network helper.
+    LoopbackServer versions;
+    versions.get("/version.json", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"latest_version":"0.1","download_url":"https://example.org/dl"})",
+                        "application/json");
+    });
+    versions.start();
+    {
+        QDir().mkpath(QFileInfo(running.settingsFile()).path());
+        QSettings settings(running.settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("updateEndpoint"),
+                          versions.url(QStringLiteral("/version.json")));
+    }
     QString error;
     ASSERT_TRUE(running.start(&error)) << qPrintable(error);
     ASSERT_TRUE(screen.waitForScreen(petIsBlue, QStringLiteral("1_pet")))
+        << running.output().constData();
+    EXPECT_TRUE(waitUntil([&] { return versions.requestCount() > 0; }, kScreenWaitMs))
         << running.output().constData();
 
     // Launch at login, switched on in the popover: the switch is at the left of the quit

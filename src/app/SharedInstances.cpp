@@ -1,0 +1,102 @@
+// The program's single instances and its platform, all made here, in the composition root:
+// nothing below src/app reaches for them; each gets what it needs through its constructor.
+// Order of making: the platform (main() installs the desktop's pieces before anything else
+// runs), the input platform (main() installs the session's backend), then on first use the
+// store, the event monitor (recording into the store), the skins, the login items and the
+// heartbeat.
+#include "data/UnifiedDataManager.h"
+#include "input/GlobalEventMonitor.h"
+#include "pet/SkinManager.h"
+#include "platform/Clock.h"
+#include "platform/InputPlatform.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Platform.h"
+#include "platform/Timers.h"
+#include "platform/UserDefaults.h"
+#include "services/AnalyticsService.h"
+#include "services/LaunchAtLoginManager.h"
+
+namespace kelpling {
+namespace {
+
+Platform& platformSlot() {
+    static Platform p;
+    return p;
+}
+
+NoInput& noInput() {
+    static NoInput n;
+    return n;
+}
+
+InputPlatform& inputSlot() {
+    static InputPlatform p;
+    return p;
+}
+
+} // namespace
+
+Platform& Platform::current() {
+    Platform& p = platformSlot();
+    if (!p.clock) {
+        static SystemClock clock;
+        static QtTimers timers;
+        static UserDefaults defaults;
+        static NotificationCenter notifications;
+        static NotificationCenter workspace;
+        p = Platform{&clock, &timers, &defaults, AppPaths::standard(), &notifications, &workspace};
+    }
+    return p;
+}
+
+void Platform::install(const Platform& platform) {
+    platformSlot() = platform;
+}
+
+InputPlatform InputPlatform::current() {
+    InputPlatform p = inputSlot();
+    if (!p.source)
+        p.source = &noInput();
+    if (!p.pointer)
+        p.pointer = &noInput();
+    if (!p.windows)
+        p.windows = &noInput();
+    return p;
+}
+
+void InputPlatform::install(const InputPlatform& platform) {
+    inputSlot() = platform;
+}
+
+// Each lives to the end of the process.
+
+UnifiedDataManager& UnifiedDataManager::shared() {
+    static auto* store = new UnifiedDataManager(Platform::current());
+    return *store;
+}
+
+GlobalEventMonitor& GlobalEventMonitor::shared() {
+    static auto* monitor = new GlobalEventMonitor(
+        InputPlatform::current(), *Platform::current().timers, UnifiedDataManager::shared());
+    return *monitor;
+}
+
+SkinManager& SkinManager::shared() {
+    static auto* manager = new SkinManager(*Platform::current().defaults, nullptr,
+                                           Platform::current().paths.applicationSupport +
+                                               QStringLiteral("/Kelpling/Skins"));
+    return *manager;
+}
+
+LaunchAtLoginManager& LaunchAtLoginManager::shared() {
+    static auto* manager =
+        new LaunchAtLoginManager(*Platform::current().defaults, *Platform::current().loginItem);
+    return *manager;
+}
+
+AnalyticsService& AnalyticsService::shared() {
+    static auto* service = new AnalyticsService(Platform::current());
+    return *service;
+}
+
+} // namespace kelpling
