@@ -51,7 +51,7 @@ void BM_SaveTick(benchmark::State& state) {
     state.counters["days"] = double(store.historyData().size());
     for (auto _ : state) {
         store.recordKeystroke();
-        store.saveData();
+        StoreSteps::saveData(store);
         state.PauseTiming();
         store.flush();
         state.ResumeTiming();
@@ -95,7 +95,7 @@ void BM_LoadHistory(benchmark::State& state) {
                                     QDate(2000, 1, 1), QDate(2000 + int(state.range(0)), 1, 1))));
     UnifiedDataManager store(tp.platform());
     for (auto _ : state)
-        store.loadHistoryData();
+        StoreSteps::loadHistoryData(store);
     state.counters["days"] = double(store.historyData().size());
 }
 BENCHMARK(BM_LoadHistory)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);

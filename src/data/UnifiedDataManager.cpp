@@ -1,5 +1,7 @@
 #include "data/UnifiedDataManager.h"
 
+#include "data/LegacyMigration.h"
+
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -53,6 +55,34 @@ UnifiedDataManager::UnifiedDataManager(const Platform& platform, QObject* parent
     if (m_needsSave || m_hourlyWriteFailed)
         startSaveTick();
     log(QStringLiteral("初始化完成！"));
+}
+
+bool UnifiedDataManager::migrateFromLegacyStorage() {
+    const auto note = [](const QString& s) {
+        logLine(QStringLiteral("🟡 [Migration] ") + s);
+    };
+    LegacyMigration migration(m_platform, m_files);
+    if (migration.completed())
+        return false;
+    const LegacyMigration::Found found = migration.gather();
+    // Nothing may replace a history that is there but cannot be read.
+    if (found.currentUnreadable)
+        m_historyUnreadable = true;
+    bool saved = true;
+    if (!found.records.isEmpty()) {
+        setHistoryData(found.records);
+        note(QStringLiteral("已赋值给 historyData"));
+        if (const DailyActivityData* today = historyRecord(dayKey(m_platform.clock->now()))) {
+            setTodayData(*today);
+            note(QStringLiteral("找到今天的数据: %1 keystrokes").arg(today->keystrokes));
+        } else {
+            note(QStringLiteral("没有找到今天的数据，使用空数据"));
+        }
+        note(QStringLiteral("准备保存到: ") + m_files.historyPath());
+        saved = saveHistoryData();
+        note(QStringLiteral("saveHistoryData() 调用完成"));
+    }
+    return migration.finish(found.records, saved);
 }
 
 UnifiedDataManager::~UnifiedDataManager() {

@@ -13,6 +13,9 @@
 #include <optional>
 
 namespace kelpling {
+namespace test {
+struct StoreSteps;
+}
 
 // The one activity store: today's record and hourly breakdown, the history of past days
 // and the three live counters the pet shows. Counts input, rolls over to a new day, decides
@@ -86,22 +89,6 @@ public:
 
     const ActivityFiles& files() const { return m_files; }
 
-    // ---- operations driven by timers, rollover and start-up ----
-    bool migrateFromLegacyStorage();
-    void loadHistoryData();
-    void loadHourlyData();
-    // True when the history file was written.
-    bool saveData();
-    // True when the history file was written.
-    bool saveHistoryData();
-    void saveHourlyData();
-    void checkDayChange();
-    void createBackup();
-    bool restoreFromLatestBackup();
-    // The 5-second save tick: writes the history when something was counted, or when an
-    // earlier write failed; rewrites the hourly file when its last write failed.
-    void saveTick();
-
 Q_SIGNALS:
     void todayKeystrokesChanged(qint64 value);
     void todayMouseDistanceChanged(double value);
@@ -115,6 +102,27 @@ Q_SIGNALS:
     void saveFailedChanged(bool failed);
 
 private:
+    // Tests and benchmarks drive the steps below directly (tests/support/StoreFixtures.h).
+    friend struct test::StoreSteps;
+
+    // ---- steps driven by timers, rollover and start-up ----
+    // The one-time merge of older storage (LegacyMigration); true when it placed records in
+    // the history.
+    bool migrateFromLegacyStorage();
+    void loadHistoryData();
+    void loadHourlyData();
+    // Folds today's record into the history and writes it; true when the file was written.
+    bool saveData();
+    // Writes the history as it is; true when the file was written.
+    bool saveHistoryData();
+    void saveHourlyData();
+    void checkDayChange();
+    void createBackup();
+    bool restoreFromLatestBackup();
+    // The 5-second save tick: writes the history when something was counted, or when an
+    // earlier write failed; rewrites the hourly file when its last write failed.
+    void saveTick();
+
     void setupDayChangeMonitoring();
     void updateHourlyData(qint64 keystrokes, qint64 laps, double distance, int hour,
                           qint64 clicks = 0);

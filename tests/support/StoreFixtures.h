@@ -42,4 +42,11 @@ struct StoreOnHistory {
     }
 };
 
+// The store's own steps, which its timers and start-up run, called directly.
+struct StoreSteps {
+    static bool saveData(UnifiedDataManager& store) { return store.saveData(); }
+    static void createBackup(UnifiedDataManager& store) { store.createBackup(); }
+    static void loadHistoryData(UnifiedDataManager& store) { store.loadHistoryData(); }
+};
+
 } // namespace kelpling::test

@@ -1,5 +1,6 @@
 #include "data/UnifiedDataManager.h"
 #include "platform/FileSystem.h"
+#include "support/StoreFixtures.h"
 #include "support/TestPlatform.h"
 
 #include <QDir>
@@ -52,7 +53,7 @@ TEST(Backups, KeepsTheThirtyNewestByCreationTime) {
     }
     store.recordKeystroke();
     tp.time.advance(5s);
-    store.createBackup();
+    StoreSteps::createBackup(store);
     const QStringList names = backupNames(tp);
     EXPECT_EQ(names.size(), 30);
     EXPECT_FALSE(names.contains(QStringLiteral("old_00.json")));
@@ -68,14 +69,14 @@ TEST(Backups, ASecondBackupInTheSameSecondFailsAndPrunesNothing) {
     for (int i = 0; i < 30; ++i)
         writeFile(tp.backupDir() + QStringLiteral("/z_%1.json").arg(i), "[]");
     // 30 entries: the first backup makes 31 and prunes one; the second one fails.
-    store.createBackup();
+    StoreSteps::createBackup(store);
     EXPECT_EQ(backupNames(tp).size(), 30);
     const QByteArray first =
         readFile(tp.backupDir() + QStringLiteral("/backup_2024-05-01_120005.json"));
     writeFile(tp.backupDir() + QStringLiteral("/zz_extra.json"), "[]");
     store.recordKeystroke();
-    store.saveData();
-    store.createBackup();
+    StoreSteps::saveData(store);
+    StoreSteps::createBackup(store);
     EXPECT_EQ(backupNames(tp).size(), 31); // no pruning after the failed copy
     EXPECT_EQ(readFile(tp.backupDir() + QStringLiteral("/backup_2024-05-01_120005.json")), first);
 }

@@ -1,7 +1,6 @@
 // The one-time merge of the older storage layouts into the current history file.
-#include "data/UnifiedDataManager.h"
+#include "data/LegacyMigration.h"
 
-#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -74,19 +73,24 @@ Source mergeFile(Merged& merged, const QString& path, const QString& label, cons
 
 } // namespace
 
-bool UnifiedDataManager::migrateFromLegacyStorage() {
-    UserDefaults& defaults = *m_platform.defaults;
+LegacyMigration::LegacyMigration(const Platform& platform, ActivityFiles& files)
+    : m_platform(platform), m_files(files) {}
+
+bool LegacyMigration::completed() const {
     info(QStringLiteral("检查迁移标记..."));
-    if (defaults.boolValue(kMigrationFlag)) {
-        info(QStringLiteral("已经迁移过，跳过"));
+    if (!m_platform.defaults->boolValue(kMigrationFlag))
         return false;
-    }
+    info(QStringLiteral("已经迁移过，跳过"));
+    return true;
+}
+
+LegacyMigration::Found LegacyMigration::gather() {
     info(QStringLiteral("开始数据迁移流程"));
     Merged sources;
 
     // 1. The user-defaults blob.
     info(QStringLiteral("步骤1: 检查 UserDefaults..."));
-    const QVariant blob = defaults.value(kLegacyStatsKey);
+    const QVariant blob = m_platform.defaults->value(kLegacyStatsKey);
     if (!blob.isValid()) {
         info(QStringLiteral("UserDefaults 中没有数据"));
     } else {
@@ -129,45 +133,31 @@ bool UnifiedDataManager::migrateFromLegacyStorage() {
                                      QStringLiteral("找到新位置文件，开始读取..."));
     if (current == Source::Corrupt && !sources.records.isEmpty())
         m_files.protectUnreadable(newPath);
-    if (current == Source::CannotRead)
-        m_historyUnreadable = true;
 
-    // 4. Saving.
     info(QStringLiteral("步骤4: 保存迁移数据..."));
-    QList<DailyActivityData>& merged = sources.records; // one record per day
-    bool saved = true;
-    if (merged.isEmpty()) {
+    Found found{std::move(sources.records), current == Source::CannotRead};
+    if (found.records.isEmpty()) {
         info(QStringLiteral("没有数据需要迁移"));
     } else {
-        info(QStringLiteral("发现 %1 天数据需要保存").arg(merged.size()));
+        info(QStringLiteral("发现 %1 天数据需要保存").arg(found.records.size()));
         std::stable_sort(
-            merged.begin(), merged.end(),
+            found.records.begin(), found.records.end(),
             [](const DailyActivityData& a, const DailyActivityData& b) { return a.id < b.id; });
-        setHistoryData(merged);
-        info(QStringLiteral("已赋值给 historyData"));
+    }
+    return found;
+}
 
-        const QString todayKey = dayKey(m_platform.clock->now());
-        if (const DailyActivityData* today = historyRecord(todayKey)) {
-            setTodayData(*today);
-            info(QStringLiteral("找到今天的数据: %1 keystrokes").arg(today->keystrokes));
-        } else {
-            info(QStringLiteral("没有找到今天的数据，使用空数据"));
-        }
-
-        info(QStringLiteral("准备保存到: ") + m_files.historyPath());
-        saved = saveHistoryData();
-        info(QStringLiteral("saveHistoryData() 调用完成"));
-
+bool LegacyMigration::finish(const QList<DailyActivityData>& records, bool saved) {
+    if (!records.isEmpty()) {
         const QString backup = m_files.backupFolder() + QStringLiteral("/migration_backup_") +
                                m_files.timestamp() + QStringLiteral(".json");
         info(QStringLiteral("准备创建备份: ") + backup);
         QString error;
-        if (fs::writeFileReplacing(backup, encodeHistory(merged), fs::Durability::Durable, &error))
+        if (fs::writeFileReplacing(backup, encodeHistory(records), fs::Durability::Durable, &error))
             logLine(QStringLiteral("🟢 [Migration] 迁移备份创建成功"));
         else
             failure(QStringLiteral("创建迁移备份失败: ") + error);
     }
-
     // Done only once its result is on disk: after a failed write the next start merges again
     // (the sources are still there, and merging is repeatable).
     if (!saved) {
@@ -175,10 +165,10 @@ bool UnifiedDataManager::migrateFromLegacyStorage() {
         return true;
     }
     info(QStringLiteral("设置迁移完成标记"));
-    defaults.setValue(kMigrationFlag, true);
-    defaults.sync();
+    m_platform.defaults->setValue(kMigrationFlag, true);
+    m_platform.defaults->sync();
     logLine(QStringLiteral("🟢 [Migration] 迁移流程完成！"));
-    return !merged.isEmpty();
+    return !records.isEmpty();
 }
 
 } // namespace kelpling
