@@ -2,7 +2,7 @@
 
 #include "data/UnifiedDataManager.h"
 #include "input/GlobalEventMonitor.h"
-#include "pet/Theme.h"
+#include "style/Theme.h"
 #include "platform/Clock.h"
 
 #include <cmath>

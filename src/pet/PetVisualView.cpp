@@ -1,7 +1,7 @@
 #include "pet/PetVisualView.h"
 
 #include "pet/SkinManager.h"
-#include "pet/Theme.h"
+#include "style/Theme.h"
 
 #include <QApplication>
 #include <QKeyEvent>

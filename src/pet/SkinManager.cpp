@@ -53,10 +53,6 @@ const PetSkin* findSkin(const QString& id) {
     return nullptr;
 }
 
-QString imageResourcePath(const QString& imageName) {
-    return QStringLiteral(":/images/") + imageName + QStringLiteral(".svg");
-}
-
 SkinManager::SkinManager(UserDefaults& defaults, QObject* parent, const QString& userSkinsFolder)
     : QObject(parent), m_defaults(defaults), m_userFolder(userSkinsFolder) {
     if (!m_userFolder.isEmpty()) {

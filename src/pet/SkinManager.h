@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "style/Artwork.h"
 
 #include <QFileSystemWatcher>
 #include <QJsonObject>
@@ -47,9 +48,6 @@ struct PetSkin {
 // The catalogue, in display order; built on first use.
 const QList<PetSkin>& allSkins();
 const PetSkin* findSkin(const QString& id);
-
-// Path of a named image resource ("pet_skin_3" -> ":/images/pet_skin_3.svg").
-QString imageResourcePath(const QString& imageName);
 
 // Remembers the chosen skin across launches ("currentSkinId"), publishes it and signals
 // skinDidChange with the chosen skin on every choice.

@@ -1,6 +1,6 @@
 #include "ui/common/Keyboard.h"
 
-#include "pet/Theme.h"
+#include "style/Theme.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>

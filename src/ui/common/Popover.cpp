@@ -1,6 +1,6 @@
 #include "ui/common/Popover.h"
 
-#include "pet/Theme.h"
+#include "style/Theme.h"
 #include "platform/WindowSystem.h"
 
 #include <QApplication>

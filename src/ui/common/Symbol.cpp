@@ -2,7 +2,7 @@
 
 #include "ui/common/Keyboard.h"
 
-#include "pet/Theme.h"
+#include "style/Theme.h"
 
 #include <QEvent>
 #include <QFile>

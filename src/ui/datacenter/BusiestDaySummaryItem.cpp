@@ -1,6 +1,6 @@
 #include "ui/datacenter/BusiestDaySummaryItem.h"
 
-#include "pet/Theme.h"
+#include "style/Theme.h"
 #include "ui/common/Painting.h"
 #include "ui/common/Popover.h"
 #include "ui/datacenter/DayDetailPopoverView.h"

@@ -1,7 +1,7 @@
 #include "ui/datacenter/DayDetailPopoverView.h"
 
 #include "data/AllComputers.h"
-#include "pet/Theme.h"
+#include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Painting.h"
 #include "ui/common/Symbol.h"

@@ -1,6 +1,6 @@
 #include "ui/datacenter/MetricCardView.h"
 
-#include "pet/Theme.h"
+#include "style/Theme.h"
 #include "ui/common/Painting.h"
 #include "ui/common/Symbol.h"
 

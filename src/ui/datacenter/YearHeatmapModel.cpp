@@ -2,7 +2,7 @@
 
 #include "data/ActivityHistory.h"
 #include "data/UnifiedDataManager.h"
-#include "pet/Theme.h"
+#include "style/Theme.h"
 #include "text/Texts.h"
 
 #include <QLocale>

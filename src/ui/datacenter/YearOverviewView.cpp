@@ -1,6 +1,6 @@
 #include "ui/datacenter/YearOverviewView.h"
 
-#include "pet/Theme.h"
+#include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Painting.h"
 #include "ui/common/Symbol.h"

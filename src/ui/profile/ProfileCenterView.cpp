@@ -1,6 +1,6 @@
 #include "ui/profile/ProfileCenterView.h"
 
-#include "pet/Theme.h"
+#include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Keyboard.h"
 #include "ui/common/Painting.h"

@@ -1,6 +1,6 @@
 #include "ui/profile/SkinsView.h"
 
-#include "pet/Theme.h"
+#include "style/Theme.h"
 #include "platform/BundleInfo.h"
 #include "platform/Desktop.h"
 #include "platform/UserDefaults.h"

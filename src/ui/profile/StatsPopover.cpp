@@ -4,7 +4,7 @@
 #include "input/GlobalEventMonitor.h"
 #include "pet/FloatingPetView.h"
 #include "pet/PetViewModel.h"
-#include "pet/Theme.h"
+#include "style/Theme.h"
 #include "platform/Timers.h"
 #include "services/LaunchAtLoginManager.h"
 #include "text/Texts.h"

@@ -1,6 +1,6 @@
 #include "ui/profile/SymbolTextButton.h"
 
-#include "pet/Theme.h"
+#include "style/Theme.h"
 #include "ui/common/Keyboard.h"
 #include "ui/common/Symbol.h"
 

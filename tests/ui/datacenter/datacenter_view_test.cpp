@@ -1,5 +1,5 @@
 #include "data/UnifiedDataManager.h"
-#include "pet/Theme.h"
+#include "style/Theme.h"
 #include "support/StoreFixtures.h"
 #include "text/Texts.h"
 #include "ui/common/Painting.h"

@@ -1,7 +1,7 @@
 #include "data/UnifiedDataManager.h"
 #include "input/GlobalEventMonitor.h"
 #include "pet/PetViewModel.h"
-#include "pet/Theme.h"
+#include "style/Theme.h"
 #include "support/InputFakes.h"
 #include "support/TestPlatform.h"
 

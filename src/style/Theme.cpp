@@ -1,4 +1,4 @@
-#include "pet/Theme.h"
+#include "style/Theme.h"
 
 #include <QApplication>
 #include <QEvent>

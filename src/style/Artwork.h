@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace kelpling {
+
+// The program's artwork (skins, their previews, icons) is compiled into this library under
+// ":/images/".
+
+// Path of a named image resource ("pet_skin_3" -> ":/images/pet_skin_3.svg").
+QString imageResourcePath(const QString& imageName);
+
+} // namespace kelpling
