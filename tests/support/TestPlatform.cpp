@@ -68,7 +68,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 QString artifactsDir() {
     QString dir = qEnvironmentVariable("KELPLING_TEST_ARTIFACTS");
     if (dir.isEmpty())
-        dir = QDir::tempPath() + QStringLiteral("/kelpling-test-artifacts");
+        dir = QStringLiteral(KELPLING_TEST_ARTIFACTS_DEFAULT);
     QDir().mkpath(dir);
     return dir;
 }
