@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -19,7 +20,14 @@ void log(const QString& text) {
 } // namespace
 
 UnifiedDataManager::UnifiedDataManager(const Platform& platform, QObject* parent)
-    : QObject(parent), m_platform(platform), m_files(platform.paths, *platform.clock) {
+    : QObject(parent), m_platform(platform), m_files(platform.paths, *platform.clock),
+      m_saver(m_files, *platform.timers,
+              {[this] { return saveData(); },
+               [this]() -> const HourlyActivityData& {
+                   return m_todayHourlyData;
+               }},
+              this) {
+    connect(&m_saver, &StoreSaver::failedChanged, this, &UnifiedDataManager::saveFailedChanged);
     log(QStringLiteral("开始初始化..."));
 
     const QDateTime now = m_platform.clock->now();
@@ -46,14 +54,11 @@ UnifiedDataManager::UnifiedDataManager(const Platform& platform, QObject* parent
     m_todayAtStart = m_todayData;
     QString folderError;
     if (!m_files.folderUsable(&folderError))
-        setSaveFailed(true, folderError);
+        m_saver.setFailed(true, folderError);
     else if (m_historyUnreadable)
-        setSaveFailed(true, m_files.lastError());
+        m_saver.setFailed(true, m_files.lastError());
     setupDayChangeMonitoring();
-    m_backupTimer = m_platform.timers->every(86400s, this, [this] { createBackup(); });
-    // The save tick runs only while something waits to be written.
-    if (m_needsSave || m_hourlyWriteFailed)
-        startSaveTick();
+    m_saver.startDailyBackups();
     log(QStringLiteral("初始化完成！"));
 }
 
@@ -85,19 +90,10 @@ bool UnifiedDataManager::migrateFromLegacyStorage() {
     return migration.finish(found.records, saved);
 }
 
-UnifiedDataManager::~UnifiedDataManager() {
-    // Its last report still reaches a whole store.
-    m_writer.reset();
-}
+UnifiedDataManager::~UnifiedDataManager() = default;
 
 void UnifiedDataManager::writeInBackground() {
-    if (m_writer)
-        return;
-    m_writer = std::make_unique<HistoryWriter>(
-        [folder = m_files.folder()](const QList<DailyActivityData>& history) {
-            return ActivityFiles::writeHistoryFile(folder, history);
-        },
-        [this](const ActivityFiles::HistoryFileWrite& result) { historyWritten(result); });
+    m_saver.writeInBackground();
 }
 
 // ---- counting ----------------------------------------------------------------------------
@@ -109,7 +105,7 @@ void UnifiedDataManager::recordKeystroke() {
     m_todayKeystrokes = m_todayData.keystrokes;
     Q_EMIT todayKeystrokesChanged(m_todayKeystrokes);
     updateHourlyData(1, 0, 0, hour);
-    markPending();
+    m_saver.markPending();
 }
 
 void UnifiedDataManager::recordMouseMovement(double distance) {
@@ -122,7 +118,7 @@ void UnifiedDataManager::recordMouseMovement(double distance) {
     m_todayMouseDistance = m_todayData.mouseDistance;
     Q_EMIT todayMouseDistanceChanged(m_todayMouseDistance);
     updateHourlyData(0, 0, distance, hour);
-    markPending();
+    m_saver.markPending();
 }
 
 void UnifiedDataManager::recordScroll(double delta) {
@@ -142,7 +138,7 @@ void UnifiedDataManager::recordScroll(double delta) {
     Q_EMIT todayScrollLapsChanged(m_todayScrollLaps);
     m_scrollAccumulator = std::fmod(m_scrollAccumulator, pixelsPerLap);
     updateHourlyData(0, laps, 0, hour);
-    markPending();
+    m_saver.markPending();
 }
 
 void UnifiedDataManager::recordMouseClick() {
@@ -152,7 +148,7 @@ void UnifiedDataManager::recordMouseClick() {
     m_todayMouseClicks = m_todayData.mouseClicks;
     Q_EMIT todayMouseClicksChanged(m_todayMouseClicks);
     updateHourlyData(0, 0, 0, hour, 1);
-    markPending();
+    m_saver.markPending();
 }
 
 void UnifiedDataManager::updateHourlyData(qint64 keystrokes, qint64 laps, double distance, int hour,
@@ -212,27 +208,6 @@ void UnifiedDataManager::startNewDay(const QString& key) {
     m_scrollAccumulator = 0;
     updateTodayDate();
     publishCounters();
-}
-
-void UnifiedDataManager::setSaveFailed(bool failed, const QString& why) {
-    const QString reason = failed ? (why.isEmpty() ? m_files.lastError() : why) : QString();
-    if (failed == m_saveFailed && reason == m_saveFailure)
-        return;
-    const bool changed = failed != m_saveFailed;
-    m_saveFailed = failed;
-    m_saveFailure = reason;
-    if (changed)
-        Q_EMIT saveFailedChanged(failed);
-}
-
-void UnifiedDataManager::markPending() {
-    m_needsSave = true;
-    startSaveTick();
-}
-
-void UnifiedDataManager::startSaveTick() {
-    if (!m_saveTimer)
-        m_saveTimer = m_platform.timers->every(5s, this, [this] { saveTick(); });
 }
 
 void UnifiedDataManager::publishCounters() {
@@ -301,11 +276,197 @@ QList<DailyActivityData> UnifiedDataManager::getYearData(int year) const {
 }
 
 void UnifiedDataManager::flush() {
-    if (m_needsSave && saveData())
-        m_needsSave = false;
-    // A failed write comes back marked pending, and as a save failure.
-    if (m_writer)
-        m_writer->waitUntilIdle();
+    m_saver.flush();
+}
+
+// ---- the files: what to save, what to load, recovery (the saving itself is StoreSaver's) ---
+
+// ---- saving ------------------------------------------------------------------------------
+
+bool UnifiedDataManager::readHistoryAgain() {
+    ActivityFiles::HistoryRead read = m_files.readHistory();
+    switch (read.result) {
+    case ActivityFiles::Read::CannotRead:
+        return false;
+    case ActivityFiles::Read::Missing:
+        break;
+    case ActivityFiles::Read::Corrupt:
+        restoreFromLatestBackup();
+        break;
+    case ActivityFiles::Read::Decoded: {
+        mergeDuplicateDays(read.history);
+        setHistoryData(std::move(read.history));
+        break;
+    }
+    }
+    m_historyUnreadable = false;
+    // Today: the saved record, plus what was counted since the start (the part of today's
+    // record the program did not read from the files).
+    DailyActivityData today = m_todayData;
+    if (const DailyActivityData* saved = historyRecord(m_todayData.id)) {
+        today.keystrokes =
+            saturatingAdd(saved->keystrokes, m_todayData.keystrokes - m_todayAtStart.keystrokes);
+        today.mouseDistance =
+            saved->mouseDistance + (m_todayData.mouseDistance - m_todayAtStart.mouseDistance);
+        today.scrollLaps =
+            saturatingAdd(saved->scrollLaps, m_todayData.scrollLaps - m_todayAtStart.scrollLaps);
+        today.mouseClicks =
+            saturatingAdd(saved->mouseClicks, m_todayData.mouseClicks - m_todayAtStart.mouseClicks);
+        today.keystrokes = std::max(today.keystrokes, m_todayData.keystrokes);
+        today.mouseDistance = std::max(today.mouseDistance, m_todayData.mouseDistance);
+        today.scrollLaps = std::max(today.scrollLaps, m_todayData.scrollLaps);
+        today.mouseClicks = std::max(today.mouseClicks, m_todayData.mouseClicks);
+    }
+    setTodayData(today);
+    return true;
+}
+
+bool UnifiedDataManager::saveData() {
+    const auto log = [](const QString& s) {
+        logLine(QStringLiteral("💾 [SaveData] ") + s);
+    };
+    // A history that could not be read is read first: nothing may replace it unread.
+    if (m_historyUnreadable && !readHistoryAgain()) {
+        logLine(QStringLiteral("🔴 [Save] 保存失败: ") +
+                QStringLiteral("the history file cannot be read; it is left as it is"));
+        m_saver.markPending();
+        m_saver.setFailed(true);
+        return false;
+    }
+    log(QStringLiteral("saveData() 被调用"));
+    log(QStringLiteral("todayData.id = %1, keystrokes = %2")
+            .arg(m_todayData.id)
+            .arg(m_todayData.keystrokes));
+    log(QStringLiteral("historyData.count = %1").arg(m_historyData.size()));
+
+    m_todayData.updateActivityScore();
+    Q_EMIT todayDataChanged();
+
+    const auto it = m_historyIndex.constFind(m_todayData.id);
+    if (it == m_historyIndex.cend()) {
+        log(QStringLiteral("没有找到今天数据，准备添加"));
+        m_historyIndex.insert(m_todayData.id, m_historyData.size());
+        m_historyData.append(m_todayData);
+    } else {
+        log(QStringLiteral("找到今天数据在索引 %1，准备更新").arg(*it));
+        m_historyData[*it] = m_todayData;
+    }
+    Q_EMIT historyDataChanged();
+    log(QStringLiteral("更新后 historyData.count = %1").arg(m_historyData.size()));
+    return saveHistoryData();
+}
+
+bool UnifiedDataManager::saveHistoryData() {
+    if (m_historyUnreadable) {
+        m_saver.markPending();
+        m_saver.setFailed(true);
+        return false;
+    }
+    return m_saver.writeHistory(m_historyData);
+}
+
+void UnifiedDataManager::saveHourlyData() {
+    m_saver.writeHourly(m_todayHourlyData);
+}
+
+// ---- loading -----------------------------------------------------------------------------
+
+void UnifiedDataManager::continueTodayFromHistory(const char* logPrefix) {
+    const QString prefix = QString::fromUtf8(logPrefix);
+    if (const DailyActivityData* today = historyRecord(m_todayData.id)) {
+        setTodayData(*today);
+        logLine(prefix + QStringLiteral("找到今天的数据: %1 keystrokes").arg(today->keystrokes));
+    } else {
+        logLine(prefix + QStringLiteral("没有找到今天的数据"));
+    }
+}
+
+void UnifiedDataManager::loadHistoryData() {
+    ActivityFiles::HistoryRead read = m_files.readHistory();
+    switch (read.result) {
+    case ActivityFiles::Read::Missing:
+        return;
+    case ActivityFiles::Read::Corrupt:
+        if (restoreFromLatestBackup())
+            continueTodayFromHistory("📖 [Load] ");
+        return;
+    case ActivityFiles::Read::CannotRead:
+        // Counting goes on in memory; the save tick reads again before it writes.
+        m_historyUnreadable = true;
+        return;
+    case ActivityFiles::Read::Decoded:
+        // One record per day, one truth for every view.
+        if (const int merged = mergeDuplicateDays(read.history)) {
+            logLine(QStringLiteral("📖 [Load] 重复日期的记录已合并: %1 条").arg(merged));
+            m_saver.markPending();
+        }
+        setHistoryData(std::move(read.history));
+        continueTodayFromHistory("📖 [Load] ");
+        return;
+    }
+}
+
+void UnifiedDataManager::loadHourlyData() {
+    bool corrupt = false;
+    auto hourly = m_files.readHourlySettingAsideCorrupt(&corrupt);
+    if (corrupt) {
+        // Set aside: today's breakdown starts again from what is known, today's totals so
+        // far in the current hour, rather than from nothing.
+        HourlyActivityData rebuilt(m_todayData.id);
+        if (m_todayData.keystrokes > 0 || m_todayData.mouseDistance > 0 ||
+            m_todayData.scrollLaps > 0 || m_todayData.mouseClicks > 0)
+            rebuilt.hourlyMetrics.insert(m_platform.clock->now().time().hour(),
+                                         {m_todayData.keystrokes, m_todayData.mouseDistance,
+                                          m_todayData.scrollLaps, m_todayData.mouseClicks});
+        m_todayHourlyData = std::move(rebuilt);
+        Q_EMIT todayHourlyDataChanged();
+        saveHourlyData();
+        return;
+    }
+    if (!hourly || hourly->date != dayKey(m_platform.clock->now()))
+        return;
+    m_todayHourlyData = std::move(*hourly);
+    Q_EMIT todayHourlyDataChanged();
+
+    // The hourly file is written on every counted event, the history at most every 5 s: a
+    // program that ended without saving (killed, or its display gone) left today's totals
+    // behind its breakdown. Today continues from the larger of the two.
+    DailyActivityData today = m_todayData;
+    qint64 keystrokes = 0, laps = 0, clicks = 0;
+    double distance = 0;
+    for (const HourlyActivityMetrics& m : m_todayHourlyData.hourlyMetrics) {
+        keystrokes = saturatingAdd(keystrokes, m.keystrokes);
+        laps = saturatingAdd(laps, m.scrollLaps);
+        clicks = saturatingAdd(clicks, m.mouseClicks);
+        distance += m.mouseDistance;
+    }
+    today.keystrokes = std::max(today.keystrokes, keystrokes);
+    today.scrollLaps = std::max(today.scrollLaps, laps);
+    today.mouseClicks = std::max(today.mouseClicks, clicks);
+    if (std::isfinite(distance))
+        today.mouseDistance = std::max(today.mouseDistance, distance);
+    if (today.keystrokes != m_todayData.keystrokes || today.scrollLaps != m_todayData.scrollLaps ||
+        today.mouseDistance != m_todayData.mouseDistance ||
+        today.mouseClicks != m_todayData.mouseClicks) {
+        setTodayData(today);
+        m_saver.markPending();
+    }
+}
+
+// ---- backups -----------------------------------------------------------------------------
+
+void UnifiedDataManager::createBackup() {
+    m_saver.backup();
+}
+
+bool UnifiedDataManager::restoreFromLatestBackup() {
+    auto history = m_files.newestReadableBackup();
+    if (!history)
+        return false;
+    mergeDuplicateDays(*history);
+    setHistoryData(std::move(*history));
+    saveHistoryData();
+    return true;
 }
 
 } // namespace kelpling

@@ -3,6 +3,7 @@
 #include "data/ActivityFiles.h"
 #include "data/ActivityRecords.h"
 #include "data/HistoryWriter.h"
+#include "data/StoreSaver.h"
 #include "platform/Platform.h"
 #include "platform/Timers.h"
 
@@ -77,14 +78,14 @@ public:
     // again at the next tick. Until this is called (the start-up, tests), writes are done
     // before a save returns.
     void writeInBackground();
-    bool writesInBackground() const { return m_writer != nullptr; }
+    bool writesInBackground() const { return m_saver.writesInBackground(); }
 
-    bool needsSave() const { return m_needsSave; }
+    bool needsSave() const { return m_saver.needsSave(); }
     // Whether the last attempt to keep the counts on disk failed (the folder cannot be
     // used, the history cannot be read, a write failed), and why. Counting goes on in memory
     // meanwhile; the save tick tries again.
-    bool saveFailed() const { return m_saveFailed; }
-    QString saveFailure() const { return m_saveFailure; }
+    bool saveFailed() const { return m_saver.failed(); }
+    QString saveFailure() const { return m_saver.failure(); }
     double scrollAccumulator() const { return m_scrollAccumulator; }
 
     const ActivityFiles& files() const { return m_files; }
@@ -119,9 +120,6 @@ private:
     void checkDayChange();
     void createBackup();
     bool restoreFromLatestBackup();
-    // The 5-second save tick: writes the history when something was counted, or when an
-    // earlier write failed; rewrites the hourly file when its last write failed.
-    void saveTick();
 
     void setupDayChangeMonitoring();
     void updateHourlyData(qint64 keystrokes, qint64 laps, double distance, int hour,
@@ -135,17 +133,13 @@ private:
     void continueTodayFromHistory(const char* logPrefix);
     void setHistoryData(QList<DailyActivityData> history);
     void publishCounters();
-    // Something waits to be written: the save tick runs until it is.
-    void markPending();
-    void setSaveFailed(bool failed, const QString& why = {});
     // Reads a history that could not be read before; false while it still cannot be.
     bool readHistoryAgain();
-    void startSaveTick();
-    // A background history write finished.
-    void historyWritten(const ActivityFiles::HistoryFileWrite& result);
 
     Platform m_platform;
     ActivityFiles m_files;
+    // When and how the counts reach the disk; declared after the files it writes.
+    StoreSaver m_saver;
 
     qint64 m_todayKeystrokes = 0;
     double m_todayMouseDistance = 0;
@@ -157,8 +151,6 @@ private:
     QHash<QString, qsizetype> m_historyIndex; // day key -> first position in m_historyData
 
     double m_scrollAccumulator = 0;
-    bool m_needsSave = false;
-    bool m_hourlyWriteFailed = false; // the last hourly write failed: the tick tries again
 
     // The local day of today's record, for the per-event check.
     QDate m_todayDate;
@@ -167,13 +159,8 @@ private:
     // Today's record as the start found it, to add what was counted since to a history read
     // later.
     DailyActivityData m_todayAtStart;
-    bool m_saveFailed = false;
-    QString m_saveFailure;
 
-    std::unique_ptr<HistoryWriter> m_writer;
-    RepeatingTimerPtr m_saveTimer;
     RepeatingTimerPtr m_dayCheckTimer;
-    RepeatingTimerPtr m_backupTimer;
 };
 
 } // namespace kelpling

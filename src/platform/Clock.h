@@ -15,9 +15,4 @@ public:
     QDateTime now() const { return QDateTime::fromMSecsSinceEpoch(nowMSecs()); }
 };
 
-class SystemClock final : public Clock {
-public:
-    qint64 nowMSecs() const override;
-};
-
 } // namespace kelpling

@@ -73,18 +73,16 @@ private:
         if (m_done) {
             m_answer += m_process->readAllStandardOutput();
             QString error;
-            const auto result =
-                status != QProcess::NormalExit
-                    ? std::nullopt
-                    : fetch::decodeAnswer(m_answer.trimmed(), m_maxBodyBytes, &error);
-            if (status != QProcess::NormalExit)
+            // A whole answer is the answer, however the helper ended after writing it (a
+            // refused request ends with status 2 and says why).
+            if (const auto result = fetch::decodeAnswer(m_answer.trimmed(), m_maxBodyBytes, &error))
+                complete(*result);
+            else if (status != QProcess::NormalExit)
                 fail(QStringLiteral("it ended abnormally"));
-            else if (exitCode != 0 && !result)
+            else if (exitCode != 0)
                 fail(QStringLiteral("it failed (exit status %1)").arg(exitCode));
-            else if (!result)
-                fail(QStringLiteral("its answer does not decode (%1)").arg(error));
             else
-                complete(exitCode == 0 ? *result : failure(result->errorDescription));
+                fail(QStringLiteral("its answer does not decode (%1)").arg(error));
         }
         deleteLater();
     }

@@ -1,5 +1,6 @@
 #include "platform/x11/X11Backend.h"
 
+#include "platform/x11/X11Connection.h"
 #include "platform/x11/X11InputSource.h"
 #include "platform/x11/X11WindowSystem.h"
 
@@ -24,15 +25,17 @@ QList<ScreenScale> qtScreens() {
 
 std::unique_ptr<X11Backend> X11Backend::open() {
     std::unique_ptr<X11Backend> backend(new X11Backend);
-    backend->m_source = X11InputSource::open(qtScreens);
-    if (!backend->m_source)
+    backend->m_connection = X11Connection::open(qtScreens);
+    if (!backend->m_connection)
         return nullptr;
-    backend->m_windows = std::make_unique<X11WindowSystem>(*backend->m_source);
+    backend->m_source = X11InputSource::open(*backend->m_connection);
+    backend->m_windows = std::make_unique<X11WindowSystem>(*backend->m_connection);
     return backend;
 }
 
 X11Backend::~X11Backend() {
-    m_windows.reset(); // before the connection it listens on
+    m_windows.reset(); // before the source that hands it events
+    m_source.reset();  // before the connection it reads
 }
 
 InputSource* X11Backend::inputSource() {

@@ -6,6 +6,7 @@
 
 namespace kelpling {
 
+class X11Connection;
 class X11InputSource;
 class X11WindowSystem;
 
@@ -25,6 +26,8 @@ public:
 
 private:
     X11Backend() = default;
+    // Made first and gone last: both others work on it.
+    std::unique_ptr<X11Connection> m_connection;
     std::unique_ptr<X11InputSource> m_source;
     std::unique_ptr<X11WindowSystem> m_windows;
 };

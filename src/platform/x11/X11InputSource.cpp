@@ -97,12 +97,11 @@ std::optional<InputEvent> motionEvent(const XIRawEvent& raw, const QSet<int>& sl
 
 struct X11InputSource::Private {
     Display* display = nullptr;
+    X11Connection* connection = nullptr;
     Window root = 0;
     int opcode = 0;
     int version = 0; // major * 10 + minor
-    Screens screens;
     QSocketNotifier* notifier = nullptr;
-    std::function<void(void*)> eventHook;
     // The key codes of the server's modifier map, refreshed when the map changes.
     std::bitset<256> modifierKeys;
 
@@ -116,15 +115,12 @@ struct X11InputSource::Private {
     bool motionPaused = false;
 };
 
-std::unique_ptr<X11InputSource> X11InputSource::open(Screens screens,
-                                                     const QByteArray& displayName) {
-    Display* display = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
-    if (!display)
-        return nullptr;
+std::unique_ptr<X11InputSource> X11InputSource::open(X11Connection& connection) {
+    Display* display = connection.display();
     auto d = std::make_unique<Private>();
+    d->connection = &connection;
     d->display = display;
-    d->root = DefaultRootWindow(display);
-    d->screens = std::move(screens);
+    d->root = connection.root();
     int event = 0;
     int error = 0;
     if (XQueryExtension(display, "XInputExtension", &d->opcode, &event, &error)) {
@@ -145,7 +141,6 @@ X11InputSource::X11InputSource(std::unique_ptr<Private> priv) : d(std::move(priv
 
 X11InputSource::~X11InputSource() {
     delete d->notifier;
-    XCloseDisplay(d->display);
 }
 
 int X11InputSource::xinputVersion() const {
@@ -177,18 +172,6 @@ CountingProblem X11InputSource::countingProblem() const {
     return isTrusted() ? CountingProblem{} : CountingProblem::KeysNotCounted;
 }
 
-void* X11InputSource::display() const {
-    return d->display;
-}
-
-void X11InputSource::setEventHook(std::function<void(void*)> hook) {
-    d->eventHook = std::move(hook);
-}
-
-QPointF X11InputSource::toLogical(QPointF device) const {
-    return kelpling::toLogical(device, d->screens ? d->screens() : QList<ScreenScale>());
-}
-
 std::optional<QPointF> X11InputSource::currentLocation() const {
     Window rootReturn = 0;
     Window child = 0;
@@ -204,12 +187,7 @@ std::optional<QPointF> X11InputSource::currentLocation() const {
     if (!onThisScreen)
         return std::nullopt;
 
-    QList<ScreenScale> screens = d->screens ? d->screens() : QList<ScreenScale>();
-    if (screens.isEmpty()) {
-        const int number = DefaultScreen(d->display);
-        screens.append(
-            {QRectF(0, 0, DisplayWidth(d->display, number), DisplayHeight(d->display, number)), 1});
-    }
+    const QList<ScreenScale> screens = d->connection->screens();
     return toBottomLeft(kelpling::toLogical(QPointF(rootX, rootY), screens),
                         screens.first().logical);
 }
@@ -352,8 +330,7 @@ void X11InputSource::readEvents() {
         }
         XGenericEventCookie* cookie = &event.xcookie;
         if (cookie->type != GenericEvent || cookie->extension != d->opcode) {
-            if (d->eventHook)
-                d->eventHook(&event);
+            d->connection->handOn(event);
             continue;
         }
         if (!XGetEventData(d->display, cookie))

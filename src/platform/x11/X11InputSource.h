@@ -2,6 +2,7 @@
 
 #include "platform/InputSourceBase.h"
 #include "platform/ScreenCoordinates.h"
+#include "platform/x11/X11Connection.h"
 
 #include <QObject>
 #include <QRectF>
@@ -14,7 +15,8 @@
 namespace kelpling {
 
 // Desktop-wide input on an X11 display, through XInput 2 raw events selected on the root
-// window of a connection of its own (watched by a QSocketNotifier on the main thread).
+// window of the backend's connection (X11Connection, read here through a QSocketNotifier on
+// the main thread; the events that are not XInput's go on to the window system).
 // Raw events reach every client that selects them, whichever window has the focus and
 // without grabbing anything, so one source sees each key press and wheel click once.
 //
@@ -47,17 +49,13 @@ namespace kelpling {
 class X11InputSource final : public QObject, public InputSourceBase, public PointerLocation {
     Q_OBJECT
 public:
-    // The screens as Qt lays them out, the main (primary) one first; empty when unknown, in
-    // which case the root window in device pixels at a ratio of 1 stands in.
-    using Screens = std::function<QList<ScreenScale>()>;
-
     // While a scrolling device reports motion, the connection is read at most once per
     // interval.
     static constexpr std::chrono::milliseconds motionReadInterval{50};
 
-    // Opens a connection to `displayName` (empty: $DISPLAY). Null when that fails.
-    static std::unique_ptr<X11InputSource> open(Screens screens,
-                                                const QByteArray& displayName = {});
+    // On `connection`, which must outlive it; reads it and hands the events that are not
+    // XInput's on (X11Connection::handOn).
+    static std::unique_ptr<X11InputSource> open(X11Connection& connection);
     ~X11InputSource() override;
 
     bool isTrusted() const override;
@@ -65,13 +63,6 @@ public:
     bool wakesOnMotion() const override;
     std::optional<QPointF> currentLocation() const override;
 
-    // A position in root-window device pixels in Qt's logical top-down coordinates.
-    QPointF toLogical(QPointF device) const;
-
-    // The connection (an Xlib Display*), for the window system of the same backend.
-    void* display() const;
-    // Called with every event of the connection that is not an XInput event (an XEvent*).
-    void setEventHook(std::function<void(void* event)> hook);
     // After a round trip on the connection by someone else (the window system): events it
     // queued are read from the event loop, since the socket no longer announces them.
     void readQueuedLater();

@@ -1,6 +1,6 @@
 #include "platform/x11/X11WindowSystem.h"
 
-#include "platform/x11/X11InputSource.h"
+#include "platform/x11/X11Connection.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
@@ -17,15 +17,9 @@
 #include <X11/Xutil.h>
 
 namespace kelpling {
-namespace {
-Display* displayOf(const X11InputSource& source) {
-    return static_cast<Display*>(source.display());
-}
-} // namespace
-
-X11WindowSystem::X11WindowSystem(X11InputSource& source, QObject* parent)
-    : WindowSystem(parent), m_source(source) {
-    Display* display = displayOf(source);
+X11WindowSystem::X11WindowSystem(X11Connection& connection, QObject* parent)
+    : WindowSystem(parent), m_connection(connection) {
+    Display* display = connection.display();
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
     m_selection = XInternAtom(display, name.constData(), False);
     int errorBase = 0;
@@ -45,30 +39,30 @@ X11WindowSystem::X11WindowSystem(X11InputSource& source, QObject* parent)
     m_fullScreenAtom = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
     // Only on this connection, which selects nothing else of the root's core events.
     XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
-    m_source.setEventHook([this](void* event) { handleEvent(event); });
+    m_connection.setEventHandler([this](XEvent& event) { handleEvent(event); });
     readCompositing();
     readActiveWindow();
 }
 
 X11WindowSystem::~X11WindowSystem() {
-    m_source.setEventHook(nullptr);
+    m_connection.setEventHandler(nullptr);
 }
 
 void X11WindowSystem::readCompositing() {
-    const bool compositing = XGetSelectionOwner(displayOf(m_source), m_selection) != 0;
+    const bool compositing = XGetSelectionOwner(m_connection.display(), m_selection) != 0;
     if (compositing == m_compositing)
         return;
     m_compositing = compositing;
     Q_EMIT compositingChanged(compositing);
 }
 
-void X11WindowSystem::handleEvent(void* event) {
-    const auto* e = static_cast<const XEvent*>(event);
+void X11WindowSystem::handleEvent(const XEvent& event) {
+    const XEvent* e = &event;
     if (m_fixesEventBase >= 0 && e->type == m_fixesEventBase + XFixesSelectionNotify)
         readCompositing();
     if (e->type != PropertyNotify)
         return;
-    Display* display = displayOf(m_source);
+    Display* display = m_connection.display();
     if (e->xproperty.window == DefaultRootWindow(display) && e->xproperty.atom == m_activeAtom)
         readActiveWindow();
     else if (m_active != 0 && e->xproperty.window == m_active && e->xproperty.atom == m_stateAtom)
@@ -76,7 +70,7 @@ void X11WindowSystem::handleEvent(void* event) {
 }
 
 void X11WindowSystem::readActiveWindow() {
-    Display* display = displayOf(m_source);
+    Display* display = m_connection.display();
     Window active = 0;
     Atom type = 0;
     int format = 0;
@@ -101,7 +95,7 @@ void X11WindowSystem::readActiveWindow() {
 }
 
 void X11WindowSystem::readFullScreen() {
-    Display* display = displayOf(m_source);
+    Display* display = m_connection.display();
     bool fullScreen = false;
     if (m_active != 0) {
         ErrorTrap trap(display);
@@ -125,7 +119,7 @@ void X11WindowSystem::readFullScreen() {
             XGetGeometry(display, m_active, &root, &x, &y, &width, &height, &border, &depth) &&
             XTranslateCoordinates(display, m_active, root, int(width / 2), int(height / 2), &x, &y,
                                   &child)) {
-            const QPoint centre = m_source.toLogical(QPointF(x, y)).toPoint();
+            const QPoint centre = m_connection.toLogical(QPointF(x, y)).toPoint();
             fullScreen = m_pet->screen()->geometry().contains(centre);
         }
     }
@@ -184,7 +178,7 @@ void X11WindowSystem::prepareFloatingWindow(QWidget* window) {
 std::optional<QPoint> X11WindowSystem::windowPosition(const QWindow* window) const {
     if (!window || !window->handle())
         return std::nullopt;
-    Display* display = displayOf(m_source);
+    Display* display = m_connection.display();
     int x = 0;
     int y = 0;
     Window child = 0;
@@ -192,7 +186,7 @@ std::optional<QPoint> X11WindowSystem::windowPosition(const QWindow* window) con
     if (!XTranslateCoordinates(display, static_cast<Window>(window->winId()),
                                DefaultRootWindow(display), 0, 0, &x, &y, &child))
         return std::nullopt;
-    return m_source.toLogical(QPointF(x, y)).toPoint();
+    return m_connection.toLogical(QPointF(x, y)).toPoint();
 }
 
 } // namespace kelpling

@@ -5,9 +5,11 @@
 #include <QPointer>
 #include <QWidget>
 
+union _XEvent;
+
 namespace kelpling {
 
-class X11InputSource;
+class X11Connection;
 
 // The program's windows on an X11 display.
 //
@@ -26,8 +28,8 @@ class X11InputSource;
 class X11WindowSystem final : public WindowSystem {
     Q_OBJECT
 public:
-    // `source` carries the connection and must outlive this object.
-    explicit X11WindowSystem(X11InputSource& source, QObject* parent = nullptr);
+    // On the backend's connection, which must outlive this object.
+    explicit X11WindowSystem(X11Connection& connection, QObject* parent = nullptr);
     ~X11WindowSystem() override;
 
     Qt::WindowFlags floatingWindowFlags() const override;
@@ -37,13 +39,13 @@ public:
     bool fullScreenInFront() const override { return m_fullScreen; }
 
 private:
-    void handleEvent(void* event);
+    void handleEvent(const _XEvent& event);
     void readCompositing();
     // Follows the active window: watches its state from now on.
     void readActiveWindow();
     void readFullScreen();
 
-    X11InputSource& m_source;
+    X11Connection& m_connection;
     unsigned long m_selection = 0; // the _NET_WM_CM_S<n> atom
     int m_fixesEventBase = -1;
     bool m_compositing = false;

@@ -190,6 +190,9 @@ TEST(NetworkHelper, TheRealHelperTakesOnlyWebAddressesAndItsOwnFormat) {
 
 // The process that sees the user's input maps no network, TLS or proxy library.
 TEST(NetworkHelper, TheCountingProgramLinksNoNetworkLibrary) {
+#ifndef KELPLING_PROGRAM
+    GTEST_SKIP() << "the sanitizer build builds no program";
+#else
     const QRegularExpression network(
         QStringLiteral("Qt6Network|libssl|libcrypto|gssapi|krb5|libproxy|libcurl|gnutls"));
     QProcess readelf;
@@ -210,4 +213,5 @@ TEST(NetworkHelper, TheCountingProgramLinksNoNetworkLibrary) {
                   {QStringLiteral("-d"), QStringLiteral(KELPLING_FETCH_HELPER)});
     ASSERT_TRUE(readelf.waitForFinished(kWaitMs));
     EXPECT_TRUE(QString::fromLocal8Bit(readelf.readAllStandardOutput()).contains(network));
+#endif
 }

@@ -1,4 +1,4 @@
-#include "platform/Clock.h"
+#include "platform/qt/SystemClock.h"
 
 namespace kelpling {
 

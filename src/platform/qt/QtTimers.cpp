@@ -1,4 +1,4 @@
-#include "platform/Timers.h"
+#include "platform/qt/QtTimers.h"
 
 #include <QPointer>
 #include <QTimer>
