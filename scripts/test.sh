@@ -97,7 +97,7 @@ run_fuzzer() {
         -dict=fuzz/json.dict -artifact_prefix="$PWD/test-artifacts/fuzz/$name-" \
         "$fuzz_tmp/$name" >"$fuzz_tmp/$name.log" 2>&1
 }
-fuzz_names=(history hourly legacy_stats version_document inputd_frame)
+fuzz_names=(history hourly legacy_stats version_document inputd_frame fetch_message)
 fuzz_failed=()
 for ((i = 0; i < ${#fuzz_names[@]}; i += jobs)); do
     batch=("${fuzz_names[@]:i:jobs}")
