@@ -13,6 +13,7 @@
 #include "platform/Platform.h"
 #include "platform/qt/QtTimers.h"
 #include "platform/qt/SystemClock.h"
+#include "platform/SystemProxySettings.h"
 #include "platform/UserDefaults.h"
 #include "services/AnalyticsService.h"
 #include "services/LaunchAtLoginManager.h"
@@ -69,6 +70,29 @@ void InputPlatform::install(const InputPlatform& platform) {
     inputSlot() = platform;
 }
 
+namespace {
+class UnavailableProxySettings final : public SystemProxySettings {
+public:
+    std::optional<QVariantMap> read() const override { return std::nullopt; }
+};
+
+const SystemProxySettings*& installedProxySettings() {
+    static const SystemProxySettings* settings = nullptr;
+    return settings;
+}
+} // namespace
+
+const SystemProxySettings& SystemProxySettings::current() {
+    if (const SystemProxySettings* settings = installedProxySettings())
+        return *settings;
+    static const UnavailableProxySettings unavailable;
+    return unavailable;
+}
+
+void SystemProxySettings::install(const SystemProxySettings* settings) {
+    installedProxySettings() = settings;
+}
+
 // Each lives to the end of the process.
 
 UnifiedDataManager& UnifiedDataManager::shared() {
@@ -96,7 +120,8 @@ LaunchAtLoginManager& LaunchAtLoginManager::shared() {
 }
 
 AnalyticsService& AnalyticsService::shared() {
-    static auto* service = new AnalyticsService(Platform::current());
+    static auto* service = new AnalyticsService(Platform::current(), BundleInfo::current(),
+                                                SystemProxySettings::current());
     return *service;
 }
 

@@ -34,10 +34,8 @@ public:
 
     // Reads the endpoint setting; one that is not an http or https URL is logged here and
     // heartbeats are then never sent.
-    explicit AnalyticsService(const Platform& platform,
-                              const BundleInfo& bundle = BundleInfo::current(),
-                              const SystemProxySettings& proxy = SystemProxySettings::current(),
-                              QObject* parent = nullptr);
+    AnalyticsService(const Platform& platform, const BundleInfo& bundle,
+                     const SystemProxySettings& proxy, QObject* parent = nullptr);
     ~AnalyticsService() override;
 
     // The process-wide service: made by the composition root (src/app/SharedInstances.cpp)
