@@ -33,7 +33,7 @@ namespace kelpling {
 //   motion, then samples the pointer location ten times a second until it is still, and
 //   installs the monitor again. Motion events themselves would cost CPU in proportion to
 //   the mouse's report rate. The raw motion of scrolling devices is read at most once per
-//   `motionReadInterval` (docs/architecture.md, "Input capture", has the figures). A
+//   `motionReadInterval` (docs/measurements.md, "Input capture", has the figures). A
 //   pointer moved by a program (a warp) makes no raw motion: the monitor's slow look at the
 //   pointer while it rests sees it.
 // - Modifier keys (those in the server's modifier map: Shift, Control, Alt, Super, Caps

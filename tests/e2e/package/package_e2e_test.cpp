@@ -50,7 +50,7 @@ bool installed(const QString& package) {
 }
 
 // Lintian tags this package is known to raise, each for a stated reason (also in
-// docs/architecture.md, "Packaging").
+// docs/install.md, "Packaging").
 const QStringList kLintianExceptions = {
     // A tag for uploads to Debian itself (the first upload closes its ITP bug); this package
     // is distributed by the project.
