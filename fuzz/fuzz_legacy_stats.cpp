@@ -15,11 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     QList<DailyActivityData> converted;
     for (const DailyStats& s : *stats) {
-        DailyActivityData d(s.date);
-        d.keystrokes = s.keystrokes;
-        d.mouseDistance = s.mouseDistance;
-        d.scrollLaps = s.scrollLaps;
-        d.updateActivityScore();
+        const DailyActivityData d = fromLegacyStats(s);
         // Saturates, never wraps: counts that are not negative never score below zero.
         FUZZ_CHECK(d.keystrokes < 0 || d.scrollLaps < 0 || d.mouseDistance < 0 ||
                    d.activityScore >= 0);

@@ -298,6 +298,15 @@ std::optional<HourlyActivityData> decodeHourly(const QByteArray& json, QString* 
     return out;
 }
 
+DailyActivityData fromLegacyStats(const DailyStats& stats) {
+    DailyActivityData d(stats.date);
+    d.keystrokes = stats.keystrokes;
+    d.mouseDistance = stats.mouseDistance;
+    d.scrollLaps = stats.scrollLaps;
+    d.updateActivityScore();
+    return d;
+}
+
 std::optional<QList<DailyStats>> decodeLegacyStats(const QByteArray& json, QString* error) {
     const auto doc = parse(json, error);
     if (!doc)

@@ -91,6 +91,8 @@ struct DailyStats {
 };
 std::optional<QList<DailyStats>> decodeLegacyStats(const QByteArray& json,
                                                    QString* error = nullptr);
+// The record an older day becomes when it is migrated: its counts, its score computed.
+DailyActivityData fromLegacyStats(const DailyStats& stats);
 
 // One record per day: a day found more than once keeps its first place and, of each count,
 // the most any of its records holds (so no count is lost); its score is computed again.

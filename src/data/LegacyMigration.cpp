@@ -102,14 +102,8 @@ LegacyMigration::Found LegacyMigration::gather() {
             info(QStringLiteral("从 UserDefaults 找到 %1 天数据").arg(stats->size()));
             QList<DailyActivityData> records;
             records.reserve(stats->size());
-            for (const DailyStats& s : *stats) {
-                DailyActivityData d(s.date);
-                d.keystrokes = s.keystrokes;
-                d.mouseDistance = s.mouseDistance;
-                d.scrollLaps = s.scrollLaps;
-                d.updateActivityScore();
-                records.append(d);
-            }
+            for (const DailyStats& s : *stats)
+                records.append(fromLegacyStats(s));
             mergeDuplicateDays(records);
             mergeInto(sources, records);
         }
