@@ -197,6 +197,28 @@ void preferXwayland(SessionKind session) {
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+// The program's icon is for the windows with a frame (the profile center, alerts); the pet
+// and its popover show none. It is drawn from its artwork when the first such window shows,
+// so that a pet at rest has not paid for rendering it at every size.
+class IconAtFirstFramedWindow : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            const auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow() && !widget->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+                // Before the window is mapped: it shows with its icon.
+                QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/icons/app-icon.svg")));
+                qApp->removeEventFilter(this);
+                deleteLater();
+            }
+        }
+        return false;
+    }
+};
+
 // Names, texts and look of the application.
 void setUpApplication(QApplication& app) {
     QCoreApplication::setOrganizationName(QStringLiteral("Kelpling"));
@@ -212,11 +234,12 @@ void setUpApplication(QApplication& app) {
 // The pet window, its pupils following the pointer, and its popover built at the first
 // hover.
 std::function<FloatingPetView*()> petViewFactory(const Platform& platform, SyncController& sync) {
-    return [clock = platform.clock, timers = platform.timers, &sync] {
-        auto* pet =
-            new FloatingPetView(new PetViewModel(GlobalEventMonitor::shared(),
-                                                 UnifiedDataManager::shared(), *clock, *timers),
-                                new PetVisualView(SkinManager::shared()));
+    return [clock = platform.clock, timers = platform.timers,
+            skinImages = platform.paths.cache + QStringLiteral("/Kelpling/skins"), &sync] {
+        auto* pet = new FloatingPetView(
+            new PetViewModel(GlobalEventMonitor::shared(), UnifiedDataManager::shared(), *clock,
+                             *timers),
+            new PetVisualView(SkinManager::shared(), SkinImageCache(skinImages)));
         new StatsPopoverController(
             *pet,
             [&sync] {
@@ -367,14 +390,8 @@ int main(int argc, char** argv) {
 
     saveOnEveryQuit(app, delegate, store, sync);
 
-    QTimer::singleShot(0, &delegate, [&delegate] {
-        delegate.applicationDidFinishLaunching();
-        // The program's icon (for the profile center and alerts) is drawn from its artwork
-        // once the pet is up, not before.
-        QTimer::singleShot(0, qApp, [] {
-            QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/icons/app-icon.svg")));
-        });
-    });
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    app.installEventFilter(new IconAtFirstFramedWindow(&app));
     tellSaveFailures(desktop, store);
 
     const int status = app.exec();

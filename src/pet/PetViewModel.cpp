@@ -2,8 +2,8 @@
 
 #include "data/UnifiedDataManager.h"
 #include "input/GlobalEventMonitor.h"
-#include "style/Theme.h"
 #include "platform/Clock.h"
+#include "style/Theme.h"
 
 #include <cmath>
 

@@ -4,6 +4,7 @@
 #include "style/Theme.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,6 +27,17 @@ constexpr double kShadowOpacity = 0.15;
 constexpr double kRingDiameter = 8;
 constexpr double kPanelOffsetY = 80;
 constexpr double kEyeStep = 0.5;
+// Larger artwork is rendered at every start rather than read in full to name its kept image.
+constexpr qint64 kMaxCachedArtworkBytes = 4 << 20;
+
+// What a finished skin image is made of besides the artwork, for naming it in the image
+// cache. The leading word changes whenever the drawing below does.
+QByteArray skinRecipe(QSize pixels, qreal dpr) {
+    return "skin+shadow/1 " + QByteArray::number(pixels.width()) + 'x' +
+           QByteArray::number(pixels.height()) + '@' + QByteArray::number(dpr, 'g', 17) + " blur " +
+           QByteArray::number(kShadowBlur) + " offset " + QByteArray::number(kShadowOffsetY) +
+           " opacity " + QByteArray::number(kShadowOpacity);
+}
 
 // Three box-blur passes over the alpha channel approximate a Gaussian blur.
 void blurAlpha(QImage& image, int radius) {
@@ -86,8 +98,8 @@ QPointF eyeOffset(QPointF mouse, QPointF window, std::optional<double> screenHei
     return {d.x() / distance * kShift, d.y() / distance * kShift};
 }
 
-PetVisualView::PetVisualView(SkinManager& skins, QWidget* parent)
-    : QWidget(parent), m_skins(skins) {
+PetVisualView::PetVisualView(SkinManager& skins, SkinImageCache imageCache, QWidget* parent)
+    : QWidget(parent), m_skins(skins), m_imageCache(std::move(imageCache)) {
     setAttribute(Qt::WA_TranslucentBackground);
     m_screenHeight = []() -> std::optional<double> {
         if (const QScreen* s = QGuiApplication::primaryScreen())
@@ -210,11 +222,23 @@ const QImage& PetVisualView::skinImage(qreal dpr) {
     const double side = kImageSize + 2 * pad;
     const QSize px(qCeil(side * dpr), qCeil(side * dpr));
 
+    // A built-in skin by its resource name, a skin of the user's own by its file.
+    const bool isFile = m_currentSkinImage.startsWith(u'/');
+    const QString path = isFile ? m_currentSkinImage : imageResourcePath(m_currentSkinImage);
+    QByteArray cacheKey;
+    if (m_imageCache.enabled()) {
+        QFile artwork(path);
+        if (artwork.open(QIODevice::ReadOnly) && artwork.size() <= kMaxCachedArtworkBytes) {
+            cacheKey = SkinImageCache::key(artwork.readAll(), skinRecipe(px, dpr));
+            m_cachedImage = m_imageCache.find(cacheKey, px, dpr);
+            if (!m_cachedImage.isNull())
+                return m_cachedImage;
+        }
+    }
+
     QImage skin(px, QImage::Format_ARGB32_Premultiplied);
     skin.fill(Qt::transparent);
     skin.setDevicePixelRatio(dpr);
-    // A built-in skin by its resource name, a skin of the user's own by its file.
-    const bool isFile = m_currentSkinImage.startsWith(u'/');
     if (isFile && !m_currentSkinImage.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
         const QImage picture(m_currentSkinImage);
         if (!picture.isNull()) {
@@ -227,7 +251,7 @@ const QImage& PetVisualView::skinImage(qreal dpr) {
                 picture);
         }
     } else {
-        QSvgRenderer renderer(isFile ? m_currentSkinImage : imageResourcePath(m_currentSkinImage));
+        QSvgRenderer renderer(path);
         if (renderer.isValid()) {
             QSizeF size = renderer.defaultSize();
             size.scale(kImageSize, kImageSize, Qt::KeepAspectRatio);
@@ -251,6 +275,9 @@ const QImage& PetVisualView::skinImage(qreal dpr) {
     p.drawImage(QPointF(0, kShadowOffsetY), shadow);
     p.setOpacity(1);
     p.drawImage(QPointF(0, 0), skin);
+    p.end();
+    if (!cacheKey.isEmpty())
+        m_imageCache.store(cacheKey, m_cachedImage);
     return m_cachedImage;
 }
 

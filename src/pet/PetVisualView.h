@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pet/PetViewModel.h"
+#include "pet/SkinImageCache.h"
 
 #include <QImage>
 #include <QPointF>
@@ -32,7 +33,9 @@ public:
     static constexpr double kImageSize = 40;
     static constexpr double kPupilDiameter = 4.5;
 
-    explicit PetVisualView(SkinManager& skins, QWidget* parent = nullptr);
+    // `imageCache` keeps the finished skin images for later starts (none by default).
+    explicit PetVisualView(SkinManager& skins, SkinImageCache imageCache = {},
+                           QWidget* parent = nullptr);
 
     // Inputs, set by the owner on every change of the view model.
     void setInputs(QPointF mousePosition, QPointF windowPosition,
@@ -85,6 +88,7 @@ private:
     void paintDebugPanel(QPainter& painter, QPointF centre);
 
     SkinManager& m_skins;
+    SkinImageCache m_imageCache;
     std::function<std::optional<double>()> m_screenHeight;
 
     QPointF m_mousePosition;

@@ -38,7 +38,7 @@ QString fetchHelperBesideProgram() {
 } // namespace
 
 AppPaths AppPaths::standard() {
-    // The XDG rules: a relative $XDG_DATA_HOME is invalid and ignored.
+    // The XDG rules: a relative $XDG_DATA_HOME or $XDG_CACHE_HOME is invalid and ignored.
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
     if (data.isEmpty() || !QDir::isAbsolutePath(data))
         data = home() + QStringLiteral("/.local/share");
@@ -48,7 +48,11 @@ AppPaths AppPaths::standard() {
                             : QString();
     if (documents.isEmpty() || !QDir::isAbsolutePath(documents))
         documents = home() + QStringLiteral("/Documents");
-    return {QDir::cleanPath(data), QDir::cleanPath(documents), fetchHelperBesideProgram()};
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
+        cache = home() + QStringLiteral("/.cache");
+    return {QDir::cleanPath(data), QDir::cleanPath(documents), fetchHelperBesideProgram(),
+            QDir::cleanPath(cache)};
 }
 
 } // namespace kelpling

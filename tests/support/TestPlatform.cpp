@@ -22,9 +22,13 @@ TestPlatform::~TestPlatform() {
 }
 
 Platform TestPlatform::platform() {
-    return Platform{&time,          &time,
-                    defaults.get(), AppPaths{supportDir(), documentsDir(), KELPLING_FETCH_HELPER},
-                    &notifications, &workspace};
+    return Platform{&time,
+                    &time,
+                    defaults.get(),
+                    AppPaths{supportDir(), documentsDir(), KELPLING_FETCH_HELPER,
+                             m_dir.path() + QStringLiteral("/cache")},
+                    &notifications,
+                    &workspace};
 }
 
 QuietLog::QuietLog() {

@@ -1,7 +1,12 @@
 #include "pet/PetVisualView.h"
+#include "pet/SkinImageCache.h"
 #include "pet/SkinManager.h"
 #include "support/TestPlatform.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
@@ -219,4 +224,105 @@ TEST(PetVisual, DebugModeDrawsTheRingAndPanel) {
         for (int x = 100; x < 140; ++x, ++all)
             dark += image.pixelColor(QPoint(x, y)).lightness() < 90;
     EXPECT_GT(dark, all / 2);
+}
+
+namespace {
+QStringList keptImages(const QString& folder) {
+    QStringList paths;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList({QStringLiteral("*.skin")}))
+        paths.append(entry.filePath());
+    return paths;
+}
+
+QImage renderWith(SkinManager& skins, SkinImageCache cache, qreal dpr) {
+    PetVisualView view(skins, std::move(cache));
+    view.setScreenHeightProvider([] { return std::optional<double>(900); });
+    view.resize(80, 80);
+    view.show();
+    view.setInputs({145, 805}, {100, 50}, {}, 0);
+    QImage image(QSize(80, 80) * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    view.paintPet(p, QPointF(40, 40));
+    return image;
+}
+} // namespace
+
+TEST(SkinImages, ALaterStartDrawsTheKeptImageAndRendersAfreshWhatIsNotExactlyIt) {
+    TestPlatform tp;
+    SkinManager skins(*tp.defaults);
+    const QString folder = tp.root() + QStringLiteral("/cache/skins");
+    const SkinImageCache cache(folder);
+    for (const qreal dpr : {1.0, 2.0}) {
+        SCOPED_TRACE(dpr);
+        for (const QString& path : keptImages(folder))
+            QFile::remove(path);
+        const QImage rendered = renderWith(skins, {}, dpr);
+        EXPECT_EQ(renderWith(skins, cache, dpr), rendered); // the first start keeps it
+        const QStringList kept = keptImages(folder);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(renderWith(skins, cache, dpr), rendered); // a later one draws it
+
+        // The later start draws what was kept rather than rendering: kept pixels that are
+        // all red come out red.
+        QByteArray entry = readFile(kept[0]);
+        QByteArray red = entry;
+        for (qsizetype i = 16; i + 3 < red.size(); i += 4)
+            red.replace(i, 4, QByteArray::fromHex("0000ffff")); // 0xffff0000, little-endian
+        writeFile(kept[0], red);
+        EXPECT_EQ(renderWith(skins, cache, dpr).pixelColor(QPoint(40, 30) * dpr).name(),
+                  QStringLiteral("#ff0000"));
+
+        struct Case {
+            const char* name;
+            QByteArray bytes;
+        };
+        QByteArray otherSize = entry;
+        otherSize[8] = char(otherSize[8] + 1);
+        QByteArray otherMagic = entry;
+        otherMagic[0] = 'X';
+        const Case unusable[] = {
+            {"empty", {}},
+            {"one byte short", entry.chopped(1)},
+            {"one byte more", entry + 'x'},
+            {"another width in its header", otherSize},
+            {"not an entry", otherMagic},
+        };
+        for (const Case& c : unusable) {
+            SCOPED_TRACE(c.name);
+            writeFile(kept[0], c.bytes);
+            EXPECT_EQ(renderWith(skins, cache, dpr), rendered);
+            EXPECT_EQ(readFile(kept[0]), entry); // and kept again, right this time
+        }
+
+        // Another skin is another entry.
+        skins.selectSkin(QStringLiteral("skin_3"));
+        EXPECT_NE(renderWith(skins, cache, dpr), rendered);
+        EXPECT_EQ(keptImages(folder).size(), 2);
+        skins.selectSkin(QStringLiteral("skin_6"));
+    }
+}
+
+TEST(SkinImages, OnlyTheMostRecentEntriesAreKept) {
+    TestPlatform tp;
+    const QString folder = tp.root() + QStringLiteral("/skins");
+    const SkinImageCache cache(folder);
+    QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::blue);
+    const QDateTime past = QDateTime::currentDateTime().addDays(-1);
+    for (int i = 0; i < SkinImageCache::kEntriesKept; ++i) {
+        const QByteArray key = SkinImageCache::key("artwork", QByteArray::number(i));
+        cache.store(key, image);
+        QFile entry(folder + u'/' + QString::fromLatin1(key) + QStringLiteral(".skin"));
+        ASSERT_TRUE(entry.open(QIODevice::ReadWrite));
+        entry.setFileTime(past.addSecs(i), QFileDevice::FileModificationTime);
+    }
+    cache.store(SkinImageCache::key("artwork", "new"), image);
+    EXPECT_EQ(keptImages(folder).size(), SkinImageCache::kEntriesKept);
+    EXPECT_TRUE(cache.find(SkinImageCache::key("artwork", "0"), {4, 4}, 1).isNull());
+    EXPECT_FALSE(cache.find(SkinImageCache::key("artwork", "1"), {4, 4}, 1).isNull());
+    EXPECT_EQ(cache.find(SkinImageCache::key("artwork", "new"), {4, 4}, 2).pixelColor(0, 0),
+              QColor(Qt::blue));
+    EXPECT_TRUE(SkinImageCache().find(SkinImageCache::key("artwork", "new"), {4, 4}, 1).isNull());
 }
