@@ -1,8 +1,8 @@
 // Figures for the data center: one full redraw of the tab, offscreen at 805 x 631, with an
 // empty history and with ten years of it; and scrolling the year heatmap, 100 steps from
 // January to December with the heatmap's part redrawn at every step, as a scroll frame is.
+#include "base/Log.h"
 #include "data/UnifiedDataManager.h"
-#include "platform/Log.h"
 #include "support/StoreFixtures.h"
 #include "ui/datacenter/DataCenterView.h"
 #include "ui/datacenter/HorizontalScrollArea.h"

@@ -2,8 +2,8 @@
 // time on the main thread with ten and a hundred years of history, written there or handed
 // to the background writer; loading ten and a hundred years; and the first start on a
 // hundred years, when the older storage is merged.
+#include "base/Log.h"
 #include "data/UnifiedDataManager.h"
-#include "platform/Log.h"
 #include "support/StoreFixtures.h"
 
 #include <QCoreApplication>

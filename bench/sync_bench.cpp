@@ -1,10 +1,10 @@
 // Figures for several computers, one history: reading and adding up ten computers with ten
 // years each, at start (every folder read) and after one computer's files changed (that one
 // read again), and the all-computers lookups a year heatmap makes at a redraw.
+#include "base/Log.h"
 #include "data/ActivityHistory.h"
 #include "data/AllComputers.h"
 #include "data/SyncFolder.h"
-#include "platform/Log.h"
 #include "support/StoreFixtures.h"
 
 #include <QCoreApplication>

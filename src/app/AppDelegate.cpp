@@ -2,10 +2,11 @@
 
 #include "pet/SkinManager.h"
 
+#include "base/Log.h"
+#include "base/UserDefaults.h"
 #include "input/GlobalEventMonitor.h"
+#include "platform/BundleInfo.h"
 #include "platform/Desktop.h"
-#include "platform/Log.h"
-#include "platform/UserDefaults.h"
 #include "platform/WindowSystem.h"
 #include "text/Texts.h"
 
@@ -71,7 +72,7 @@ void AppDelegate::createFloatingWindow() {
     WindowSystem& windows = m_deps.windows ? *m_deps.windows : WindowSystem::current();
     auto* window = new QWidget(nullptr, windows.floatingWindowFlags());
     window->setObjectName(QStringLiteral("KelplingFloatingWindow"));
-    window->setWindowTitle(text::appDisplayName());
+    window->setWindowTitle(text::appDisplayName(BundleInfo::current()));
     window->setAttribute(Qt::WA_TranslucentBackground);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->setAttribute(Qt::WA_NoSystemBackground);
@@ -148,7 +149,7 @@ void AppDelegate::checkAccessibilityPermission() {
 }
 
 void AppDelegate::showAccessibilityPermissionAlert() {
-    const QString name = text::appDisplayName();
+    const QString name = text::appDisplayName(BundleInfo::current());
     AlertSpec alert;
     alert.style = AlertSpec::Style::Warning;
     // The text says what is counted in this session and what is not.

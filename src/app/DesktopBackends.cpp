@@ -8,7 +8,7 @@
 #include "platform/x11/X11Backend.h"
 #endif
 
-#include "platform/Log.h"
+#include "base/Log.h"
 
 #include <QFile>
 #include <QFileInfo>

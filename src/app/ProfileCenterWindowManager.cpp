@@ -48,7 +48,8 @@ ProfileCenterWindowManager& ProfileCenterWindowManager::shared() {
                                                        Platform::current().clock, shownHistory()},
                                      scale, parent);
             const Platform& platform = Platform::current();
-            return new SkinsView(SkinManager::shared(), std::make_shared<UpdateService>(platform),
+            return new SkinsView(SkinManager::shared(),
+                                 std::make_shared<UpdateService>(platform, BundleInfo::current()),
                                  *platform.desktop, *platform.defaults, BundleInfo::current(),
                                  parent);
         },

@@ -1,10 +1,11 @@
 #include "app/ServiceTriggers.h"
 
+#include "base/Log.h"
+#include "base/NotificationCenter.h"
+#include "base/UserDefaults.h"
+#include "platform/BundleInfo.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
-#include "platform/Log.h"
-#include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
 #include "services/UpdateService.h"
 #include "text/Texts.h"
 
@@ -58,8 +59,9 @@ void ServiceTriggers::showUpdateAlert(const UpdateInfo& info) {
     AlertSpec alert;
     alert.style = AlertSpec::Style::Informational;
     alert.title = text::get(text::Key::update_available_title);
-    alert.text = text::format(text::Key::update_available_message,
-                              {text::appDisplayName(), info.latestVersion, info.currentVersion});
+    alert.text = text::format(
+        text::Key::update_available_message,
+        {text::appDisplayName(BundleInfo::current()), info.latestVersion, info.currentVersion});
     alert.buttons = {text::get(text::Key::update_download_now),
                      text::get(text::Key::update_remind_later)};
     // Told without taking the keyboard: the check runs at the start, when the user may be

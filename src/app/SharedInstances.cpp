@@ -1,20 +1,24 @@
 // The program's single instances and its platform, all made here, in the composition root:
 // nothing below src/app reaches for them; each gets what it needs through its constructor.
 // Order of making: the platform (main() installs the desktop's pieces before anything else
-// runs), the input platform (main() installs the session's backend), then on first use the
+// runs), the input platform (main() installs the session's backend), the build's own
+// information, then on first use the
 // store, the event monitor (recording into the store), the skins, the login items and the
 // heartbeat.
+#include "base/NotificationCenter.h"
+#include "base/UserDefaults.h"
+#include "BuildInfo.h"
 #include "data/UnifiedDataManager.h"
 #include "input/GlobalEventMonitor.h"
 #include "pet/SkinManager.h"
+#include "platform/BundleInfo.h"
 #include "platform/Clock.h"
 #include "platform/InputPlatform.h"
-#include "platform/NotificationCenter.h"
+#include "platform/linux/XdgAppPaths.h"
 #include "platform/Platform.h"
 #include "platform/qt/QtTimers.h"
 #include "platform/qt/SystemClock.h"
 #include "platform/SystemProxySettings.h"
-#include "platform/UserDefaults.h"
 #include "services/AnalyticsService.h"
 #include "services/LaunchAtLoginManager.h"
 
@@ -46,7 +50,7 @@ Platform& Platform::current() {
         static UserDefaults defaults;
         static NotificationCenter notifications;
         static NotificationCenter workspace;
-        p = Platform{&clock, &timers, &defaults, AppPaths::standard(), &notifications, &workspace};
+        p = Platform{&clock, &timers, &defaults, xdgAppPaths(), &notifications, &workspace};
     }
     return p;
 }
@@ -91,6 +95,15 @@ const SystemProxySettings& SystemProxySettings::current() {
 
 void SystemProxySettings::install(const SystemProxySettings* settings) {
     installedProxySettings() = settings;
+}
+
+const BundleInfo& BundleInfo::current() {
+    static const FixedBundleInfo build({
+        {bundlekeys::kShortVersion, QString::fromUtf8(buildinfo::kVersion)},
+        {bundlekeys::kDisplayName, QString::fromUtf8(buildinfo::kDisplayName)},
+        {bundlekeys::kName, QString::fromUtf8(buildinfo::kDisplayName)},
+    });
+    return build;
 }
 
 // Each lives to the end of the process.

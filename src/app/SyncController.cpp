@@ -1,8 +1,8 @@
 #include "app/SyncController.h"
 
+#include "base/Log.h"
+#include "base/UserDefaults.h"
 #include "data/UnifiedDataManager.h"
-#include "platform/Log.h"
-#include "platform/UserDefaults.h"
 
 #include <QDir>
 

@@ -1,6 +1,7 @@
 #include "app/SyncFolderDialog.h"
 
 #include "app/SyncController.h"
+#include "platform/BundleInfo.h"
 #include "text/Texts.h"
 #include "ui/profile/ProfileCenterView.h"
 #include "ui/profile/SymbolTextButton.h"
@@ -45,8 +46,9 @@ SyncFolderDialog::SyncFolderDialog(SyncController& sync, QWidget* parent)
       }) {
     setWindowTitle(text::get(text::Key::sync_dialog_title));
     auto* column = new QVBoxLayout(this);
-    auto* about =
-        new QLabel(text::format(text::Key::sync_dialog_message, {text::appDisplayName()}), this);
+    auto* about = new QLabel(
+        text::format(text::Key::sync_dialog_message, {text::appDisplayName(BundleInfo::current())}),
+        this);
     about->setWordWrap(true);
     about->setMinimumWidth(420);
     column->addWidget(about);

@@ -1,12 +1,15 @@
 // Kelpling's entry point: makes sure one copy runs per user and display, picks the desktop
 // backend of the session, then hands over to the application delegate.
 #include "app/AppDelegate.h"
+#include "app/CalendarDayWatcher.h"
 #include "app/CommandLine.h"
 #include "app/DesktopBackends.h"
 #include "app/ProfileCenterWindowManager.h"
 #include "app/ServiceTriggers.h"
 #include "app/SyncController.h"
 #include "app/SyncFolderDialog.h"
+#include "base/Log.h"
+#include "base/UserDefaults.h"
 #include "data/UnifiedDataManager.h"
 #include "input/GlobalEventMonitor.h"
 #include "pet/FloatingPetView.h"
@@ -14,7 +17,7 @@
 #include "pet/PetVisualView.h"
 #include "pet/SkinManager.h"
 #include "platform/AppPaths.h"
-#include "platform/CalendarDayWatcher.h"
+#include "platform/BundleInfo.h"
 #include "platform/Desktop.h"
 #include "platform/DesktopBackend.h"
 #include "platform/InputPlatform.h"
@@ -22,13 +25,12 @@
 #include "platform/linux/LogindWakeWatcher.h"
 #include "platform/linux/SingleInstance.h"
 #include "platform/linux/TerminationSignals.h"
+#include "platform/linux/XdgAppPaths.h"
 #include "platform/linux/XdgAutostart.h"
-#include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/qt/QtAppWindows.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/SystemProxySettings.h"
-#include "platform/UserDefaults.h"
 #include "platform/WindowSystem.h"
 #include "services/AnalyticsService.h"
 #include "services/LaunchAtLoginManager.h"
@@ -77,7 +79,7 @@ QString displayName() {
 }
 
 void showSaveFailureAlert(Desktop& desktop, const QString& why) {
-    const QString name = text::appDisplayName();
+    const QString name = text::appDisplayName(BundleInfo::current());
     AlertSpec alert;
     alert.style = AlertSpec::Style::Warning;
     alert.title = text::get(text::Key::save_problem_title);
@@ -158,9 +160,9 @@ std::optional<int> runCommandLineIfAsked(int argc, char** argv) {
     const CommandLine commandLine = parseCommandLine(arguments);
     if (commandLine.action == CommandLine::Action::Run)
         return std::nullopt;
-    return runCommandLine(
-        commandLine, AppPaths::standard().applicationSupport + u'/' + ActivityFiles::folderName,
-        syncSettings(), stdout, stderr);
+    return runCommandLine(commandLine,
+                          xdgAppPaths().applicationSupport + u'/' + ActivityFiles::folderName,
+                          syncSettings(), stdout, stderr);
 }
 
 // One copy per user and display: a second start shows the first one's profile center and
@@ -223,7 +225,7 @@ protected:
 void setUpApplication(QApplication& app) {
     QCoreApplication::setOrganizationName(QStringLiteral("Kelpling"));
     QCoreApplication::setApplicationName(QStringLiteral("Kelpling"));
-    QGuiApplication::setApplicationDisplayName(text::appDisplayName());
+    QGuiApplication::setApplicationDisplayName(text::appDisplayName(BundleInfo::current()));
     QGuiApplication::setDesktopFileName(QStringLiteral("kelpling"));
     // Closing the profile center only hides it; the program ends by quitting.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -373,7 +375,7 @@ int main(int argc, char** argv) {
     deps.makePetView = petViewFactory(platform, sync);
     AppDelegate delegate(std::move(deps));
 
-    UpdateService updateService(platform);
+    UpdateService updateService(platform, BundleInfo::current());
     ServiceTriggers triggers({[] { AnalyticsService::shared().trackDAUIfNeeded(); }, &updateService,
                               &desktop, platform.timers, platform.clock, platform.notifications,
                               platform.workspace});

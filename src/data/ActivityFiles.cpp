@@ -1,8 +1,8 @@
 #include "data/ActivityFiles.h"
 
+#include "base/FileSystem.h"
+#include "base/Log.h"
 #include "platform/Clock.h"
-#include "platform/FileSystem.h"
-#include "platform/Log.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 #include "data/AllComputers.h"
 
+#include "base/FileSystem.h"
+#include "base/Log.h"
 #include "data/ActivityFiles.h"
-#include "platform/FileSystem.h"
-#include "platform/Log.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "data/Export.h"
 
+#include "base/FileSystem.h"
 #include "data/ActivityFiles.h"
-#include "platform/FileSystem.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
 // The one-time merge of the older storage layouts into the current history file.
 #include "data/LegacyMigration.h"
 
-#include "platform/FileSystem.h"
-#include "platform/Log.h"
-#include "platform/UserDefaults.h"
+#include "base/FileSystem.h"
+#include "base/Log.h"
+#include "base/UserDefaults.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
 #include "data/SyncFolder.h"
 
+#include "base/FileSystem.h"
 #include "data/ActivityFiles.h"
-#include "platform/FileSystem.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>

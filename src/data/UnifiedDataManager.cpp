@@ -2,9 +2,9 @@
 
 #include "data/LegacyMigration.h"
 
+#include "base/Log.h"
+#include "base/NotificationCenter.h"
 #include "platform/Clock.h"
-#include "platform/Log.h"
-#include "platform/NotificationCenter.h"
 
 #include <algorithm>
 #include <cmath>

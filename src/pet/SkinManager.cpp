@@ -1,7 +1,7 @@
 #include "pet/SkinManager.h"
 
+#include "base/UserDefaults.h"
 #include "pet/UserSkins.h"
-#include "platform/UserDefaults.h"
 #include "text/Texts.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "pet/UserSkins.h"
 
+#include "base/Log.h"
 #include "pet/PetVisualView.h"
-#include "platform/Log.h"
 
 #include <QDir>
 #include <QFile>

@@ -13,8 +13,6 @@ struct AppPaths {
     QString fetchHelper;
     // $XDG_CACHE_HOME, by default ~/.cache: what can be made again (rendered skins).
     QString cache;
-
-    static AppPaths standard();
 };
 
 } // namespace kelpling

@@ -20,18 +20,15 @@ public:
     virtual ~BundleInfo() = default;
     virtual QVariant value(const QString& key) const = 0;
 
-    // The installed reader; the build's own information unless another one was installed.
+    // The build's own information (version and names from BuildInfo.h). Made in the
+    // composition root, which hands it to whatever needs it.
     static const BundleInfo& current();
-    // Installs `info` (kept by pointer, it must outlive its use); nullptr restores the build's.
-    static void install(const BundleInfo* info);
 };
 
 // A fixed table of values: the build's information, or whatever a test needs.
 class FixedBundleInfo final : public BundleInfo {
 public:
     explicit FixedBundleInfo(QVariantMap values = {}) : m_values(std::move(values)) {}
-    // Version and names from the build (BuildInfo.h).
-    static FixedBundleInfo fromBuild();
 
     QVariant value(const QString& key) const override { return m_values.value(key); }
 

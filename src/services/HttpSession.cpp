@@ -1,6 +1,6 @@
 #include "services/HttpSession.h"
 
-#include "platform/Log.h"
+#include "base/Log.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

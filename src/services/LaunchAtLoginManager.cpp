@@ -1,7 +1,7 @@
 #include "services/LaunchAtLoginManager.h"
 
+#include "base/UserDefaults.h"
 #include "platform/LoginItem.h"
-#include "platform/UserDefaults.h"
 
 namespace kelpling {
 

@@ -1,6 +1,6 @@
 #include "services/ServiceSettings.h"
 
-#include "platform/UserDefaults.h"
+#include "base/UserDefaults.h"
 
 namespace kelpling {
 namespace {

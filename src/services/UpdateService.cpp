@@ -1,8 +1,8 @@
 #include "services/UpdateService.h"
 
+#include "base/Log.h"
+#include "base/UserDefaults.h"
 #include "platform/Clock.h"
-#include "platform/Log.h"
-#include "platform/UserDefaults.h"
 #include "services/ServiceSettings.h"
 
 #include <QPointer>

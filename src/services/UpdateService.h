@@ -67,8 +67,7 @@ public:
 
     // Reads the endpoint setting; one that is not an http or https URL is logged here and
     // every check then fails without sending anything.
-    explicit UpdateService(const Platform& platform,
-                           const BundleInfo& bundle = BundleInfo::current(),
+    explicit UpdateService(const Platform& platform, const BundleInfo& bundle,
                            QObject* parent = nullptr);
     ~UpdateService() override;
 

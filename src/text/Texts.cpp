@@ -162,8 +162,7 @@ QString drawTime(const char* key) {
     return lookUp(key);
 }
 
-QString appDisplayName() {
-    const BundleInfo& info = BundleInfo::current();
+QString appDisplayName(const BundleInfo& info) {
     for (const QString& key : {bundlekeys::kDisplayName, bundlekeys::kName}) {
         const QVariant v = info.value(key);
         if (v.typeId() == QMetaType::QString)

@@ -5,6 +5,10 @@
 
 class QCoreApplication;
 
+namespace kelpling {
+class BundleInfo;
+}
+
 namespace kelpling::text {
 
 // Every user-visible text built in code is reached through one of these keys. A key's text
@@ -125,8 +129,7 @@ QString substitute(const QString& pattern, const QStringList& arguments);
 QString drawTime(const char* key);
 
 // The program's display name: the bundle's display name, else its name, else "Kelpling".
-// Read afresh at each use.
-QString appDisplayName();
+QString appDisplayName(const BundleInfo& info);
 
 // Loads the string table for the user's first preferred language: Simplified Chinese for
 // any Chinese, English otherwise.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/NotificationCenter.h"
+#include "base/NotificationCenter.h"
+#include "base/UserDefaults.h"
 #include "platform/Platform.h"
-#include "platform/UserDefaults.h"
 #include "support/ManualTime.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "platform/linux/LogindWakeWatcher.h"
 
-#include "platform/NotificationCenter.h"
+#include "base/NotificationCenter.h"
 
 #include <QDBusConnection>
 

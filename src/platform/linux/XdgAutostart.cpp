@@ -1,6 +1,6 @@
 #include "platform/linux/XdgAutostart.h"
 
-#include "platform/FileSystem.h"
+#include "base/FileSystem.h"
 
 #include <QCoreApplication>
 #include <QFile>

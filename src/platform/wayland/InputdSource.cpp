@@ -1,8 +1,8 @@
 #include "platform/wayland/InputdSource.h"
 
+#include "base/Log.h"
 #include "inputd/Protocol.h"
 #include "platform/linux/UnixSocket.h"
-#include "platform/Log.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -1,11 +1,11 @@
 #include "ui/profile/SkinsView.h"
 
-#include "style/Theme.h"
+#include "base/UserDefaults.h"
 #include "platform/BundleInfo.h"
 #include "platform/Desktop.h"
-#include "platform/UserDefaults.h"
 #include "services/ServiceSettings.h"
 #include "services/UpdateService.h"
+#include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Keyboard.h"
 #include "ui/common/Painting.h"
@@ -121,7 +121,7 @@ SkinsView::SkinsView(SkinManager& skins, std::shared_ptr<UpdateService> updateSe
                      Desktop& desktop, UserDefaults& defaults, const BundleInfo& bundle,
                      QWidget* parent)
     : QWidget(parent), m_skins(skins), m_updateService(std::move(updateService)),
-      m_desktop(desktop) {
+      m_desktop(desktop), m_appName(text::appDisplayName(bundle)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 5);
     column->setSpacing(0);
@@ -329,11 +329,12 @@ void SkinsView::checkForUpdates() {
     QPointer<SkinsView> self(this);
     Desktop* desktop = &m_desktop;
     std::shared_ptr<UpdateService> service = m_updateService;
-    service->checkForUpdateManually([self, desktop, service](const ManualCheckResult& result) {
-        if (self)
-            self->finishCheck();
-        showManualCheckResult(*desktop, result);
-    });
+    service->checkForUpdateManually(
+        [self, desktop, service, name = m_appName](const ManualCheckResult& result) {
+            if (self)
+                self->finishCheck();
+            showManualCheckResult(*desktop, name, result);
+        });
 }
 
 void SkinsView::finishCheck() {
@@ -342,7 +343,8 @@ void SkinsView::finishCheck() {
     m_checkButton->setEnabled(true);
 }
 
-void showManualCheckResult(Desktop& desktop, const ManualCheckResult& result) {
+void showManualCheckResult(Desktop& desktop, const QString& appName,
+                           const ManualCheckResult& result) {
     AlertSpec alert;
     switch (result.kind) {
     case ManualCheckResult::Kind::UpToDate:
@@ -356,8 +358,7 @@ void showManualCheckResult(Desktop& desktop, const ManualCheckResult& result) {
         alert = {AlertSpec::Style::Informational,
                  text::get(text::Key::update_available_title),
                  text::format(text::Key::update_available_message,
-                              {text::appDisplayName(), result.info.latestVersion,
-                               result.info.currentVersion}),
+                              {appName, result.info.latestVersion, result.info.currentVersion}),
                  {text::get(text::Key::update_download_now), text::get(text::Key::cancel)}};
         if (desktop.runModalAlert(alert) == 0)
             desktop.openUrl(result.info.downloadURL);

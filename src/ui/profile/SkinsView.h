@@ -36,9 +36,10 @@ GridColumns adaptiveColumns(double width, double minimum = 140, double maximum =
 // The running version for the footer: CFBundleShortVersionString, or "1.0.0".
 QString appVersionString(const BundleInfo& bundle);
 
-// Shows the outcome of a manual update check: up to date, an update (download or cancel),
-// or the failure.
-void showManualCheckResult(Desktop& desktop, const ManualCheckResult& result);
+// Shows the outcome of a manual update check: up to date, an update of `appName` (download
+// or cancel), or the failure.
+void showManualCheckResult(Desktop& desktop, const QString& appName,
+                           const ManualCheckResult& result);
 
 // One skin's circular preview; the chosen one carries an accent ring and glow.
 class SkinCardView : public QAbstractButton {
@@ -105,6 +106,7 @@ private:
     SkinManager& m_skins;
     std::shared_ptr<UpdateService> m_updateService;
     Desktop& m_desktop;
+    QString m_appName;
     QScrollArea* m_scroll;
     QWidget* m_grid;
     QList<SkinCardView*> m_cards;

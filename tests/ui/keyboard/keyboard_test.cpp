@@ -311,7 +311,7 @@ TEST(ProfileCenterAccessibility, EveryInteractiveElementHasANameAndStates) {
 
 TEST(Alerts, EveryAlertFitsItsTitleAndBreaksOnlyBetweenWords) {
     using text::Key;
-    const QString name = text::appDisplayName();
+    const QString name = text::appDisplayName(FixedBundleInfo());
     const AlertSpec alerts[] = {
         {AlertSpec::Style::Informational,
          text::get(Key::update_available_title),

@@ -178,8 +178,9 @@ TEST(SkinsView, AManualCheckDisablesTheButtonAndReportsTheOutcome) {
     SkinManager skins(*tp.defaults);
     // An endpoint that is not an http(s) address: the check fails without sending.
     tp.defaults->setValue(QStringLiteral("updateEndpoint"), QStringLiteral("ftp://nowhere"));
-    SkinsView view(skins, std::make_shared<UpdateService>(tp.platform()), desktop, *tp.defaults,
-                   BundleInfo::current());
+    const FixedBundleInfo bundle;
+    SkinsView view(skins, std::make_shared<UpdateService>(tp.platform(), bundle), desktop,
+                   *tp.defaults, bundle);
     view.checkForUpdates();
     EXPECT_TRUE(view.isCheckingUpdate());
     EXPECT_FALSE(view.checkButton()->isEnabled());
@@ -198,7 +199,8 @@ TEST(SkinsView, UpdateAlertOpensTheDownloadOnlyOnTheFirstButton) {
     for (int answer : {0, 1}) {
         FakeDesktop desktop;
         desktop.answer = answer;
-        showManualCheckResult(desktop, ManualCheckResult::updateAvailable(info));
+        showManualCheckResult(desktop, QStringLiteral("Kelpling"),
+                              ManualCheckResult::updateAvailable(info));
         ASSERT_EQ(desktop.alerts.size(), 1);
         EXPECT_EQ(desktop.alerts[0].buttons,
                   (QStringList{QStringLiteral("update_download_now"), QStringLiteral("cancel")}));

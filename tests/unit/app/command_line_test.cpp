@@ -1,5 +1,8 @@
 #include "app/CommandLine.h"
 #include "app/HistoryExportDialog.h"
+#include "BuildInfo.h"
+#include "platform/BundleInfo.h"
+#include "text/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -61,4 +64,11 @@ TEST(ExportDialog, TheFilesSuffixWinsElseTheFiltersIsAdded) {
         EXPECT_EQ(t.path, QString::fromLatin1(r.path));
         EXPECT_EQ(t.format, r.format) << r.chosen;
     }
+}
+
+TEST(BundleInformation, TheProgramsOwnIsTheBuilds) {
+    const BundleInfo& own = BundleInfo::current();
+    EXPECT_EQ(own.value(bundlekeys::kShortVersion).toString(),
+              QString::fromUtf8(buildinfo::kVersion));
+    EXPECT_EQ(text::appDisplayName(own), QString::fromUtf8(buildinfo::kDisplayName));
 }

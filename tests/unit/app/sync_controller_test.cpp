@@ -2,8 +2,8 @@
 // center shows (all computers or this one), the popover's line and the dialog.
 #include "app/SyncController.h"
 #include "app/SyncFolderDialog.h"
+#include "base/UserDefaults.h"
 #include "data/SyncFolder.h"
-#include "platform/UserDefaults.h"
 #include "support/StoreFixtures.h"
 #include "text/Texts.h"
 #include "ui/datacenter/DataCenterView.h"

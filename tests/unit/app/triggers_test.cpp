@@ -1,7 +1,8 @@
+#include "app/CalendarDayWatcher.h"
 #include "app/ServiceTriggers.h"
-#include "platform/CalendarDayWatcher.h"
+#include "base/NotificationCenter.h"
+#include "platform/BundleInfo.h"
 #include "platform/Desktop.h"
-#include "platform/NotificationCenter.h"
 #include "services/UpdateService.h"
 #include "support/FakeDesktop.h"
 #include "support/TestPlatform.h"
@@ -26,7 +27,7 @@ struct Triggers {
     Triggers() {
         // No usable endpoint: the automatic check completes with nothing, silently.
         tp.defaults->setValue(QStringLiteral("updateEndpoint"), QStringLiteral("not a url"));
-        update = std::make_unique<UpdateService>(tp.platform());
+        update = std::make_unique<UpdateService>(tp.platform(), BundleInfo::current());
         triggers = std::make_unique<ServiceTriggers>(
             ServiceTriggers::Dependencies{[this] { ++asks; }, update.get(), &desktop, &tp.time,
                                           &tp.time, &tp.notifications, &tp.workspace});

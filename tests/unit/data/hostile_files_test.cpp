@@ -2,8 +2,8 @@
 // device, a folder, a file far too large, a file the program may not read, a history with
 // one day twice. None hangs the store, none is set aside or replaced unread, and every day
 // ends up with one record.
+#include "base/FileSystem.h"
 #include "data/UnifiedDataManager.h"
-#include "platform/FileSystem.h"
 #include "support/StoreFixtures.h"
 #include "support/TestPlatform.h"
 

@@ -1,5 +1,5 @@
+#include "base/UserDefaults.h"
 #include "data/UnifiedDataManager.h"
-#include "platform/UserDefaults.h"
 #include "support/TestPlatform.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
+#include "base/FileSystem.h"
 #include "data/UnifiedDataManager.h"
-#include "platform/FileSystem.h"
 #include "support/StoreFixtures.h"
 #include "support/TestPlatform.h"
 

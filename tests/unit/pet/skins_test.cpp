@@ -188,9 +188,6 @@ TEST(Texts, AppDisplayNameFallsBackFromDisplayNameToNameToKelpling) {
         {{}, "Kelpling"},
     };
     for (const Case& c : cases) {
-        const FixedBundleInfo info(c.info);
-        BundleInfo::install(&info);
-        EXPECT_EQ(text::appDisplayName(), QString::fromLatin1(c.expected));
+        EXPECT_EQ(text::appDisplayName(FixedBundleInfo(c.info)), QString::fromLatin1(c.expected));
     }
-    BundleInfo::install(nullptr);
 }

@@ -1,4 +1,4 @@
-#include "platform/AppPaths.h"
+#include "platform/linux/XdgAppPaths.h"
 
 #include <QDir>
 
@@ -54,7 +54,7 @@ TEST(AppPaths, TheDataFolderFollowsTheXdgRules) {
         SCOPED_TRACE(r.name);
         Environment home("HOME", r.home);
         Environment data("XDG_DATA_HOME", r.dataHome);
-        const AppPaths paths = AppPaths::standard();
+        const AppPaths paths = xdgAppPaths();
         const QString expected =
             r.expected.isEmpty() ? accountHome() + QStringLiteral("/.local/share") : r.expected;
         EXPECT_EQ(paths.applicationSupport.toStdString(), expected.toStdString());

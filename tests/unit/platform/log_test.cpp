@@ -1,6 +1,6 @@
 // The log is quiet by default: problems ("🔴 …") are shown, the rest only when asked for,
 // each line under the category of its tag.
-#include "platform/Log.h"
+#include "base/Log.h"
 
 #include <QLoggingCategory>
 

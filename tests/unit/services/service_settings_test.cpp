@@ -2,8 +2,6 @@
 #include "services/ServiceSettings.h"
 #include "support/TestPlatform.h"
 
-#include "BuildInfo.h"
-
 #include <gtest/gtest.h>
 
 using namespace kelpling;
@@ -102,15 +100,4 @@ TEST(ServiceSettings, OnlyHttpAndHttpsAddressesPass) {
                         url->scheme() == QLatin1String("https"));
         }
     }
-}
-
-TEST(BundleInformation, TheBuildsVersionUnlessAnotherReaderIsInstalled) {
-    EXPECT_EQ(BundleInfo::current().value(bundlekeys::kShortVersion).toString(),
-              QString::fromUtf8(buildinfo::kVersion));
-    const FixedBundleInfo empty;
-    BundleInfo::install(&empty);
-    EXPECT_FALSE(BundleInfo::current().value(bundlekeys::kShortVersion).isValid());
-    BundleInfo::install(nullptr);
-    EXPECT_EQ(BundleInfo::current().value(bundlekeys::kShortVersion).toString(),
-              QString::fromUtf8(buildinfo::kVersion));
 }

@@ -1,6 +1,6 @@
-#include "platform/UserDefaults.h"
+#include "base/UserDefaults.h"
 
-#include "platform/Log.h"
+#include "base/Log.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "platform/CalendarDayWatcher.h"
+#include "app/CalendarDayWatcher.h"
 
+#include "base/NotificationCenter.h"
 #include "platform/Clock.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Timers.h"
 
 namespace kelpling {

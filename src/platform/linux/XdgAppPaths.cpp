@@ -1,4 +1,4 @@
-#include "platform/AppPaths.h"
+#include "platform/linux/XdgAppPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +37,7 @@ QString fetchHelperBesideProgram() {
 
 } // namespace
 
-AppPaths AppPaths::standard() {
+AppPaths xdgAppPaths() {
     // The XDG rules: a relative $XDG_DATA_HOME or $XDG_CACHE_HOME is invalid and ignored.
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
     if (data.isEmpty() || !QDir::isAbsolutePath(data))
