@@ -5,6 +5,7 @@
 #include "pet/SkinManager.h"
 #include "platform/BundleInfo.h"
 #include "platform/Platform.h"
+#include "platform/WindowSystem.h"
 #include "services/UpdateService.h"
 #include "text/Texts.h"
 #include "ui/datacenter/DataCenterView.h"
@@ -45,7 +46,8 @@ ProfileCenterWindowManager& ProfileCenterWindowManager::shared() {
         [](Tab tab, double scale, QWidget* parent) -> QWidget* {
             if (tab == Tab::dataCenter)
                 return dataCenterTab(DataCenterContext{&UnifiedDataManager::shared(),
-                                                       Platform::current().clock, shownHistory()},
+                                                       Platform::current().clock, shownHistory(),
+                                                       &WindowSystem::current()},
                                      scale, parent);
             const Platform& platform = Platform::current();
             return new SkinsView(SkinManager::shared(),

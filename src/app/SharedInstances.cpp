@@ -19,6 +19,7 @@
 #include "platform/qt/QtTimers.h"
 #include "platform/qt/SystemClock.h"
 #include "platform/SystemProxySettings.h"
+#include "platform/WindowSystem.h"
 #include "services/AnalyticsService.h"
 #include "services/LaunchAtLoginManager.h"
 
@@ -95,6 +96,23 @@ const SystemProxySettings& SystemProxySettings::current() {
 
 void SystemProxySettings::install(const SystemProxySettings* settings) {
     installedProxySettings() = settings;
+}
+
+namespace {
+WindowSystem*& installedWindowSystem() {
+    static WindowSystem* system = nullptr;
+    return system;
+}
+} // namespace
+
+WindowSystem& WindowSystem::current() {
+    static WindowSystem standIn;
+    WindowSystem* installed = installedWindowSystem();
+    return installed ? *installed : standIn;
+}
+
+void WindowSystem::install(WindowSystem* system) {
+    installedWindowSystem() = system;
 }
 
 const BundleInfo& BundleInfo::current() {

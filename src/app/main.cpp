@@ -235,37 +235,39 @@ void setUpApplication(QApplication& app) {
 
 // The pet window, its pupils following the pointer, and its popover built at the first
 // hover.
-std::function<FloatingPetView*()> petViewFactory(const Platform& platform, SyncController& sync) {
-    return [clock = platform.clock, timers = platform.timers,
-            skinImages = platform.paths.cache + QStringLiteral("/Kelpling/skins"), &sync] {
-        auto* pet = new FloatingPetView(
-            new PetViewModel(GlobalEventMonitor::shared(), UnifiedDataManager::shared(), *clock,
-                             *timers),
-            new PetVisualView(SkinManager::shared(), SkinImageCache(skinImages)));
-        new StatsPopoverController(
-            *pet,
-            [&sync] {
-                StatsPopoverSources sources;
-                sources.launchAtLogin = &LaunchAtLoginManager::shared();
-                sources.monitor = &GlobalEventMonitor::shared();
-                sources.store = &UnifiedDataManager::shared();
-                sources.allToday = [&sync] {
-                    return sync.allToday();
-                };
-                sources.showProfileCenter = [] {
-                    ProfileCenterWindowManager::shared().showProfileCenter();
-                };
-                sources.quit = [] {
-                    QCoreApplication::quit();
-                };
-                StatsPopoverView* content = makeStatsPopoverContent(sources);
-                QObject::connect(&sync, &SyncController::stateChanged, content,
-                                 &StatsPopoverView::refreshAllComputersToday);
-                return content;
-            },
-            *timers, pet);
-        return pet;
-    };
+std::function<FloatingPetView*()> petViewFactory(const Platform& platform, WindowSystem& windows,
+                                                 SyncController& sync) {
+    return
+        [clock = platform.clock, timers = platform.timers,
+         skinImages = platform.paths.cache + QStringLiteral("/Kelpling/skins"), &windows, &sync] {
+            auto* pet = new FloatingPetView(
+                new PetViewModel(GlobalEventMonitor::shared(), UnifiedDataManager::shared(), *clock,
+                                 *timers),
+                new PetVisualView(SkinManager::shared(), SkinImageCache(skinImages)), windows);
+            new StatsPopoverController(
+                *pet,
+                [&sync] {
+                    StatsPopoverSources sources;
+                    sources.launchAtLogin = &LaunchAtLoginManager::shared();
+                    sources.monitor = &GlobalEventMonitor::shared();
+                    sources.store = &UnifiedDataManager::shared();
+                    sources.allToday = [&sync] {
+                        return sync.allToday();
+                    };
+                    sources.showProfileCenter = [] {
+                        ProfileCenterWindowManager::shared().showProfileCenter();
+                    };
+                    sources.quit = [] {
+                        QCoreApplication::quit();
+                    };
+                    StatsPopoverView* content = makeStatsPopoverContent(sources);
+                    QObject::connect(&sync, &SyncController::stateChanged, content,
+                                     &StatsPopoverView::refreshAllComputersToday);
+                    return content;
+                },
+                *timers, pet);
+            return pet;
+        };
 }
 
 // SIGTERM, SIGINT, SIGHUP and the session's end run the same orderly quit as the popover's
@@ -341,7 +343,7 @@ int main(int argc, char** argv) {
     if (backend->name() == QLatin1String("none"))
         std::fputs("kelpling: no input backend for this session; nothing will be counted.\n",
                    stderr);
-    QtAppWindows windows;
+    QtAppWindows windows(*backend->windowSystem());
     InputPlatform::install({backend->inputSource(), backend->pointer(), &windows});
     WindowSystem::install(backend->windowSystem());
 
@@ -372,7 +374,7 @@ int main(int argc, char** argv) {
     ProfileCenterWindowManager::shared().setWindowSetup(
         [&sync](ProfileCenterView& view) { addSyncButtons(view, sync); });
 
-    deps.makePetView = petViewFactory(platform, sync);
+    deps.makePetView = petViewFactory(platform, *backend->windowSystem(), sync);
     AppDelegate delegate(std::move(deps));
 
     UpdateService updateService(platform, BundleInfo::current());

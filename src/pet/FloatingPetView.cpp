@@ -9,8 +9,9 @@
 
 namespace kelpling {
 
-FloatingPetView::FloatingPetView(PetViewModel* viewModel, PetVisualView* visual, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_visual(visual) {
+FloatingPetView::FloatingPetView(PetViewModel* viewModel, PetVisualView* visual,
+                                 WindowSystem& windows, QWidget* parent)
+    : QWidget(parent), m_viewModel(viewModel), m_visual(visual), m_windows(windows) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(kSize, kSize);
     m_viewModel->setParent(this);
@@ -40,8 +41,7 @@ void FloatingPetView::showEvent(QShowEvent* event) {
     if (m_shapeWatched)
         return;
     m_shapeWatched = true;
-    connect(&WindowSystem::current(), &WindowSystem::compositingChanged, this,
-            &FloatingPetView::updateShape);
+    connect(&m_windows, &WindowSystem::compositingChanged, this, &FloatingPetView::updateShape);
     connect(m_visual, &PetVisualView::skinImageChanged, this, &FloatingPetView::updateShape);
     if (QWindow* handle = window()->windowHandle())
         connect(handle, &QWindow::screenChanged, this, &FloatingPetView::updateShape);
@@ -51,7 +51,7 @@ void FloatingPetView::updateShape() {
     QWidget* top = window();
     if (!top->isWindow())
         return;
-    if (WindowSystem::current().isCompositing()) {
+    if (m_windows.isCompositing()) {
         top->clearMask();
         return;
     }

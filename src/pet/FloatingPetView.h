@@ -9,6 +9,7 @@ namespace kelpling {
 
 class PetViewModel;
 class PetVisualView;
+class WindowSystem;
 
 // The whole content of the floating window (80 x 80 times the pet's scale): owns the pet's view
 // model and shows the pet visual, redrawn on every change of the model. Reports hover over the
@@ -23,10 +24,14 @@ public:
     static int sizeFor(double scale);
 
     // Takes ownership of the view model and the visual (both are reparented).
-    FloatingPetView(PetViewModel* viewModel, PetVisualView* visual, QWidget* parent = nullptr);
+    // `windows` tells whether a compositor runs (else the window is shaped to the pet) and
+    // where windows are (for the popover).
+    FloatingPetView(PetViewModel* viewModel, PetVisualView* visual, WindowSystem& windows,
+                    QWidget* parent = nullptr);
 
     PetViewModel& viewModel() const { return *m_viewModel; }
     PetVisualView& visual() const { return *m_visual; }
+    WindowSystem& windowSystem() const { return m_windows; }
 
     void setHoverHandler(std::function<void(bool hovering)> handler);
 
@@ -48,6 +53,7 @@ private:
 
     PetViewModel* m_viewModel;
     PetVisualView* m_visual;
+    WindowSystem& m_windows;
     std::function<void(bool)> m_hoverHandler;
     bool m_dragging = false;
     QPoint m_dragOffset;

@@ -4,12 +4,6 @@
 #include <QWindow>
 
 namespace kelpling {
-namespace {
-WindowSystem*& slot() {
-    static WindowSystem* installed = nullptr;
-    return installed;
-}
-} // namespace
 
 Qt::WindowFlags WindowSystem::floatingWindowFlags() const {
     return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -31,16 +25,6 @@ QPoint WindowSystem::mapToScreen(const QWidget* widget, QPoint local) const {
     if (const std::optional<QPoint> origin = windowPosition(window->windowHandle()))
         return *origin + widget->mapTo(window, local);
     return widget->mapToGlobal(local);
-}
-
-WindowSystem& WindowSystem::current() {
-    static WindowSystem standIn;
-    WindowSystem* installed = slot();
-    return installed ? *installed : standIn;
-}
-
-void WindowSystem::install(WindowSystem* system) {
-    slot() = system;
 }
 
 } // namespace kelpling

@@ -12,7 +12,7 @@ namespace kelpling {
 
 // What the window system knows of the program's windows where that differs from what Qt
 // offers on its own. The base class is the stand-in where there is nothing to add: Qt's own
-// answers stand. main() installs the backend's; every view reaches it through current().
+// answers stand. Views get the backend's through their constructors.
 class WindowSystem : public QObject {
     Q_OBJECT
 public:
@@ -38,7 +38,8 @@ public:
     // from where the window system has the widget's window.
     QPoint mapToScreen(const QWidget* widget, QPoint local) const;
 
-    // The installed window system; the stand-in until one is installed.
+    // The installed window system; the stand-in until one is installed. Defined in the
+    // composition root, for its own use.
     static WindowSystem& current();
     static void install(WindowSystem* system);
 

@@ -13,7 +13,7 @@ QList<AppWindowInfo> QtAppWindows::windows() const {
     if (!screen)
         return {};
     QList<TopDownWindow> topDown;
-    const WindowSystem& system = WindowSystem::current();
+    const WindowSystem& system = m_system;
     for (const QWindow* w : QGuiApplication::topLevelWindows()) {
         QRectF frame(w->frameGeometry());
         // Where the window system has the pet's window: under a reparenting window manager

@@ -5,6 +5,10 @@
 #include <QWindow>
 
 namespace kelpling {
+class WindowSystem;
+}
+
+namespace kelpling {
 
 // The application's windows as Qt knows them: QGuiApplication's top-level windows in
 // its order, and the primary screen. A window that stays on top
@@ -12,6 +16,9 @@ namespace kelpling {
 // level. Needs a QGuiApplication.
 class QtAppWindows final : public AppWindows {
 public:
+    // `system` has the pet window's real place where Qt's idea lags behind.
+    explicit QtAppWindows(const WindowSystem& system) : m_system(system) {}
+
     QList<AppWindowInfo> windows() const override;
     std::optional<QRectF> mainScreenFrame() const override;
 
@@ -26,6 +33,9 @@ public:
     static QList<AppWindowInfo> describe(const QList<TopDownWindow>& windows,
                                          const QRectF& mainScreen);
     static int levelOf(Qt::WindowFlags flags);
+
+private:
+    const WindowSystem& m_system;
 };
 
 } // namespace kelpling

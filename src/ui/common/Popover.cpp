@@ -1,7 +1,7 @@
 #include "ui/common/Popover.h"
 
-#include "style/Theme.h"
 #include "platform/WindowSystem.h"
+#include "style/Theme.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -102,9 +102,10 @@ PopoverPlacement placePopover(const QRect& anchor, const QSize& size, const QRec
 
 // ---- window ------------------------------------------------------------------------------
 
-Popover::Popover(QWidget* owner)
+Popover::Popover(QWidget* owner, const WindowSystem* windows)
     : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
-                         Qt::NoDropShadowWindowHint) {
+                         Qt::NoDropShadowWindowHint),
+      m_windows(windows) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_WindowPropagation); // palette and font follow the owner
@@ -178,8 +179,9 @@ void Popover::reposition() {
     const QSize size = isHorizontal(m_preferred) ? content + QSize(arrowLength, 0)
                                                  : content + QSize(0, arrowLength);
     // From where the window system has the anchor's window, not where Qt last heard it was.
-    const QRect anchor(WindowSystem::current().mapToScreen(m_anchor, m_anchorRect.topLeft()),
-                       m_anchorRect.size());
+    const QPoint corner = m_windows ? m_windows->mapToScreen(m_anchor, m_anchorRect.topLeft())
+                                    : m_anchor->mapToGlobal(m_anchorRect.topLeft());
+    const QRect anchor(corner, m_anchorRect.size());
     QScreen* screen = m_anchor->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect(anchor.center(), QSize(1, 1));
     m_placement = placePopover(anchor, size, area, m_preferred, arrowInset);

@@ -5,6 +5,8 @@
 
 namespace kelpling {
 
+class WindowSystem;
+
 // The side of its anchor on which a popover opens. The arrow sits on the popover's facing
 // edge and points back at the anchor.
 enum class PopoverEdge { Left, Top, Right, Bottom };
@@ -45,7 +47,9 @@ public:
     static constexpr int arrowInset = cornerRadius + arrowHalfWidth;
 
     // `owner` keeps the popover alive and lends it its palette (and so its appearance).
-    explicit Popover(QWidget* owner);
+    // `windows` says where the window system has the anchor's window; without it Qt's own
+    // idea stands.
+    explicit Popover(QWidget* owner, const WindowSystem* windows = nullptr);
     ~Popover() override;
 
     // Takes ownership; a previous content widget is deleted.
@@ -85,6 +89,7 @@ private:
 
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_anchor;
+    const WindowSystem* m_windows;
     QRect m_anchorRect;
     PopoverEdge m_preferred = PopoverEdge::Right;
     PopoverPlacement m_placement;

@@ -17,7 +17,7 @@ BusiestDaySummaryItem::BusiestDaySummaryItem(const QString& title,
                                              const DataCenterContext& context, qreal scale,
                                              QWidget* parent)
     : QWidget(parent), m_title(title), m_date(std::move(date)), m_context(context), m_scale(scale),
-      m_popover(new Popover(this)) {
+      m_popover(new Popover(this, context.windows)) {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_popover->setPreferredEdge(PopoverEdge::Right);

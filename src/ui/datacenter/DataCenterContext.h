@@ -9,6 +9,7 @@
 namespace kelpling {
 
 class AllComputers;
+class WindowSystem;
 
 // What every view of the data center reads: the history it shows (this computer's store, or
 // every computer of a sync folder added up) and the clock. The views keep no copy of its
@@ -18,6 +19,8 @@ struct DataCenterContext {
     const Clock* clock = nullptr;
     // What is shown; null: this computer's store.
     const ActivityHistory* history = nullptr;
+    // Where the window system has windows, for placing popovers; null: Qt's own idea.
+    const WindowSystem* windows = nullptr;
 
     const ActivityHistory& shown() const;
     // The sync folder's computers while all of them are shown (each one's share of a day);

@@ -32,7 +32,7 @@ void DayCell::paint(QPainter& p, const QPointF& topLeft, bool isDark) const {
 GitHubStyleHeatmapView::GitHubStyleHeatmapView(int year, const DataCenterContext& context,
                                                qreal scale, QWidget* parent)
     : QWidget(parent), m_year(year), m_context(context), m_scale(scale),
-      m_popover(new Popover(this)) {
+      m_popover(new Popover(this, context.windows)) {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     acceptKeyboardFocus(this);

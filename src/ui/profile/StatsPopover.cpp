@@ -4,9 +4,9 @@
 #include "input/GlobalEventMonitor.h"
 #include "pet/FloatingPetView.h"
 #include "pet/PetViewModel.h"
-#include "style/Theme.h"
 #include "platform/Timers.h"
 #include "services/LaunchAtLoginManager.h"
+#include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Popover.h"
 #include "ui/common/Symbol.h"
@@ -309,7 +309,7 @@ void StatsPopoverController::build() {
     if (m_popover)
         return;
     m_content = m_makeContent ? m_makeContent() : nullptr;
-    m_popover = new Popover(&m_pet);
+    m_popover = new Popover(&m_pet, &m_pet.windowSystem());
     m_popover->setPreferredEdge(PopoverEdge::Right);
     m_popover->setContentWidget(m_content);
     connect(m_popover, &Popover::hoverEntered, this, [this] { handleHover(true); });

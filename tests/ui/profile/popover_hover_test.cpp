@@ -4,6 +4,7 @@
 #include "pet/PetViewModel.h"
 #include "pet/PetVisualView.h"
 #include "pet/SkinManager.h"
+#include "platform/WindowSystem.h"
 #include "services/LaunchAtLoginManager.h"
 #include "support/FakeDesktop.h"
 #include "support/InputFakes.h"
@@ -31,8 +32,9 @@ struct PetWithPopover {
     SkinManager skins{*tp.defaults};
     FakeLoginItem item;
     LaunchAtLoginManager launch{*tp.defaults, item};
+    WindowSystem windows; // Qt's own answers
     FloatingPetView pet{new PetViewModel(monitor, store, tp.time, tp.time),
-                        new PetVisualView(skins)};
+                        new PetVisualView(skins), windows};
     StatsPopoverView* content = new StatsPopoverView(launch, {}, {});
     StatsPopoverController controller{pet, content, tp.time};
 
@@ -114,8 +116,9 @@ TEST(StatsPopoverHover, ThePopoverIsBuiltAtTheFirstHoverNotBefore) {
     SkinManager skins{*tp.defaults};
     FakeLoginItem item;
     LaunchAtLoginManager launch{*tp.defaults, item};
+    WindowSystem windows; // Qt's own answers
     FloatingPetView pet{new PetViewModel(monitor, store, tp.time, tp.time),
-                        new PetVisualView(skins)};
+                        new PetVisualView(skins), windows};
     int built = 0;
     StatsPopoverController controller(
         pet,

@@ -1,6 +1,7 @@
 #include "input/GlobalEventMonitor.h"
 #include "platform/qt/QtAppWindows.h"
 #include "platform/ScreenCoordinates.h"
+#include "platform/WindowSystem.h"
 #include "support/InputFakes.h"
 #include "support/ManualTime.h"
 
@@ -86,7 +87,8 @@ TEST(ScreenCoordinates, QtWindowsAreListedInOrderWithVisibilityLevelAndFrame) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     const QRectF main(screen->geometry());
-    QtAppWindows qtWindows;
+    const WindowSystem qtAnswers; // the stand-in: Qt's own idea of where windows are
+    QtAppWindows qtWindows(qtAnswers);
     ASSERT_TRUE(qtWindows.mainScreenFrame().has_value());
     EXPECT_EQ(*qtWindows.mainScreenFrame(), QRectF(0, 0, main.width(), main.height()));
 
