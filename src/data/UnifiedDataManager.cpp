@@ -24,16 +24,29 @@ UnifiedDataManager::UnifiedDataManager(const Platform& platform, QObject* parent
       m_saver(m_files, *platform.timers,
               {[this] { return saveData(); },
                [this]() -> const HourlyActivityData& {
-                   return m_todayHourlyData;
+                   return m_counter.hourly();
                }},
-              this) {
+              this),
+      m_counter(*platform.clock,
+                {[this] { checkDayChange(); },
+                 [this] {
+                     saveHourlyData();
+                     m_saver.markPending();
+                 }},
+                this) {
     connect(&m_saver, &StoreSaver::failedChanged, this, &UnifiedDataManager::saveFailedChanged);
+    connect(&m_counter, &DayCounter::todayChanged, this, &UnifiedDataManager::todayDataChanged);
+    connect(&m_counter, &DayCounter::hourlyChanged, this,
+            &UnifiedDataManager::todayHourlyDataChanged);
+    connect(&m_counter, &DayCounter::keystrokesChanged, this,
+            &UnifiedDataManager::todayKeystrokesChanged);
+    connect(&m_counter, &DayCounter::mouseDistanceChanged, this,
+            &UnifiedDataManager::todayMouseDistanceChanged);
+    connect(&m_counter, &DayCounter::scrollLapsChanged, this,
+            &UnifiedDataManager::todayScrollLapsChanged);
+    connect(&m_counter, &DayCounter::mouseClicksChanged, this,
+            &UnifiedDataManager::todayMouseClicksChanged);
     log(QStringLiteral("开始初始化..."));
-
-    const QDateTime now = m_platform.clock->now();
-    m_todayData = DailyActivityData(dayKey(now));
-    m_todayHourlyData = HourlyActivityData(dayKey(now));
-    updateTodayDate();
     log(QStringLiteral("今日数据已初始化"));
 
     log(QStringLiteral("备份文件夹检查完成")); // made with the files
@@ -51,7 +64,7 @@ UnifiedDataManager::UnifiedDataManager(const Platform& platform, QObject* parent
     }
 
     loadHourlyData();
-    m_todayAtStart = m_todayData;
+    m_todayAtStart = m_counter.today();
     QString folderError;
     if (!m_files.folderUsable(&folderError))
         m_saver.setFailed(true, folderError);
@@ -78,7 +91,7 @@ bool UnifiedDataManager::migrateFromLegacyStorage() {
         setHistoryData(found.records);
         note(QStringLiteral("已赋值给 historyData"));
         if (const DailyActivityData* today = historyRecord(dayKey(m_platform.clock->now()))) {
-            setTodayData(*today);
+            m_counter.setToday(*today);
             note(QStringLiteral("找到今天的数据: %1 keystrokes").arg(today->keystrokes));
         } else {
             note(QStringLiteral("没有找到今天的数据，使用空数据"));
@@ -96,72 +109,6 @@ void UnifiedDataManager::writeInBackground() {
     m_saver.writeInBackground();
 }
 
-// ---- counting ----------------------------------------------------------------------------
-
-void UnifiedDataManager::recordKeystroke() {
-    const int hour = noticeDayChange(m_platform.clock->nowMSecs());
-    m_todayData.keystrokes = saturatingAdd(m_todayData.keystrokes, 1);
-    Q_EMIT todayDataChanged();
-    m_todayKeystrokes = m_todayData.keystrokes;
-    Q_EMIT todayKeystrokesChanged(m_todayKeystrokes);
-    updateHourlyData(1, 0, 0, hour);
-    m_saver.markPending();
-}
-
-void UnifiedDataManager::recordMouseMovement(double distance) {
-    // A non-finite distance would poison the totals and make the files unreadable.
-    if (!std::isfinite(distance) || distance <= 0)
-        return;
-    const int hour = noticeDayChange(m_platform.clock->nowMSecs());
-    m_todayData.mouseDistance += distance;
-    Q_EMIT todayDataChanged();
-    m_todayMouseDistance = m_todayData.mouseDistance;
-    Q_EMIT todayMouseDistanceChanged(m_todayMouseDistance);
-    updateHourlyData(0, 0, distance, hour);
-    m_saver.markPending();
-}
-
-void UnifiedDataManager::recordScroll(double delta) {
-    if (!std::isfinite(delta) || delta <= 0)
-        return;
-    const int hour = noticeDayChange(m_platform.clock->nowMSecs());
-    m_scrollAccumulator += delta;
-    if (m_scrollAccumulator < pixelsPerLap)
-        return;
-    // Whole laps; a turn too large for the counters counts as the most they can hold.
-    const double whole = std::floor(m_scrollAccumulator / pixelsPerLap);
-    const qint64 laps =
-        whole < 9.0e18 ? static_cast<qint64>(whole) : std::numeric_limits<qint64>::max();
-    m_todayData.scrollLaps = saturatingAdd(m_todayData.scrollLaps, laps);
-    Q_EMIT todayDataChanged();
-    m_todayScrollLaps = m_todayData.scrollLaps;
-    Q_EMIT todayScrollLapsChanged(m_todayScrollLaps);
-    m_scrollAccumulator = std::fmod(m_scrollAccumulator, pixelsPerLap);
-    updateHourlyData(0, laps, 0, hour);
-    m_saver.markPending();
-}
-
-void UnifiedDataManager::recordMouseClick() {
-    const int hour = noticeDayChange(m_platform.clock->nowMSecs());
-    m_todayData.mouseClicks = saturatingAdd(m_todayData.mouseClicks, 1);
-    Q_EMIT todayDataChanged();
-    m_todayMouseClicks = m_todayData.mouseClicks;
-    Q_EMIT todayMouseClicksChanged(m_todayMouseClicks);
-    updateHourlyData(0, 0, 0, hour, 1);
-    m_saver.markPending();
-}
-
-void UnifiedDataManager::updateHourlyData(qint64 keystrokes, qint64 laps, double distance, int hour,
-                                          qint64 clicks) {
-    HourlyActivityMetrics& m = m_todayHourlyData.hourlyMetrics[hour];
-    m.mouseClicks = saturatingAdd(m.mouseClicks, clicks);
-    m.keystrokes = saturatingAdd(m.keystrokes, keystrokes);
-    m.mouseDistance += distance;
-    m.scrollLaps = saturatingAdd(m.scrollLaps, laps);
-    Q_EMIT todayHourlyDataChanged();
-    saveHourlyData();
-}
-
 // ---- day rollover ------------------------------------------------------------------------
 
 void UnifiedDataManager::setupDayChangeMonitoring() {
@@ -170,22 +117,9 @@ void UnifiedDataManager::setupDayChangeMonitoring() {
                                   [this](const QVariant&) { checkDayChange(); });
 }
 
-int UnifiedDataManager::noticeDayChange(qint64 nowMSecs) {
-    // One local-time conversion gives both the day and the hour bucket. It follows a time
-    // zone change at once, where cached day bounds would stay those of the old zone.
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(nowMSecs);
-    if (local.date() != m_todayDate)
-        checkDayChange();
-    return local.time().hour();
-}
-
-void UnifiedDataManager::updateTodayDate() {
-    m_todayDate = parseDayKey(m_todayData.id).value_or(QDate());
-}
-
 void UnifiedDataManager::checkDayChange() {
     const QString key = dayKey(m_platform.clock->now());
-    if (key == m_todayData.id)
+    if (key == m_counter.today().id)
         return;
     saveData();
     createBackup();
@@ -199,32 +133,9 @@ void UnifiedDataManager::startNewDay(const QString& key) {
     // A clock or time zone moved back onto a day the history already holds continues that
     // day's totals: a fresh zero record would be folded over them at the next save.
     if (const DailyActivityData* known = historyRecord(key))
-        m_todayData = *known;
+        m_counter.startDay(*known);
     else
-        m_todayData = DailyActivityData(key);
-    Q_EMIT todayDataChanged();
-    m_todayHourlyData = HourlyActivityData(dayKey(m_platform.clock->now()));
-    Q_EMIT todayHourlyDataChanged();
-    m_scrollAccumulator = 0;
-    updateTodayDate();
-    publishCounters();
-}
-
-void UnifiedDataManager::publishCounters() {
-    m_todayKeystrokes = m_todayData.keystrokes;
-    Q_EMIT todayKeystrokesChanged(m_todayKeystrokes);
-    m_todayMouseDistance = m_todayData.mouseDistance;
-    Q_EMIT todayMouseDistanceChanged(m_todayMouseDistance);
-    m_todayScrollLaps = m_todayData.scrollLaps;
-    Q_EMIT todayScrollLapsChanged(m_todayScrollLaps);
-    m_todayMouseClicks = m_todayData.mouseClicks;
-    Q_EMIT todayMouseClicksChanged(m_todayMouseClicks);
-}
-
-void UnifiedDataManager::setTodayData(const DailyActivityData& data) {
-    m_todayData = data;
-    Q_EMIT todayDataChanged();
-    publishCounters();
+        m_counter.startDay(DailyActivityData(key));
 }
 
 void UnifiedDataManager::setHistoryData(QList<DailyActivityData> history) {
@@ -246,8 +157,8 @@ const DailyActivityData* UnifiedDataManager::historyRecord(const QString& key) c
 
 std::optional<DailyActivityData> UnifiedDataManager::getData(const QDateTime& date) const {
     const QString key = dayKey(date);
-    if (key == m_todayData.id)
-        return m_todayData;
+    if (key == todayData().id)
+        return todayData();
     if (const DailyActivityData* d = historyRecord(key))
         return *d;
     return std::nullopt;
@@ -255,7 +166,7 @@ std::optional<DailyActivityData> UnifiedDataManager::getData(const QDateTime& da
 
 QList<DailyActivityData> UnifiedDataManager::historyWithToday() const {
     QList<DailyActivityData> out = m_historyData;
-    DailyActivityData today = m_todayData;
+    DailyActivityData today = todayData();
     today.updateActivityScore();
     if (const auto it = m_historyIndex.constFind(today.id); it != m_historyIndex.cend())
         out[*it] = today;
@@ -302,22 +213,22 @@ bool UnifiedDataManager::readHistoryAgain() {
     m_historyUnreadable = false;
     // Today: the saved record, plus what was counted since the start (the part of today's
     // record the program did not read from the files).
-    DailyActivityData today = m_todayData;
-    if (const DailyActivityData* saved = historyRecord(m_todayData.id)) {
+    DailyActivityData today = todayData();
+    if (const DailyActivityData* saved = historyRecord(todayData().id)) {
         today.keystrokes =
-            saturatingAdd(saved->keystrokes, m_todayData.keystrokes - m_todayAtStart.keystrokes);
+            saturatingAdd(saved->keystrokes, todayData().keystrokes - m_todayAtStart.keystrokes);
         today.mouseDistance =
-            saved->mouseDistance + (m_todayData.mouseDistance - m_todayAtStart.mouseDistance);
+            saved->mouseDistance + (todayData().mouseDistance - m_todayAtStart.mouseDistance);
         today.scrollLaps =
-            saturatingAdd(saved->scrollLaps, m_todayData.scrollLaps - m_todayAtStart.scrollLaps);
+            saturatingAdd(saved->scrollLaps, todayData().scrollLaps - m_todayAtStart.scrollLaps);
         today.mouseClicks =
-            saturatingAdd(saved->mouseClicks, m_todayData.mouseClicks - m_todayAtStart.mouseClicks);
-        today.keystrokes = std::max(today.keystrokes, m_todayData.keystrokes);
-        today.mouseDistance = std::max(today.mouseDistance, m_todayData.mouseDistance);
-        today.scrollLaps = std::max(today.scrollLaps, m_todayData.scrollLaps);
-        today.mouseClicks = std::max(today.mouseClicks, m_todayData.mouseClicks);
+            saturatingAdd(saved->mouseClicks, todayData().mouseClicks - m_todayAtStart.mouseClicks);
+        today.keystrokes = std::max(today.keystrokes, todayData().keystrokes);
+        today.mouseDistance = std::max(today.mouseDistance, todayData().mouseDistance);
+        today.scrollLaps = std::max(today.scrollLaps, todayData().scrollLaps);
+        today.mouseClicks = std::max(today.mouseClicks, todayData().mouseClicks);
     }
-    setTodayData(today);
+    m_counter.setToday(today);
     return true;
 }
 
@@ -335,21 +246,21 @@ bool UnifiedDataManager::saveData() {
     }
     log(QStringLiteral("saveData() 被调用"));
     log(QStringLiteral("todayData.id = %1, keystrokes = %2")
-            .arg(m_todayData.id)
-            .arg(m_todayData.keystrokes));
+            .arg(m_counter.today().id)
+            .arg(m_counter.today().keystrokes));
     log(QStringLiteral("historyData.count = %1").arg(m_historyData.size()));
 
-    m_todayData.updateActivityScore();
-    Q_EMIT todayDataChanged();
+    m_counter.updateScore();
+    const DailyActivityData& todayRecord = m_counter.today();
 
-    const auto it = m_historyIndex.constFind(m_todayData.id);
+    const auto it = m_historyIndex.constFind(todayRecord.id);
     if (it == m_historyIndex.cend()) {
         log(QStringLiteral("没有找到今天数据，准备添加"));
-        m_historyIndex.insert(m_todayData.id, m_historyData.size());
-        m_historyData.append(m_todayData);
+        m_historyIndex.insert(todayRecord.id, m_historyData.size());
+        m_historyData.append(todayRecord);
     } else {
         log(QStringLiteral("找到今天数据在索引 %1，准备更新").arg(*it));
-        m_historyData[*it] = m_todayData;
+        m_historyData[*it] = todayRecord;
     }
     Q_EMIT historyDataChanged();
     log(QStringLiteral("更新后 historyData.count = %1").arg(m_historyData.size()));
@@ -366,15 +277,15 @@ bool UnifiedDataManager::saveHistoryData() {
 }
 
 void UnifiedDataManager::saveHourlyData() {
-    m_saver.writeHourly(m_todayHourlyData);
+    m_saver.writeHourly(m_counter.hourly());
 }
 
 // ---- loading -----------------------------------------------------------------------------
 
 void UnifiedDataManager::continueTodayFromHistory(const char* logPrefix) {
     const QString prefix = QString::fromUtf8(logPrefix);
-    if (const DailyActivityData* today = historyRecord(m_todayData.id)) {
-        setTodayData(*today);
+    if (const DailyActivityData* today = historyRecord(todayData().id)) {
+        m_counter.setToday(*today);
         logLine(prefix + QStringLiteral("找到今天的数据: %1 keystrokes").arg(today->keystrokes));
     } else {
         logLine(prefix + QStringLiteral("没有找到今天的数据"));
@@ -412,29 +323,27 @@ void UnifiedDataManager::loadHourlyData() {
     if (corrupt) {
         // Set aside: today's breakdown starts again from what is known, today's totals so
         // far in the current hour, rather than from nothing.
-        HourlyActivityData rebuilt(m_todayData.id);
-        if (m_todayData.keystrokes > 0 || m_todayData.mouseDistance > 0 ||
-            m_todayData.scrollLaps > 0 || m_todayData.mouseClicks > 0)
+        HourlyActivityData rebuilt(todayData().id);
+        if (todayData().keystrokes > 0 || todayData().mouseDistance > 0 ||
+            todayData().scrollLaps > 0 || todayData().mouseClicks > 0)
             rebuilt.hourlyMetrics.insert(m_platform.clock->now().time().hour(),
-                                         {m_todayData.keystrokes, m_todayData.mouseDistance,
-                                          m_todayData.scrollLaps, m_todayData.mouseClicks});
-        m_todayHourlyData = std::move(rebuilt);
-        Q_EMIT todayHourlyDataChanged();
+                                         {todayData().keystrokes, todayData().mouseDistance,
+                                          todayData().scrollLaps, todayData().mouseClicks});
+        m_counter.setHourly(std::move(rebuilt));
         saveHourlyData();
         return;
     }
     if (!hourly || hourly->date != dayKey(m_platform.clock->now()))
         return;
-    m_todayHourlyData = std::move(*hourly);
-    Q_EMIT todayHourlyDataChanged();
+    m_counter.setHourly(std::move(*hourly));
 
     // The hourly file is written on every counted event, the history at most every 5 s: a
     // program that ended without saving (killed, or its display gone) left today's totals
     // behind its breakdown. Today continues from the larger of the two.
-    DailyActivityData today = m_todayData;
+    DailyActivityData today = todayData();
     qint64 keystrokes = 0, laps = 0, clicks = 0;
     double distance = 0;
-    for (const HourlyActivityMetrics& m : m_todayHourlyData.hourlyMetrics) {
+    for (const HourlyActivityMetrics& m : m_counter.hourly().hourlyMetrics) {
         keystrokes = saturatingAdd(keystrokes, m.keystrokes);
         laps = saturatingAdd(laps, m.scrollLaps);
         clicks = saturatingAdd(clicks, m.mouseClicks);
@@ -445,10 +354,10 @@ void UnifiedDataManager::loadHourlyData() {
     today.mouseClicks = std::max(today.mouseClicks, clicks);
     if (std::isfinite(distance))
         today.mouseDistance = std::max(today.mouseDistance, distance);
-    if (today.keystrokes != m_todayData.keystrokes || today.scrollLaps != m_todayData.scrollLaps ||
-        today.mouseDistance != m_todayData.mouseDistance ||
-        today.mouseClicks != m_todayData.mouseClicks) {
-        setTodayData(today);
+    if (today.keystrokes != todayData().keystrokes || today.scrollLaps != todayData().scrollLaps ||
+        today.mouseDistance != todayData().mouseDistance ||
+        today.mouseClicks != todayData().mouseClicks) {
+        m_counter.setToday(today);
         m_saver.markPending();
     }
 }

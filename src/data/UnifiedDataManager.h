@@ -2,6 +2,7 @@
 
 #include "data/ActivityFiles.h"
 #include "data/ActivityRecords.h"
+#include "data/DayCounter.h"
 #include "data/HistoryWriter.h"
 #include "data/StoreSaver.h"
 #include "platform/Platform.h"
@@ -19,9 +20,10 @@ struct StoreSteps;
 }
 
 // The one activity store: today's record and hourly breakdown, the history of past days
-// and the three live counters the pet shows. Counts input, rolls over to a new day, decides
-// when the history and hourly files are written and backed up (ActivityFiles writes them),
-// and merges older storage once.
+// and the live counters the pet shows. Its rooms: DayCounter counts input and notices a new
+// day, StoreSaver decides when the history and hourly files are written and backed up
+// (ActivityFiles writes them), LegacyMigration merges older storage once. The store itself
+// keeps the history, loads it, rolls over and answers queries.
 //
 // Every published value has a change signal; a view that reads the store redraws on it.
 // All members run on the main thread.
@@ -33,7 +35,7 @@ class UnifiedDataManager : public QObject {
     Q_PROPERTY(qint64 todayMouseClicks READ todayMouseClicks NOTIFY todayMouseClicksChanged)
 
 public:
-    static constexpr double pixelsPerLap = 1000.0;
+    static constexpr double pixelsPerLap = DayCounter::pixelsPerLap;
 
     // Runs the start-up sequence: migration or history load, hourly load, timers.
     explicit UnifiedDataManager(const Platform& platform, QObject* parent = nullptr);
@@ -44,19 +46,19 @@ public:
     static UnifiedDataManager& shared();
 
     // ---- published ----
-    qint64 todayKeystrokes() const { return m_todayKeystrokes; }
-    double todayMouseDistance() const { return m_todayMouseDistance; }
-    qint64 todayScrollLaps() const { return m_todayScrollLaps; }
-    qint64 todayMouseClicks() const { return m_todayMouseClicks; }
-    const DailyActivityData& todayData() const { return m_todayData; }
-    const HourlyActivityData& todayHourlyData() const { return m_todayHourlyData; }
+    qint64 todayKeystrokes() const { return m_counter.keystrokes(); }
+    double todayMouseDistance() const { return m_counter.mouseDistance(); }
+    qint64 todayScrollLaps() const { return m_counter.scrollLaps(); }
+    qint64 todayMouseClicks() const { return m_counter.mouseClicks(); }
+    const DailyActivityData& todayData() const { return m_counter.today(); }
+    const HourlyActivityData& todayHourlyData() const { return m_counter.hourly(); }
     const QList<DailyActivityData>& historyData() const { return m_historyData; }
 
-    // ---- counting ----
-    void recordKeystroke();
-    void recordMouseMovement(double distance);
-    void recordScroll(double delta);
-    void recordMouseClick();
+    // ---- counting (DayCounter) ----
+    void recordKeystroke() { m_counter.recordKeystroke(); }
+    void recordMouseMovement(double distance) { m_counter.recordMouseMovement(distance); }
+    void recordScroll(double delta) { m_counter.recordScroll(delta); }
+    void recordMouseClick() { m_counter.recordMouseClick(); }
 
     // ---- queries ----
     // The live record for today's key, else the history's record of that day.
@@ -86,7 +88,7 @@ public:
     // meanwhile; the save tick tries again.
     bool saveFailed() const { return m_saver.failed(); }
     QString saveFailure() const { return m_saver.failure(); }
-    double scrollAccumulator() const { return m_scrollAccumulator; }
+    double scrollAccumulator() const { return m_counter.scrollAccumulator(); }
 
     const ActivityFiles& files() const { return m_files; }
 
@@ -122,17 +124,9 @@ private:
     bool restoreFromLatestBackup();
 
     void setupDayChangeMonitoring();
-    void updateHourlyData(qint64 keystrokes, qint64 laps, double distance, int hour,
-                          qint64 clicks = 0);
-    // Rolls over first when `nowMSecs` lies on another local day than today's record (the
-    // clock or the time zone may have moved); answers the local hour of `nowMSecs`.
-    int noticeDayChange(qint64 nowMSecs);
     void startNewDay(const QString& key);
-    void updateTodayDate();
-    void setTodayData(const DailyActivityData& data);
     void continueTodayFromHistory(const char* logPrefix);
     void setHistoryData(QList<DailyActivityData> history);
-    void publishCounters();
     // Reads a history that could not be read before; false while it still cannot be.
     bool readHistoryAgain();
 
@@ -140,20 +134,12 @@ private:
     ActivityFiles m_files;
     // When and how the counts reach the disk; declared after the files it writes.
     StoreSaver m_saver;
+    // Today's counts; declared after the saver it marks.
+    DayCounter m_counter;
 
-    qint64 m_todayKeystrokes = 0;
-    double m_todayMouseDistance = 0;
-    qint64 m_todayScrollLaps = 0;
-    qint64 m_todayMouseClicks = 0;
-    DailyActivityData m_todayData;
-    HourlyActivityData m_todayHourlyData;
     QList<DailyActivityData> m_historyData;
     QHash<QString, qsizetype> m_historyIndex; // day key -> first position in m_historyData
 
-    double m_scrollAccumulator = 0;
-
-    // The local day of today's record, for the per-event check.
-    QDate m_todayDate;
     // The history file is there but could not be read: nothing may replace it until it is.
     bool m_historyUnreadable = false;
     // Today's record as the start found it, to add what was counted since to a history read

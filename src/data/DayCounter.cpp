@@ -1,0 +1,120 @@
+#include "data/DayCounter.h"
+
+#include "platform/Clock.h"
+
+#include <cmath>
+#include <limits>
+
+namespace kelpling {
+
+DayCounter::DayCounter(const Clock& clock, Hooks hooks, QObject* parent)
+    : QObject(parent), m_clock(clock), m_hooks(std::move(hooks)), m_today(dayKey(clock.now())),
+      m_hourly(m_today.id), m_day(parseDayKey(m_today.id).value_or(QDate())) {}
+
+void DayCounter::recordKeystroke() {
+    const int hour = noticeDayChange(m_clock.nowMSecs());
+    m_today.keystrokes = saturatingAdd(m_today.keystrokes, 1);
+    Q_EMIT todayChanged();
+    m_keystrokes = m_today.keystrokes;
+    Q_EMIT keystrokesChanged(m_keystrokes);
+    addToHour(hour, 1, 0, 0, 0);
+}
+
+void DayCounter::recordMouseMovement(double distance) {
+    // A non-finite distance would poison the totals and make the files unreadable.
+    if (!std::isfinite(distance) || distance <= 0)
+        return;
+    const int hour = noticeDayChange(m_clock.nowMSecs());
+    m_today.mouseDistance += distance;
+    Q_EMIT todayChanged();
+    m_mouseDistance = m_today.mouseDistance;
+    Q_EMIT mouseDistanceChanged(m_mouseDistance);
+    addToHour(hour, 0, 0, distance, 0);
+}
+
+void DayCounter::recordScroll(double delta) {
+    if (!std::isfinite(delta) || delta <= 0)
+        return;
+    const int hour = noticeDayChange(m_clock.nowMSecs());
+    m_scrollAccumulator += delta;
+    if (m_scrollAccumulator < pixelsPerLap)
+        return;
+    // Whole laps; a turn too large for the counters counts as the most they can hold.
+    const double whole = std::floor(m_scrollAccumulator / pixelsPerLap);
+    const qint64 laps =
+        whole < 9.0e18 ? static_cast<qint64>(whole) : std::numeric_limits<qint64>::max();
+    m_today.scrollLaps = saturatingAdd(m_today.scrollLaps, laps);
+    Q_EMIT todayChanged();
+    m_scrollLaps = m_today.scrollLaps;
+    Q_EMIT scrollLapsChanged(m_scrollLaps);
+    m_scrollAccumulator = std::fmod(m_scrollAccumulator, pixelsPerLap);
+    addToHour(hour, 0, laps, 0, 0);
+}
+
+void DayCounter::recordMouseClick() {
+    const int hour = noticeDayChange(m_clock.nowMSecs());
+    m_today.mouseClicks = saturatingAdd(m_today.mouseClicks, 1);
+    Q_EMIT todayChanged();
+    m_mouseClicks = m_today.mouseClicks;
+    Q_EMIT mouseClicksChanged(m_mouseClicks);
+    addToHour(hour, 0, 0, 0, 1);
+}
+
+void DayCounter::addToHour(int hour, qint64 keystrokes, qint64 laps, double distance,
+                           qint64 clicks) {
+    HourlyActivityMetrics& m = m_hourly.hourlyMetrics[hour];
+    m.mouseClicks = saturatingAdd(m.mouseClicks, clicks);
+    m.keystrokes = saturatingAdd(m.keystrokes, keystrokes);
+    m.mouseDistance += distance;
+    m.scrollLaps = saturatingAdd(m.scrollLaps, laps);
+    Q_EMIT hourlyChanged();
+    m_hooks.counted();
+}
+
+int DayCounter::noticeDayChange(qint64 nowMSecs) {
+    // One local-time conversion gives both the day and the hour bucket. It follows a time
+    // zone change at once, where cached day bounds would stay those of the old zone.
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(nowMSecs);
+    if (local.date() != m_day)
+        m_hooks.rollOver();
+    return local.time().hour();
+}
+
+void DayCounter::setToday(const DailyActivityData& record) {
+    m_today = record;
+    Q_EMIT todayChanged();
+    publish();
+}
+
+void DayCounter::setHourly(HourlyActivityData hourly) {
+    m_hourly = std::move(hourly);
+    Q_EMIT hourlyChanged();
+}
+
+void DayCounter::startDay(const DailyActivityData& record) {
+    m_today = record;
+    Q_EMIT todayChanged();
+    m_hourly = HourlyActivityData(dayKey(m_clock.now()));
+    Q_EMIT hourlyChanged();
+    m_scrollAccumulator = 0;
+    m_day = parseDayKey(m_today.id).value_or(QDate());
+    publish();
+}
+
+void DayCounter::updateScore() {
+    m_today.updateActivityScore();
+    Q_EMIT todayChanged();
+}
+
+void DayCounter::publish() {
+    m_keystrokes = m_today.keystrokes;
+    Q_EMIT keystrokesChanged(m_keystrokes);
+    m_mouseDistance = m_today.mouseDistance;
+    Q_EMIT mouseDistanceChanged(m_mouseDistance);
+    m_scrollLaps = m_today.scrollLaps;
+    Q_EMIT scrollLapsChanged(m_scrollLaps);
+    m_mouseClicks = m_today.mouseClicks;
+    Q_EMIT mouseClicksChanged(m_mouseClicks);
+}
+
+} // namespace kelpling

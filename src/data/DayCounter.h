@@ -1,0 +1,87 @@
+#pragma once
+
+#include "data/ActivityRecords.h"
+
+#include <QDate>
+#include <QObject>
+
+#include <functional>
+
+namespace kelpling {
+
+class Clock;
+
+// Today's counts: the day's record with the four live counters the pet shows, its hourly
+// breakdown, and the scroll that has not yet made a lap. Before each count it notices an
+// event on another local day than the record's (midnight passed, the clock or the time zone
+// moved) and hands the rollover to its owner, which saves the day that ended and starts the
+// next one here. Main thread only.
+class DayCounter : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double pixelsPerLap = 1000.0;
+
+    struct Hooks {
+        // The event lies on another day than today's record: save it, start the new one.
+        std::function<void()> rollOver;
+        // After each count: the breakdown and the record have changed.
+        std::function<void()> counted;
+    };
+
+    // Starts with an empty record and breakdown for the clock's day.
+    DayCounter(const Clock& clock, Hooks hooks, QObject* parent = nullptr);
+
+    const DailyActivityData& today() const { return m_today; }
+    const HourlyActivityData& hourly() const { return m_hourly; }
+    qint64 keystrokes() const { return m_keystrokes; }
+    double mouseDistance() const { return m_mouseDistance; }
+    qint64 scrollLaps() const { return m_scrollLaps; }
+    qint64 mouseClicks() const { return m_mouseClicks; }
+    double scrollAccumulator() const { return m_scrollAccumulator; }
+
+    void recordKeystroke();
+    // A distance that is not a positive finite number is ignored.
+    void recordMouseMovement(double distance);
+    // Scroll in pixels; every pixelsPerLap make a lap.
+    void recordScroll(double delta);
+    void recordMouseClick();
+
+    // Today's record replaced (loaded, merged, continued from the history).
+    void setToday(const DailyActivityData& record);
+    // The breakdown replaced (loaded, or rebuilt from a corrupt file).
+    void setHourly(HourlyActivityData hourly);
+    // A new day: `record` (empty, or what the history holds of that day), a fresh
+    // breakdown for the clock's day and no scroll carried over.
+    void startDay(const DailyActivityData& record);
+    // Today's activity score brought up to date, before the record is saved.
+    void updateScore();
+
+Q_SIGNALS:
+    void keystrokesChanged(qint64 value);
+    void mouseDistanceChanged(double value);
+    void scrollLapsChanged(qint64 value);
+    void mouseClicksChanged(qint64 value);
+    void todayChanged();
+    void hourlyChanged();
+
+private:
+    // Rolls over first when `nowMSecs` lies on another local day than today's record;
+    // answers the local hour of `nowMSecs`.
+    int noticeDayChange(qint64 nowMSecs);
+    void addToHour(int hour, qint64 keystrokes, qint64 laps, double distance, qint64 clicks);
+    void publish();
+
+    const Clock& m_clock;
+    Hooks m_hooks;
+    DailyActivityData m_today;
+    HourlyActivityData m_hourly;
+    qint64 m_keystrokes = 0;
+    double m_mouseDistance = 0;
+    qint64 m_scrollLaps = 0;
+    qint64 m_mouseClicks = 0;
+    double m_scrollAccumulator = 0;
+    // The local day of today's record, for the check at each event.
+    QDate m_day;
+};
+
+} // namespace kelpling
