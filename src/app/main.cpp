@@ -1,6 +1,7 @@
 // Kelpling's entry point: makes sure one copy runs per user and display, picks the desktop
 // backend of the session, then hands over to the application delegate.
 #include "app/AppDelegate.h"
+#include "app/ApplicationIcon.h"
 #include "app/CalendarDayWatcher.h"
 #include "app/CommandLine.h"
 #include "app/DesktopBackends.h"
@@ -39,7 +40,6 @@
 #include "ui/profile/StatsPopover.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QPalette>
 #include <QStandardPaths>
 #include <QStyle>
@@ -198,28 +198,6 @@ void preferXwayland(SessionKind session) {
         !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
-
-// The program's icon is for the windows with a frame (the profile center, alerts); the pet
-// and its popover show none. It is drawn from its artwork when the first such window shows,
-// so that a pet at rest has not paid for rendering it at every size.
-class IconAtFirstFramedWindow : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched->isWidgetType()) {
-            const auto* widget = static_cast<QWidget*>(watched);
-            if (widget->isWindow() && !widget->windowFlags().testFlag(Qt::FramelessWindowHint)) {
-                // Before the window is mapped: it shows with its icon.
-                QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/icons/app-icon.svg")));
-                qApp->removeEventFilter(this);
-                deleteLater();
-            }
-        }
-        return false;
-    }
-};
 
 // Names, texts and look of the application.
 void setUpApplication(QApplication& app) {
@@ -395,7 +373,7 @@ int main(int argc, char** argv) {
     saveOnEveryQuit(app, delegate, store, sync);
 
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
-    app.installEventFilter(new IconAtFirstFramedWindow(&app));
+    setApplicationIconAtFirstFramedWindow(app);
     tellSaveFailures(desktop, store);
 
     const int status = app.exec();

@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/ApplicationIcon.h"
 #include "input/ActivityRecorder.h"
 #include "input/GlobalEventMonitor.h"
 #include "pet/SkinManager.h"
@@ -9,6 +10,10 @@
 #include "support/InputFakes.h"
 #include "support/TestPlatform.h"
 #include "text/Texts.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -154,4 +159,20 @@ TEST(AppDelegate, TheAlertSaysWhatIsReallyCountedInThisSession) {
         EXPECT_TRUE(s.desktop.alerts[0].text.startsWith(text::get(c.message).left(20)))
             << qPrintable(s.desktop.alerts[0].text);
     }
+}
+
+TEST(ApplicationIcon, IsDrawnWhenTheFirstFramedWindowShowsNotForThePet) {
+    QApplication::setWindowIcon(QIcon());
+    setApplicationIconAtFirstFramedWindow(*qApp);
+    QWidget pet(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    pet.show();
+    QWidget popover(&pet, Qt::ToolTip | Qt::FramelessWindowHint);
+    popover.show();
+    EXPECT_TRUE(QApplication::windowIcon().isNull());
+
+    QWidget profileCenter;
+    profileCenter.show();
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    EXPECT_FALSE(profileCenter.windowIcon().isNull());
+    EXPECT_FALSE(QApplication::windowIcon().pixmap(32).isNull()); // the artwork is there
 }
