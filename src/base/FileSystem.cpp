@@ -221,6 +221,10 @@ std::optional<qint64> fileSize(const QString& path) {
     return info.size();
 }
 
+bool touch(const QString& path) {
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0) == 0;
+}
+
 std::optional<std::vector<DirEntry>> listEntries(const QString& folder) {
     QDir dir(folder);
     if (!dir.exists() || !dir.isReadable())

@@ -45,6 +45,8 @@ bool isDirectory(const QString& path);
 // Creates the folder with its parents; true when it exists afterwards.
 bool makePath(const QString& path);
 std::optional<qint64> fileSize(const QString& path);
+// Sets the file's modification time to now; false when it cannot.
+bool touch(const QString& path);
 
 struct DirEntry {
     QString path;

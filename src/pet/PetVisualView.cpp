@@ -1,5 +1,6 @@
 #include "pet/PetVisualView.h"
 
+#include "base/FileSystem.h"
 #include "pet/SkinManager.h"
 #include "style/Theme.h"
 
@@ -225,23 +226,33 @@ const QImage& PetVisualView::skinImage(qreal dpr) {
     // A built-in skin by its resource name, a skin of the user's own by its file.
     const bool isFile = m_currentSkinImage.startsWith(u'/');
     const QString path = isFile ? m_currentSkinImage : imageResourcePath(m_currentSkinImage);
+    // The artwork is read once: its bytes name the kept image and are what is drawn, so the
+    // two always agree. A file of the user's is read only when it is a regular file (never
+    // waiting on a FIFO).
+    QByteArray artwork;
+    if (isFile) {
+        artwork = fs::readWholeFile(path).value_or(QByteArray());
+    } else {
+        QFile resource(path);
+        if (resource.open(QIODevice::ReadOnly))
+            artwork = resource.readAll();
+    }
     QByteArray cacheKey;
-    if (m_imageCache.enabled()) {
-        QFile artwork(path);
-        if (artwork.open(QIODevice::ReadOnly) && artwork.size() <= kMaxCachedArtworkBytes) {
-            cacheKey = SkinImageCache::key(artwork.readAll(), skinRecipe(px, dpr));
-            m_cachedImage = m_imageCache.find(cacheKey, px, dpr);
-            if (!m_cachedImage.isNull())
-                return m_cachedImage;
-        }
+    if (m_imageCache.enabled() && !artwork.isEmpty() && artwork.size() <= kMaxCachedArtworkBytes) {
+        cacheKey = SkinImageCache::key(artwork, skinRecipe(px, dpr));
+        m_cachedImage = m_imageCache.find(cacheKey, px, dpr);
+        if (!m_cachedImage.isNull())
+            return m_cachedImage;
     }
 
     QImage skin(px, QImage::Format_ARGB32_Premultiplied);
     skin.fill(Qt::transparent);
     skin.setDevicePixelRatio(dpr);
+    bool drawn = false;
     if (isFile && !m_currentSkinImage.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        const QImage picture(m_currentSkinImage);
+        const QImage picture = QImage::fromData(artwork);
         if (!picture.isNull()) {
+            drawn = true;
             QSizeF size = picture.size();
             size.scale(kImageSize, kImageSize, Qt::KeepAspectRatio);
             QPainter p(&skin);
@@ -251,8 +262,9 @@ const QImage& PetVisualView::skinImage(qreal dpr) {
                 picture);
         }
     } else {
-        QSvgRenderer renderer(path);
+        QSvgRenderer renderer(artwork);
         if (renderer.isValid()) {
+            drawn = true;
             QSizeF size = renderer.defaultSize();
             size.scale(kImageSize, kImageSize, Qt::KeepAspectRatio);
             QPainter p(&skin);
@@ -276,7 +288,9 @@ const QImage& PetVisualView::skinImage(qreal dpr) {
     p.setOpacity(1);
     p.drawImage(QPointF(0, 0), skin);
     p.end();
-    if (!cacheKey.isEmpty())
+    // Only what was drawn is kept: a skin that cannot be drawn now (a missing image plugin)
+    // is tried again at the next start.
+    if (drawn && !cacheKey.isEmpty())
         m_imageCache.store(cacheKey, m_cachedImage);
     return m_cachedImage;
 }

@@ -1,5 +1,7 @@
 #include "pet/SkinImageCache.h"
 
+#include "base/FileSystem.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -38,23 +40,24 @@ QByteArray SkinImageCache::key(const QByteArray& artwork, const QByteArray& reci
 QImage SkinImageCache::find(const QByteArray& key, QSize pixels, qreal dpr) const {
     if (!enabled() || pixels.isEmpty())
         return {};
-    QFile file(m_folder + u'/' + QString::fromLatin1(key) + kSuffix);
-    if (!file.open(QIODevice::ReadOnly) || file.size() != kHeaderSize + pixelBytes(pixels))
+    // A regular file only, read without blocking: a FIFO or a device is a miss at once.
+    const QString path = m_folder + u'/' + QString::fromLatin1(key) + kSuffix;
+    const std::optional<QByteArray> entry = fs::readWholeFile(path);
+    if (!entry || entry->size() != kHeaderSize + pixelBytes(pixels) ||
+        std::memcmp(entry->constData(), kMagic.data(), kMagic.size()) != 0)
         return {};
-    char header[kHeaderSize];
     quint32 size[2];
-    if (file.read(header, kHeaderSize) != kHeaderSize ||
-        std::memcmp(header, kMagic.data(), kMagic.size()) != 0)
-        return {};
-    std::memcpy(size, header + kMagic.size(), sizeof size);
+    std::memcpy(size, entry->constData() + kMagic.size(), sizeof size);
     if (size[0] != quint32(pixels.width()) || size[1] != quint32(pixels.height()))
         return {};
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     // Rows of 32-bit pixels need no padding, so the pixels are one block.
-    if (image.isNull() || image.sizeInBytes() != pixelBytes(pixels) ||
-        file.read(reinterpret_cast<char*>(image.bits()), pixelBytes(pixels)) != pixelBytes(pixels))
+    if (image.isNull() || image.sizeInBytes() != pixelBytes(pixels))
         return {};
+    std::memcpy(image.bits(), entry->constData() + kHeaderSize, size_t(pixelBytes(pixels)));
     image.setDevicePixelRatio(dpr);
+    // The entries kept are the ones used last.
+    fs::touch(path);
     return image;
 }
 
@@ -77,8 +80,14 @@ void SkinImageCache::store(const QByteArray& key, const QImage& image) const {
 
     const QFileInfoList entries = QDir(m_folder).entryInfoList(
         {QStringLiteral("*") + kSuffix}, QDir::Files | QDir::NoSymLinks, QDir::Time);
-    for (qsizetype i = kEntriesKept; i < entries.size(); ++i)
-        QFile::remove(entries[i].filePath());
+    // Never the one just written, whatever the times of the others (a clock that was ahead).
+    const QString written = QString::fromLatin1(key) + kSuffix;
+    qsizetype kept = 0;
+    for (const QFileInfo& entry : entries) {
+        if (entry.fileName() == written || kept++ < kEntriesKept - 1)
+            continue;
+        QFile::remove(entry.filePath());
+    }
 }
 
 } // namespace kelpling

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 using namespace kelpling;
 using namespace kelpling::test;
@@ -295,6 +296,11 @@ TEST(SkinImages, ALaterStartDrawsTheKeptImageAndRendersAfreshWhatIsNotExactlyIt)
             EXPECT_EQ(renderWith(skins, cache, dpr), rendered);
             EXPECT_EQ(readFile(kept[0]), entry); // and kept again, right this time
         }
+        // A FIFO in its place is a miss at once, not a wait for a writer.
+        QFile::remove(kept[0]);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(kept[0]).constData(), 0600), 0);
+        EXPECT_EQ(renderWith(skins, cache, dpr), rendered);
+        EXPECT_EQ(readFile(kept[0]), entry);
 
         // Another skin is another entry.
         skins.selectSkin(QStringLiteral("skin_3"));
@@ -324,5 +330,16 @@ TEST(SkinImages, OnlyTheMostRecentEntriesAreKept) {
     EXPECT_FALSE(cache.find(SkinImageCache::key("artwork", "1"), {4, 4}, 1).isNull());
     EXPECT_EQ(cache.find(SkinImageCache::key("artwork", "new"), {4, 4}, 2).pixelColor(0, 0),
               QColor(Qt::blue));
+
+    // Entries from a clock that was ahead never push out the one just written.
+    for (const QString& path : keptImages(folder)) {
+        QFile entry(path);
+        ASSERT_TRUE(entry.open(QIODevice::ReadWrite));
+        entry.setFileTime(QDateTime::currentDateTime().addDays(1),
+                          QFileDevice::FileModificationTime);
+    }
+    cache.store(SkinImageCache::key("artwork", "newer"), image);
+    EXPECT_EQ(keptImages(folder).size(), SkinImageCache::kEntriesKept);
+    EXPECT_FALSE(cache.find(SkinImageCache::key("artwork", "newer"), {4, 4}, 1).isNull());
     EXPECT_TRUE(SkinImageCache().find(SkinImageCache::key("artwork", "new"), {4, 4}, 1).isNull());
 }
