@@ -57,9 +57,11 @@ setsid bash -c 'cd build && exec ctest -j "$1" --timeout 600 --repeat until-pass
     >"$suite_log" 2>&1 &
 suite_pid=$!
 fuzz_tmp=$(mktemp -d)
+bench_pid=
 cleanup() {
     rm -rf "$fuzz_tmp"
     kill -- -"$suite_pid" 2>/dev/null || true
+    [[ -z $bench_pid ]] || kill "$bench_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
 
@@ -69,11 +71,18 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEB
     -DKELPLING_SANITIZE=ON -DKELPLING_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs" --target unit_tests
 
-echo "== benchmarks (figures only) (at ${SECONDS} s)"
-for b in build/bench/bench_*; do
-    [[ -f $b && -x $b ]] || continue
-    "$b" --benchmark_min_time=0.2 || echo "benchmark $b failed (not a test)"
-done
+# The benchmarks (figures only) run beside the sanitizer tests and the fuzzers: most of their
+# time is spent waiting (the input service's feed and rest), and their figures are printed
+# after the fuzzers.
+echo "== benchmarks (figures only), beside what follows (at ${SECONDS} s)"
+bench_log=build/test-artifacts/bench.log
+(
+    for b in build/bench/bench_*; do
+        [[ -f $b && -x $b ]] || continue
+        "$b" --benchmark_min_time=0.2 || echo "benchmark $b failed (not a test)"
+    done
+) >"$bench_log" 2>&1 &
+bench_pid=$!
 
 echo "== unit tests under ASan + UBSan (at ${SECONDS} s)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -123,6 +132,11 @@ if ((${#fuzz_failed[@]} > 0)); then
     echo "fuzzing found faults in: ${fuzz_failed[*]}" >&2
     exit 1
 fi
+
+echo "== benchmark figures (at ${SECONDS} s)"
+wait "$bench_pid" || true
+bench_pid=
+cat "$bench_log"
 
 echo "== memory soak (figures only, never asserted) (at ${SECONDS} s)"
 soak_status=0
