@@ -1,9 +1,9 @@
 #include "fetch/FetchProtocol.h"
 
+#include <algorithm>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QRegularExpression>
 
 namespace kelpling::fetch {
 namespace {
@@ -93,8 +93,13 @@ std::optional<Request> decodeRequest(const QByteArray& bytes, QString* error) {
     const QJsonValue contentType = object->value(QLatin1String("contentType"));
     if (!contentType.isUndefined()) {
         const QString text = contentType.toString();
-        if (!contentType.isString() || text.size() > 200 ||
-            text.contains(QRegularExpression(QStringLiteral("[^\\x20-\\x7e]")))) {
+        // Printable ASCII only, checked character by character: a regular expression finds
+        // nothing at all in text that is not valid UTF-16 (a lone surrogate), which let
+        // control characters through.
+        const bool printable = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c.unicode() >= 0x20 && c.unicode() <= 0x7e;
+        });
+        if (!contentType.isString() || text.size() > 200 || !printable) {
             *error = QStringLiteral("malformed content type");
             return std::nullopt;
         }
