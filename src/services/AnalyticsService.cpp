@@ -15,7 +15,7 @@
 namespace kelpling {
 namespace {
 
-void log(const QString& text) {
+void logAnalytics(const QString& text) {
     logLine(QStringLiteral("🚀 [Analytics] ") + text);
 }
 
@@ -95,23 +95,23 @@ HttpSession& AnalyticsService::analyticsSession() {
 
 void AnalyticsService::trackDAUIfNeeded() {
     UserDefaults& defaults = *m_platform.defaults;
-    log(QStringLiteral("trackDAUIfNeeded() called"));
+    logAnalytics(QStringLiteral("trackDAUIfNeeded() called"));
     // A settings file that could not be read must never turn an opt-out into an opt-in.
     if (defaults.wasDamaged()) {
-        log(QStringLiteral("settings could not be read at start, skip heartbeat"));
+        logAnalytics(QStringLiteral("settings could not be read at start, skip heartbeat"));
         return;
     }
     if (!defaults.contains(analyticsEnabledKey)) {
         defaults.setValue(analyticsEnabledKey, true);
-        log(QStringLiteral("analytics_enabled was nil, default -> true"));
+        logAnalytics(QStringLiteral("analytics_enabled was nil, default -> true"));
     }
     if (!defaults.boolValue(analyticsEnabledKey)) {
-        log(QStringLiteral("analytics disabled, skip heartbeat"));
+        logAnalytics(QStringLiteral("analytics disabled, skip heartbeat"));
         return;
     }
     const QString today = currentDayKey();
     if (stringValue(defaults, lastHeartbeatDayKey) == today) {
-        log(QStringLiteral("heartbeat already sent today (%1), skip").arg(today));
+        logAnalytics(QStringLiteral("heartbeat already sent today (%1), skip").arg(today));
         return;
     }
     if (!m_endpoint)
@@ -132,31 +132,32 @@ void AnalyticsService::trackDAUIfNeeded() {
     const QByteArray body = QJsonDocument(payload).toJson(QJsonDocument::Compact);
     const HttpRequest request{*m_endpoint, "POST", "application/json", body};
 
-    log(QStringLiteral("about to send heartbeat"));
-    log(QStringLiteral("endpoint: ") + m_endpoint->toString(QUrl::FullyEncoded));
-    log(QStringLiteral("payload: ") + (QByteArrayView(body).isValidUtf8()
-                                           ? QString::fromUtf8(body)
-                                           : QStringLiteral("<invalid body>")));
+    logAnalytics(QStringLiteral("about to send heartbeat"));
+    logAnalytics(QStringLiteral("endpoint: ") + m_endpoint->toString(QUrl::FullyEncoded));
+    logAnalytics(QStringLiteral("payload: ") + (QByteArrayView(body).isValidUtf8()
+                                                    ? QString::fromUtf8(body)
+                                                    : QStringLiteral("<invalid body>")));
     logProxySettings();
-    log(QStringLiteral("using dedicated direct session (proxy disabled)"));
+    logAnalytics(QStringLiteral("using dedicated direct session (proxy disabled)"));
 
-    log(QStringLiteral("URLSession task created, calling .resume() now"));
+    logAnalytics(QStringLiteral("URLSession task created, calling .resume() now"));
     analyticsSession().send(request, m_timeouts,
                             [self = QPointer<AnalyticsService>(this), today](const HttpResult& r) {
                                 if (self)
                                     self->handleHeartbeatResponse(r, today);
                             });
-    log(QStringLiteral(".resume() called"));
+    logAnalytics(QStringLiteral(".resume() called"));
 }
 
 void AnalyticsService::logProxySettings() const {
     const std::optional<QVariantMap> settings = m_proxy->read();
     if (!settings) {
-        log(QStringLiteral("system proxy settings unavailable"));
+        logAnalytics(QStringLiteral("system proxy settings unavailable"));
         return;
     }
     const QVariant host = settings->value(proxykeys::kHTTPProxy);
-    log(QStringLiteral("system proxy enabled: %1, host: %2, port: %3")
+    logAnalytics(
+        QStringLiteral("system proxy enabled: %1, host: %2, port: %3")
             .arg(integerText(settings->value(proxykeys::kHTTPEnable)),
                  host.typeId() == QMetaType::QString ? host.toString() : QStringLiteral("-"),
                  integerText(settings->value(proxykeys::kHTTPPort))));
@@ -165,10 +166,10 @@ void AnalyticsService::logProxySettings() const {
 void AnalyticsService::handleHeartbeatResponse(const HttpResult& result, const QString& dayKey) {
     switch (result.kind) {
     case HttpResult::Kind::TransportError:
-        log(QStringLiteral("request failed: ") + result.errorDescription);
+        logAnalytics(QStringLiteral("request failed: ") + result.errorDescription);
         return;
     case HttpResult::Kind::NotHttp:
-        log(QStringLiteral("no HTTPURLResponse"));
+        logAnalytics(QStringLiteral("no HTTPURLResponse"));
         return;
     case HttpResult::Kind::Http:
         break;
@@ -176,13 +177,13 @@ void AnalyticsService::handleHeartbeatResponse(const HttpResult& result, const Q
     const QString bodyText = result.body && QByteArrayView(*result.body).isValidUtf8()
                                  ? QString::fromUtf8(*result.body)
                                  : QStringLiteral("<empty>");
-    log(QStringLiteral("response status: %1").arg(result.status));
-    log(QStringLiteral("response body: ") + bodyText);
+    logAnalytics(QStringLiteral("response status: %1").arg(result.status));
+    logAnalytics(QStringLiteral("response body: ") + bodyText);
     if (result.status >= 200 && result.status <= 299) {
         m_platform.defaults->setValue(lastHeartbeatDayKey, dayKey);
-        log(QStringLiteral("heartbeat success, saved lastHeartbeatDay=") + dayKey);
+        logAnalytics(QStringLiteral("heartbeat success, saved lastHeartbeatDay=") + dayKey);
     } else {
-        log(QStringLiteral("non-2xx response, heartbeat not marked as sent"));
+        logAnalytics(QStringLiteral("non-2xx response, heartbeat not marked as sent"));
     }
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 const QString kInvalidEndpoint = QStringLiteral("Invalid endpoint");
 
-void log(const QString& text) {
+void logUpdate(const QString& text) {
     logLine(QStringLiteral("🚀 [Update] ") + text);
 }
 
@@ -78,7 +78,7 @@ void UpdateService::fetchRemoteVersion(FetchCompletion completion) {
         return;
     }
     const auto fail = [](const QString& logText, const QString& message) {
-        log(logText);
+        logUpdate(logText);
         return FetchResult{std::nullopt, message};
     };
     const auto validate = [fail](const HttpResult& r) -> FetchResult {
@@ -107,7 +107,7 @@ void UpdateService::fetchRemoteVersion(FetchCompletion completion) {
 
 void UpdateService::checkForUpdate(UpdateCompletion completion) {
     const QString current = currentVersion();
-    log(QStringLiteral("checkForUpdate() called, current=") + current);
+    logUpdate(QStringLiteral("checkForUpdate() called, current=") + current);
     fetchRemoteVersion([self = QPointer<UpdateService>(this), current,
                         completion = std::move(completion)](const FetchResult& r) {
         if (!self || !r.payload) {
@@ -116,14 +116,14 @@ void UpdateService::checkForUpdate(UpdateCompletion completion) {
         }
         const RemoteResolvedPayload& payload = *r.payload;
         if (self->isRemindLaterActive(payload.latestVersion)) {
-            log(QStringLiteral("remind-later is active for ") + payload.latestVersion);
+            logUpdate(QStringLiteral("remind-later is active for ") + payload.latestVersion);
             completion(std::nullopt);
             return;
         }
         const bool newer = compareVersions(payload.latestVersion, current) == 1;
-        log(QStringLiteral("latest=%1, shouldUpdate=%2")
-                .arg(payload.latestVersion,
-                     newer ? QStringLiteral("true") : QStringLiteral("false")));
+        logUpdate(QStringLiteral("latest=%1, shouldUpdate=%2")
+                      .arg(payload.latestVersion,
+                           newer ? QStringLiteral("true") : QStringLiteral("false")));
         if (newer)
             completion(UpdateInfo{current, payload.latestVersion, payload.downloadURL});
         else
@@ -133,7 +133,7 @@ void UpdateService::checkForUpdate(UpdateCompletion completion) {
 
 void UpdateService::checkForUpdateManually(ManualCompletion completion) {
     const QString current = currentVersion();
-    log(QStringLiteral("checkForUpdateManually() called, current=") + current);
+    logUpdate(QStringLiteral("checkForUpdateManually() called, current=") + current);
     // Holds only the completion and the version: the result arrives even if the service
     // is gone by then.
     fetchRemoteVersion([current, completion = std::move(completion)](const FetchResult& r) {
