@@ -46,6 +46,7 @@ mkdir -p build/test-artifacts
 soak_log=build/test-artifacts/soak.log
 KELPLING_TEST_ARTIFACTS=$PWD/build/test-artifacts build/tests/e2e/soak/e2e_soak >"$soak_log" 2>&1 &
 soak_pid=$!
+echo "== memory soak started, beside what follows (at ${SECONDS} s)"
 cmake --build build -j "$jobs"
 
 echo "== all tests, beside what follows (at ${SECONDS} s)"
