@@ -25,9 +25,13 @@ struct Outcome {
     QByteArray output;
 };
 
+// Each tool runs in a session of its own: when the run around this test ends early and
+// signals the test's process group, an apt-get or dpkg in the middle of installing still
+// finishes, instead of leaving dpkg's records half-configured for every later apt-get.
 Outcome runTool(const QString& program, const QStringList& arguments, int timeoutMs = 300000,
                 const QString& workingDirectory = {}) {
     QProcess p;
+    p.setChildProcessModifier([] { ::setsid(); });
     p.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DEBIAN_FRONTEND"), QStringLiteral("noninteractive"));
