@@ -3,6 +3,7 @@
 #include "support/XvfbDisplay.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -11,9 +12,19 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace kelpling::test {
+namespace {
+
+qint64 monotonicMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+} // namespace
 
 InputServiceUnderTest::InputServiceUnderTest(const QStringList& devices,
                                              std::optional<uid_t> allowUid, const QString& path,
@@ -233,7 +244,6 @@ ServiceClient::~ServiceClient() {
 }
 
 bool ServiceClient::connect(const QString& path) {
-    m_clock.start();
     m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -267,7 +277,7 @@ bool ServiceClient::read() {
         }
         frames.push_back(*frame);
         if (frame->type == inputd::Type::Counts) {
-            frameTimesMs.push_back(m_clock.elapsed());
+            frameTimesMs.push_back(monotonicMs());
             keys += frame->keys;
             travel += frame->travel;
             scroll += frame->scroll;

@@ -2,7 +2,6 @@
 
 #include "inputd/Protocol.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -107,7 +106,9 @@ public:
     void readUntilQuiet(int quietMs, int timeoutMs);
 
     std::vector<inputd::Frame> frames;
-    std::vector<qint64> frameTimesMs; // when each Counts frame came
+    // When each Counts frame was read, in ms on the monotonic clock: the clock on whose whole
+    // seconds the service sends.
+    std::vector<qint64> frameTimesMs;
     quint32 keys = 0;
     double travel = 0;
     double scroll = 0;
@@ -117,7 +118,6 @@ public:
 private:
     int m_fd = -1;
     std::vector<unsigned char> m_buffer;
-    QElapsedTimer m_clock;
 };
 
 } // namespace kelpling::test

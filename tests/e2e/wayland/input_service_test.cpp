@@ -37,6 +37,17 @@ namespace {
     ServiceClient client;                                                                          \
     ASSERT_TRUE(client.connect(service.socketPath()));
 
+// The service sends at whole seconds of the monotonic clock, at most once in each, and late
+// by however long a busy machine keeps it (and the client) from running: so two frames may
+// come less than a second apart, but never within the same second.
+void expectAtMostOneFrameEachSecond(const std::vector<qint64>& timesMs) {
+    ASSERT_GE(timesMs.size(), 2u);
+    for (std::size_t i = 1; i < timesMs.size(); ++i)
+        EXPECT_GT(timesMs[i] / 1000, timesMs[i - 1] / 1000)
+            << "frame " << i << " read at " << timesMs[i] << " ms, the one before at "
+            << timesMs[i - 1] << " ms";
+}
+
 } // namespace
 
 TEST(InputService, KeyPressesCountOnceEachNeverTheModifierNorTheRepeats) {
@@ -48,12 +59,8 @@ TEST(InputService, KeyPressesCountOnceEachNeverTheModifierNorTheRepeats) {
     EXPECT_EQ(client.keys, 51u) << service.output().constData();
     EXPECT_EQ(client.travel, 0);
     EXPECT_EQ(client.scroll, 0);
-    // At most one frame a second, however fast the letters come (every 40 ms). The client
-    // reads every 20 ms, so single gaps are measured that much short.
-    const auto& t = client.frameTimesMs;
-    ASSERT_GE(t.size(), 2u);
-    for (std::size_t i = 1; i < t.size(); ++i)
-        EXPECT_GE(t[i] - t[i - 1], 900);
+    // At most one frame a second, however fast the letters come (every 40 ms).
+    expectAtMostOneFrameEachSecond(client.frameTimesMs);
 }
 
 TEST(InputService, KeysAtIrregularGapsComeAtMostOnceASecondEachCountedOnce) {
@@ -61,13 +68,10 @@ TEST(InputService, KeysAtIrregularGapsComeAtMostOnceASecondEachCountedOnce) {
     START_SERVICE(service, client, {QStringLiteral("kbd:5:kbd_irregular")}, ::getuid());
     client.readUntilQuiet(3500, 30000);
     EXPECT_EQ(client.keys, 20u) << service.output().constData();
-    const auto& t = client.frameTimesMs;
-    ASSERT_GE(t.size(), 2u);
-    // Fewer frames than presses: several presses share a frame, and no frame follows another
-    // within a second, so a frame's time says nothing of when its keys were pressed.
-    EXPECT_LT(t.size(), 20u);
-    for (std::size_t i = 1; i < t.size(); ++i)
-        EXPECT_GE(t[i] - t[i - 1], 900) << "frame " << i;
+    // Fewer frames than presses: several presses share a frame, and no two frames share a
+    // second, so a frame's time says nothing of when its keys were pressed.
+    EXPECT_LT(client.frameTimesMs.size(), 20u);
+    expectAtMostOneFrameEachSecond(client.frameTimesMs);
 }
 
 TEST(InputService, WheelClicksAndAHiResWheelCountAsOnX11MotionIsTravelAndAClickIsAClick) {
