@@ -40,7 +40,9 @@ struct FakeHelper {
 struct HelperOutcome {
     int calls = 0;
     HttpResult result;
-    int ticks = 0; // of a 10 ms timer while the request ran
+    bool answeredWithinSend = false;
+    int ticks = 0;              // of a 10 ms timer, from the request on
+    int ticksBeforeAnswer = -1; // of those, the ones before the answer came
 };
 
 HelperOutcome sendThroughHelper(const QString& helper, NetworkTimeouts timeouts = {500ms, 1000ms},
@@ -51,9 +53,11 @@ HelperOutcome sendThroughHelper(const QString& helper, NetworkTimeouts timeouts 
     QObject::connect(&tick, &QTimer::timeout, [&o] { ++o.ticks; });
     tick.start(10);
     HttpSession(helper).send(request, timeouts, [&o](const HttpResult& r) {
-        ++o.calls;
+        if (++o.calls == 1)
+            o.ticksBeforeAnswer = o.ticks;
         o.result = r;
     });
+    o.answeredWithinSend = o.calls > 0;
     EXPECT_TRUE(QTest::qWaitFor([&o] { return o.calls > 0; }, kWaitMs));
     QTest::qWait(100); // a second call would come by now
     return o;
@@ -65,12 +69,13 @@ TEST(NetworkHelper, AHelperThatFailsInAnyWayIsAFailedRequestWithALogLine) {
     struct Row {
         const char* name;
         QByteArray script; // empty: no helper at that path
+        bool outlivesTheTimeOut = false;
     };
     const Row rows[] = {
         {"missing", {}},
         {"exits 1", "exit 1\n"},
         {"killed", "kill -KILL $$\n"},
-        {"sleeps past the time-out", "exec sleep 60\n"},
+        {"sleeps past the time-out", "exec sleep 60\n", true},
         {"prints 10 MB", "head -c 10485760 /dev/zero | tr '\\0' a\n"},
         {"prints a malformed answer",
          "echo '{\"version\":1,\"kind\":\"http\",\"status\":\"200\"}'\n"},
@@ -89,8 +94,12 @@ TEST(NetworkHelper, AHelperThatFailsInAnyWayIsAFailedRequestWithALogLine) {
         EXPECT_EQ(o.calls, 1);
         EXPECT_EQ(o.result.kind, HttpResult::Kind::TransportError);
         EXPECT_FALSE(o.result.errorDescription.isEmpty());
-        // The event loop ran all along: counting never waits for the helper.
-        EXPECT_GT(o.ticks, 0);
+        // Counting never waits for the helper: the answer always comes later, from the event
+        // loop, which ran all along while a helper took its time.
+        EXPECT_FALSE(o.answeredWithinSend);
+        if (r.outlivesTheTimeOut) {
+            EXPECT_GT(o.ticksBeforeAnswer, 0);
+        }
         EXPECT_EQ(log.startingWith(QStringLiteral("🔴 [Fetch] the network helper ")).size(), 1)
             << log.lines().join(QLatin1Char('\n')).toStdString();
     }
