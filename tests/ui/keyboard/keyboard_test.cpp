@@ -133,7 +133,9 @@ TEST(ProfileCenterByKeyboard, TabReachesEveryControlInOrderAndShowsWhereItIs) {
     // Enter presses the focused button.
     p.view()->exportButton()->setFocus(Qt::TabFocusReason);
     p.key(Qt::Key_Return);
-    QTest::qWait(150); // animateClick
+    // The button is pressed as by animateClick, 100 ms later (more on a busy machine); once.
+    EXPECT_TRUE(QTest::qWaitFor([&p] { return p.exports > 0; }, 5000));
+    QTest::qWait(150);
     EXPECT_EQ(p.exports, 1);
 }
 
