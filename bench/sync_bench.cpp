@@ -33,7 +33,7 @@ struct TenComputers {
     }
     void write(int n, const QList<DailyActivityData>& history) const {
         sync::DeviceActivity d;
-        d.info = {idOf(n), QStringLiteral("pc%1").arg(n), QDateTime::currentDateTimeUtc()};
+        d.info = {idOf(n), QStringLiteral("pc%1").arg(n), QDateTime::currentDateTimeUtc(), {}};
         d.history = history;
         sync::writeDevice(dir.path(), d);
     }
@@ -48,7 +48,7 @@ void BM_MergeTenComputersTenYears(benchmark::State& state) {
     TenComputers folder;
     for (auto _ : state) {
         AllComputers all(folder.dir.path(), idOf(99), QStringLiteral("here"), none);
-        all.refresh();
+        all.refreshNow(60000);
         benchmark::DoNotOptimize(all.others().days.size());
     }
 }
@@ -58,7 +58,7 @@ void BM_OneComputerChanged(benchmark::State& state) {
     QuietLog q;
     TenComputers folder;
     AllComputers all(folder.dir.path(), idOf(99), QStringLiteral("here"), none);
-    all.refresh();
+    all.refreshNow(60000);
     QList<DailyActivityData> history = generatedHistory(QDate(2016, 12, 16), QDate(2026, 12, 16));
     qint64 n = 0;
     for (auto _ : state) {
@@ -72,7 +72,7 @@ void BM_OneComputerChanged(benchmark::State& state) {
                             QFileDevice::FileModificationTime);
         changed.close();
         state.ResumeTiming();
-        all.refresh();
+        all.refreshNow(60000);
         benchmark::DoNotOptimize(all.others().days.size());
     }
     state.counters["folders_read"] = all.lastReads();
@@ -85,7 +85,7 @@ void BM_YearOfAllComputers(benchmark::State& state) {
     StoreOnHistory s(QDateTime(QDate(2026, 12, 16), QTime(12, 0)),
                      generatedHistory(QDate(2016, 12, 16), QDate(2026, 12, 16)));
     AllComputers others(folder.dir.path(), idOf(99), QStringLiteral("here"), none);
-    others.refresh();
+    others.refreshNow(60000);
     AllComputersHistory all(*s.store, others);
     for (auto _ : state) {
         int found = 0;

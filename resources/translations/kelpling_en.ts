@@ -386,6 +386,18 @@ Nothing counted is lost while it runs; it tries again every few seconds.</transl
         <translation>%1: %2 keys, %3, %4 laps, %5 clicks</translation>
     </message>
     <message>
+        <source>sync_problem_write</source>
+        <translation>This computer's counts are not reaching the sync folder: %1</translation>
+    </message>
+    <message>
+        <source>sync_problem_read</source>
+        <translation>The sync folder cannot be read; other computers are shown as last read: %1</translation>
+    </message>
+    <message>
+        <source>sync_folder_refused</source>
+        <translation>Not a folder to sync in: %1</translation>
+    </message>
+    <message>
         <source>heartbeat_switch</source>
         <translation>Send an anonymous daily heartbeat</translation>
     </message>

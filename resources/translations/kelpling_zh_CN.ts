@@ -386,6 +386,18 @@
         <translation>%1：%2 次按键，%3，%4 圈，%5 次点击</translation>
     </message>
     <message>
+        <source>sync_problem_write</source>
+        <translation>本机的统计数据未能写入同步文件夹：%1</translation>
+    </message>
+    <message>
+        <source>sync_problem_read</source>
+        <translation>无法读取同步文件夹，其他电脑显示的是上次读取的数据：%1</translation>
+    </message>
+    <message>
+        <source>sync_folder_refused</source>
+        <translation>不能用作同步文件夹：%1</translation>
+    </message>
+    <message>
         <source>heartbeat_switch</source>
         <translation>每天发送一次匿名心跳</translation>
     </message>

@@ -140,21 +140,25 @@ int runCommandLine(const CommandLine& commandLine, const QString& storeFolder,
         bytes = exportActivity(stored->history, today, commandLine.format);
     } else {
         // Every computer: this one's files plus every other computer's folder that reads.
-        QStringList skipped;
+        QStringList skipped, warnings;
         const sync::Others others =
-            sync::combine(sync::readOthers(sync.folder, sync.deviceId, &skipped));
+            sync::combine(sync::readOthers(sync.folder, sync.deviceId, &skipped, &warnings));
         for (const QString& why : skipped)
             print(err,
                   QStringLiteral("kelpling: left out a damaged computer folder: %1\n").arg(why));
+        for (const QString& why : warnings)
+            print(err, QStringLiteral("kelpling: %1\n").arg(why));
         const QString todayKey = dayKey(QDateTime::currentDateTime());
-        HourlyActivityData hours = today ? *today : HourlyActivityData(todayKey);
+        // This computer's part: its counts less what a copied home brought along.
+        const QList<DailyActivityData> own = sync::lessBaseline(stored->history, sync.baseline);
+        HourlyActivityData hours =
+            today ? sync::lessBaseline(*today, sync.baseline) : HourlyActivityData(todayKey);
         if (const auto it = others.hourlyByDay.constFind(todayKey); it != others.hourlyByDay.cend())
             hours = sync::sum(hours, *it);
-        QList<ExportedDevice> devices{{sync.deviceId, sync.hostName, stored->history}};
+        QList<ExportedDevice> devices{{sync.deviceId, sync.hostName, own}};
         for (const sync::DeviceActivity& d : others.devices)
             devices.append({d.info.id, d.info.name, d.history});
-        bytes = exportActivity(sync::addUp(stored->history, others), &hours, devices,
-                               commandLine.format);
+        bytes = exportActivity(sync::addUp(own, others), &hours, devices, commandLine.format);
     }
     if (commandLine.exportFile.isEmpty()) {
         const bool written =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Export.h"
+#include "data/SyncFolder.h"
 
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,9 @@ struct SyncSettings {
     QString folder;
     QString deviceId;
     QString hostName;
+    // What this computer counts less in every sum (a copied home's days, counted under the
+    // original's folder).
+    sync::Baseline baseline;
 };
 // The same; with a sync folder, --export adds every other computer's counts to this one's
 // (unless --device this), and JSON lists each computer's days under "devices".

@@ -1,8 +1,10 @@
 #include "app/SyncController.h"
 
+#include "base/FileSystem.h"
 #include "base/Log.h"
 #include "base/UserDefaults.h"
 #include "data/UnifiedDataManager.h"
+#include "text/Texts.h"
 
 #include <QDir>
 
@@ -10,11 +12,14 @@ namespace kelpling {
 namespace {
 const QString kFolderKey = QStringLiteral("syncFolder");
 const QString kDeviceIdKey = QStringLiteral("syncDeviceId");
+const QString kWriterTokenKey = QStringLiteral("syncWriterToken");
+const QString kLastWriteKey = QStringLiteral("syncLastWrite");
 } // namespace
 
 SyncController::SyncController(UserDefaults& defaults, UnifiedDataManager& store, QString hostName,
-                               QObject* parent)
+                               QString storeFolder, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_store(store), m_hostName(std::move(hostName)),
+      m_storeFolder(std::move(storeFolder)),
       m_shown(new ShownHistory(&ThisComputer::of(store), this)) {
     // Counting goes to this computer's folder now and then, and at once at a new day.
     connect(&store, &UnifiedDataManager::historyDataChanged, this, [this] {
@@ -37,10 +42,16 @@ QString SyncController::folder() const {
 void SyncController::setFolder(const QString& folder) {
     if (m_computers)
         m_computers->writeOwn();
-    if (folder.isEmpty())
+    if (folder.isEmpty()) {
         m_defaults.remove(kFolderKey);
-    else
-        m_defaults.setValue(kFolderKey, QDir::cleanPath(QDir(folder).absolutePath()));
+    } else {
+        // A relative path is taken from the home folder, never the working directory.
+        const QString absolute =
+            QDir::isAbsolutePath(folder) ? folder : QDir(QDir::homePath()).absoluteFilePath(folder);
+        m_defaults.setValue(kFolderKey, QDir::cleanPath(absolute));
+    }
+    // What this computer wrote last in another folder says nothing of this one.
+    m_defaults.remove(kLastWriteKey);
     m_defaults.sync();
     start();
 }
@@ -50,32 +61,84 @@ void SyncController::start() {
     m_shown->setSource(&ThisComputer::of(m_store));
     m_all.reset();
     m_computers.reset();
-    const QString folder = this->folder();
-    if (!folder.isEmpty()) {
+    m_refused.clear();
+    const QString setting = this->folder();
+    QString why;
+    const auto folder = setting.isEmpty() ? std::nullopt : sync::usableFolder(setting, &why);
+    if (!setting.isEmpty() && !folder) {
+        m_refused = why;
+        logLine(QStringLiteral("🔴 [Sync] the setting \"syncFolder\" is not used: ") + why);
+    }
+    if (folder) {
         QString id = m_defaults.value(kDeviceIdKey).toString();
+        QString token = m_defaults.value(kWriterTokenKey).toString();
         if (!sync::isDeviceId(id)) {
             id = sync::newDeviceId();
             m_defaults.setValue(kDeviceIdKey, id);
-            m_defaults.sync();
+        }
+        if (!sync::isWriterToken(token)) {
+            token = sync::newWriterToken();
+            m_defaults.setValue(kWriterTokenKey, token);
+        }
+        m_defaults.sync();
+        AllComputers::Identity identity{
+            id, token, m_hostName, m_defaults.value(kLastWriteKey).toByteArray(), {}};
+        if (!m_storeFolder.isEmpty()) {
+            const QString path = m_storeFolder + u'/' + sync::kBaselineFileName;
+            if (fs::exists(path)) {
+                QString error;
+                const auto bytes = fs::readWholeFile(path, &error);
+                const auto baseline = bytes ? sync::decodeBaseline(*bytes, &error) : std::nullopt;
+                if (baseline)
+                    identity.baseline = *baseline;
+                else
+                    logLine(QStringLiteral("🔴 [Sync] cannot read \"%1\": %2").arg(path, error));
+            }
         }
         UnifiedDataManager& store = m_store;
-        m_computers = std::make_unique<AllComputers>(folder, id, m_hostName, [&store] {
+        m_computers = std::make_unique<AllComputers>(*folder, identity, [&store] {
             sync::DeviceActivity own;
             own.history = store.historyWithToday();
             own.hourly = store.todayHourlyData();
             return own;
         });
-        connect(m_computers.get(), &AllComputers::deviceIdChanged, this, [this](const QString& id) {
-            m_defaults.setValue(kDeviceIdKey, id);
-            m_defaults.sync();
-        });
+        connect(m_computers.get(), &AllComputers::identityChanged, this,
+                &SyncController::keepIdentity);
         connect(m_computers.get(), &AllComputers::changed, this, &SyncController::stateChanged);
+        connect(m_computers.get(), &AllComputers::problemChanged, this,
+                &SyncController::stateChanged);
         m_computers->writeOwn();
-        m_computers->refresh();
+        m_computers->refreshNow();
         m_all = std::make_unique<AllComputersHistory>(m_store, *m_computers);
     }
     applyShown();
     Q_EMIT stateChanged();
+}
+
+void SyncController::keepIdentity() {
+    const AllComputers::Identity& identity = m_computers->identity();
+    // The baseline before the id that needs it.
+    QString error;
+    if (!m_storeFolder.isEmpty() && !identity.baseline.isEmpty() &&
+        !fs::writeFileReplacing(m_storeFolder + u'/' + sync::kBaselineFileName,
+                                sync::encodeBaseline(identity.baseline), fs::Durability::Durable,
+                                &error))
+        logLine(QStringLiteral("🔴 [Sync] cannot keep this computer's baseline: ") + error);
+    m_defaults.setValue(kDeviceIdKey, identity.deviceId);
+    m_defaults.setValue(kLastWriteKey, identity.lastWrite);
+    m_defaults.sync();
+}
+
+QString SyncController::problem() const {
+    if (!m_refused.isEmpty())
+        return text::format(text::Key::sync_folder_refused, {m_refused});
+    if (!m_computers)
+        return {};
+    if (!m_computers->writeProblem().isEmpty())
+        return text::format(text::Key::sync_problem_write, {m_computers->writeProblem()});
+    if (!m_computers->readProblem().isEmpty())
+        return text::format(text::Key::sync_problem_read, {m_computers->readProblem()});
+    return {};
 }
 
 void SyncController::setShowsAll(bool all) {

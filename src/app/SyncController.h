@@ -14,17 +14,21 @@ class UnifiedDataManager;
 class UserDefaults;
 
 // Several computers, one history, as the program runs it. Reads the settings "syncFolder"
-// (a path; empty or absent: off) and "syncDeviceId" (this computer's id, made once and kept
-// here, outside the sync folder); while a folder is set it keeps an AllComputers, writes this
-// computer's folder while counting (at most every 30 s), at a change of day and at quit, and
-// offers the data center what it shows: all computers added up, or this one.
+// (an absolute path; empty or absent: off; anything else refused with a warning),
+// "syncDeviceId" (this computer's id), "syncWriterToken" (the token only this computer
+// writes) and "syncLastWrite" (the digest of its last device.json), all made here and kept
+// outside the sync folder, and the baseline file in the store's folder; while a folder is set
+// it keeps an AllComputers, writes this computer's folder while counting (at most every
+// 30 s), at a change of day and at quit, and offers the data center what it shows: all
+// computers added up, or this one.
 class SyncController : public QObject {
     Q_OBJECT
 public:
     static constexpr int writeDelayMs = 30000;
 
+    // `storeFolder`: where the baseline of a copied home is kept (empty: not kept).
     SyncController(UserDefaults& defaults, UnifiedDataManager& store, QString hostName,
-                   QObject* parent = nullptr);
+                   QString storeFolder = {}, QObject* parent = nullptr);
     ~SyncController() override;
 
     bool isOn() const { return m_computers != nullptr; }
@@ -41,6 +45,11 @@ public:
     // All computers added up (this one live), while on.
     std::optional<DailyActivityData> allToday() const;
 
+    // What is wrong with the folder, for the user (the dialog, the popover): why this
+    // computer's counts do not reach it, or why it cannot be read or used; empty while all
+    // is well or while off.
+    QString problem() const;
+
     // Writes this computer's folder now (at quit).
     void flush();
 
@@ -51,10 +60,13 @@ Q_SIGNALS:
 private:
     void start();
     void applyShown();
+    void keepIdentity();
 
     UserDefaults& m_defaults;
     UnifiedDataManager& m_store;
     QString m_hostName;
+    QString m_storeFolder;
+    QString m_refused; // why the folder set is not used
     std::unique_ptr<AllComputers> m_computers;
     std::unique_ptr<AllComputersHistory> m_all;
     ShownHistory* m_shown = nullptr;

@@ -17,6 +17,28 @@
 #include <QVBoxLayout>
 
 namespace kelpling {
+namespace {
+
+// A name another computer wrote, for one line: its first 64 characters, controls and
+// format characters (direction overrides among them) replaced.
+QString shownName(const QString& name) {
+    QString out = name.left(64);
+    for (QChar& c : out)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+            c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    out = out.trimmed();
+    return name.size() > 64 ? out + QStringLiteral("…") : out;
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent = nullptr) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
+} // namespace
 
 void addSyncButtons(ProfileCenterView& view, SyncController& sync) {
     view.addHeaderButton(QStringLiteral("folder.badge.gearshape"),
@@ -52,10 +74,14 @@ SyncFolderDialog::SyncFolderDialog(SyncController& sync, QWidget* parent)
     about->setWordWrap(true);
     about->setMinimumWidth(420);
     column->addWidget(about);
-    m_state = new QLabel(this);
+    m_state = plainLabel({}, this);
     m_state->setWordWrap(true);
     m_state->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_state);
+    m_problem = plainLabel({}, this);
+    m_problem->setWordWrap(true);
+    m_problem->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(m_problem);
     auto* buttons = new QHBoxLayout;
     m_choose = new QPushButton(text::get(text::Key::sync_choose), this);
     m_off = new QPushButton(text::get(text::Key::sync_off), this);
@@ -93,12 +119,27 @@ QString SyncFolderDialog::stateText() const {
     return m_state->text();
 }
 
+QString SyncFolderDialog::problemText() const {
+    return m_problem->isVisible() ? m_problem->text() : QString();
+}
+
+QStringList SyncFolderDialog::computerTexts() const {
+    QStringList out;
+    if (m_others)
+        for (const QLabel* label : m_others->findChildren<QLabel*>())
+            out << label->text();
+    return out;
+}
+
 void SyncFolderDialog::refresh() {
     const bool on = m_sync.isOn();
     m_state->setText(on ? text::format(text::Key::sync_folder_current,
                                        {QDir::toNativeSeparators(m_sync.folder())})
                         : text::get(text::Key::sync_folder_off));
-    m_off->setEnabled(on);
+    const QString problem = m_sync.problem();
+    m_problem->setText(problem);
+    m_problem->setVisible(!problem.isEmpty());
+    m_off->setEnabled(on || !m_sync.folder().isEmpty());
     m_othersTitle->setVisible(on);
     // The list is made anew (later: a click in the old one may be what got here).
     if (m_others) {
@@ -114,15 +155,17 @@ void SyncFolderDialog::refresh() {
     m_othersPlace->addWidget(m_others);
     const auto& devices = m_sync.computers()->others().devices;
     if (devices.isEmpty()) {
-        m_othersLayout->addWidget(new QLabel(text::get(text::Key::sync_no_other_computers)));
+        m_othersLayout->addWidget(plainLabel(text::get(text::Key::sync_no_other_computers)));
         return;
     }
     for (const sync::DeviceActivity& d : devices) {
         auto* row = new QHBoxLayout;
         const QString when = QLocale().toString(d.info.updated.toLocalTime(), QLocale::ShortFormat);
-        auto* name = new QLabel(QStringLiteral("%1 (%2)").arg(d.info.name, when));
+        // Names come from other computers: plain text, one short line, never markup.
+        const QString shown = shownName(d.info.name);
+        auto* name = plainLabel(QStringLiteral("%1 (%2)").arg(shown, when));
         auto* forget = new QPushButton(text::get(text::Key::sync_forget), m_others);
-        forget->setAccessibleName(text::get(text::Key::sync_forget) + u' ' + d.info.name);
+        forget->setAccessibleName(text::get(text::Key::sync_forget) + u' ' + shown);
         const QString id = d.info.id;
         connect(forget, &QPushButton::clicked, this, [this, id] {
             QString error;

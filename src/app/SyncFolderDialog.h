@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QStringList>
 
 #include <functional>
 
@@ -34,6 +35,10 @@ public:
     // The "Forget" buttons, one per other computer, in the list's order.
     QList<QPushButton*> forgetButtons() const;
     QString stateText() const;
+    // The line saying what is wrong with the folder; empty while hidden.
+    QString problemText() const;
+    // Each other computer's line as shown.
+    QStringList computerTexts() const;
 
 private:
     void refresh();
@@ -41,6 +46,7 @@ private:
     SyncController& m_sync;
     Chooser m_chooser;
     QLabel* m_state = nullptr;
+    QLabel* m_problem = nullptr;
     QPushButton* m_choose = nullptr;
     QPushButton* m_off = nullptr;
     QLabel* m_othersTitle = nullptr;

@@ -9,8 +9,10 @@
 #include "app/ServiceTriggers.h"
 #include "app/SyncController.h"
 #include "app/SyncFolderDialog.h"
+#include "base/FileSystem.h"
 #include "base/Log.h"
 #include "base/UserDefaults.h"
+#include "data/ActivityFiles.h"
 #include "data/UnifiedDataManager.h"
 #include "input/GlobalEventMonitor.h"
 #include "pet/FloatingPetView.h"
@@ -125,10 +127,21 @@ std::function<void()>& saveAtExit() {
     return save;
 }
 // The sync folder as the settings name it, for the command line.
-SyncSettings syncSettings() {
+SyncSettings syncSettings(const QString& storeFolder) {
     const UserDefaults defaults;
-    return {defaults.value(QStringLiteral("syncFolder")).toString(),
-            defaults.value(QStringLiteral("syncDeviceId")).toString(), QSysInfo::machineHostName()};
+    const QString setting = defaults.value(QStringLiteral("syncFolder")).toString();
+    QString why;
+    const auto folder = setting.isEmpty() ? std::nullopt : sync::usableFolder(setting, &why);
+    if (!setting.isEmpty() && !folder)
+        std::fprintf(stderr, "kelpling: the sync folder is not used: %s\n", qPrintable(why));
+    SyncSettings settings{folder.value_or(QString()),
+                          defaults.value(QStringLiteral("syncDeviceId")).toString(),
+                          QSysInfo::machineHostName(),
+                          {}};
+    if (const auto bytes = fs::readWholeFile(storeFolder + u'/' + sync::kBaselineFileName))
+        if (const auto baseline = sync::decodeBaseline(*bytes))
+            settings.baseline = *baseline;
+    return settings;
 }
 
 void runSaveAtExit() {
@@ -160,9 +173,8 @@ std::optional<int> runCommandLineIfAsked(int argc, char** argv) {
     const CommandLine commandLine = parseCommandLine(arguments);
     if (commandLine.action == CommandLine::Action::Run)
         return std::nullopt;
-    return runCommandLine(commandLine,
-                          xdgAppPaths().applicationSupport + u'/' + ActivityFiles::folderName,
-                          syncSettings(), stdout, stderr);
+    const QString storeFolder = xdgAppPaths().applicationSupport + u'/' + ActivityFiles::folderName;
+    return runCommandLine(commandLine, storeFolder, syncSettings(storeFolder), stdout, stderr);
 }
 
 // One copy per user and display: a second start shows the first one's profile center and
@@ -232,6 +244,9 @@ std::function<FloatingPetView*()> petViewFactory(const Platform& platform, Windo
                     sources.allToday = [&sync] {
                         return sync.allToday();
                     };
+                    sources.syncProblem = [&sync] {
+                        return sync.problem();
+                    };
                     sources.showProfileCenter = [] {
                         ProfileCenterWindowManager::shared().showProfileCenter();
                     };
@@ -241,6 +256,8 @@ std::function<FloatingPetView*()> petViewFactory(const Platform& platform, Windo
                     StatsPopoverView* content = makeStatsPopoverContent(sources);
                     QObject::connect(&sync, &SyncController::stateChanged, content,
                                      &StatsPopoverView::refreshAllComputersToday);
+                    QObject::connect(&sync, &SyncController::stateChanged, content,
+                                     &StatsPopoverView::refreshNote);
                     return content;
                 },
                 *timers, pet);
@@ -347,7 +364,8 @@ int main(int argc, char** argv) {
     deps.windows = backend->windowSystem();
     deps.skins = &SkinManager::shared();
     // Several computers, one history: the sync folder, when one is set.
-    SyncController sync(*platform.defaults, store, QSysInfo::machineHostName());
+    SyncController sync(*platform.defaults, store, QSysInfo::machineHostName(),
+                        platform.paths.applicationSupport + u'/' + ActivityFiles::folderName);
     ProfileCenterWindowManager::setShownHistory(&sync.shown());
     ProfileCenterWindowManager::shared().setWindowSetup(
         [&sync](ProfileCenterView& view) { addSyncButtons(view, sync); });

@@ -67,8 +67,10 @@ AllComputersHistory::AllComputersHistory(const UnifiedDataManager& store,
     connect(&others, &AllComputers::changed, this, &ActivityHistory::changed);
 }
 
+// This computer's part of every sum is its counts less what a copied home brought along
+// (which the original's folder holds).
 DailyActivityData AllComputersHistory::today() const {
-    const DailyActivityData& own = m_store.todayData();
+    const DailyActivityData own = sync::lessBaseline(m_store.todayData(), m_others.baseline());
     const auto other = m_others.others().days.constFind(own.id);
     if (other == m_others.others().days.cend())
         return sync::sum(own, DailyActivityData(own.id));
@@ -76,7 +78,8 @@ DailyActivityData AllComputersHistory::today() const {
 }
 
 HourlyActivityData AllComputersHistory::todayHourly() const {
-    const HourlyActivityData& own = m_store.todayHourlyData();
+    const HourlyActivityData own =
+        sync::lessBaseline(m_store.todayHourlyData(), m_others.baseline());
     const auto other = m_others.others().hourlyByDay.constFind(own.date);
     return other == m_others.others().hourlyByDay.cend() ? own : sync::sum(own, *other);
 }
@@ -87,6 +90,8 @@ std::optional<DailyActivityData> AllComputersHistory::day(const QString& key) co
         own = m_store.todayData();
     else if (const DailyActivityData* record = m_store.historyRecord(key))
         own = *record;
+    if (own)
+        own = sync::lessBaseline(*own, m_others.baseline());
     const auto other = m_others.others().days.constFind(key);
     if (other == m_others.others().days.cend())
         return own ? std::optional(sync::sum(*own, DailyActivityData(key))) : std::nullopt;
@@ -108,7 +113,7 @@ QList<DailyActivityData> AllComputersHistory::year(int year) const {
         // The history's copy of today, as this computer's year holds it.
         std::optional<DailyActivityData> own;
         if (const DailyActivityData* record = m_store.historyRecord(key))
-            own = *record;
+            own = sync::lessBaseline(*record, m_others.baseline());
         const auto other = m_others.others().days.constFind(key);
         out.append(
             sync::sum(own ? *own : DailyActivityData(key),

@@ -4,176 +4,489 @@
 #include "base/Log.h"
 #include "data/ActivityFiles.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QCryptographicHash>
 #include <QFileSystemWatcher>
+#include <QPointer>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 
-#include <future>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <utility>
-#include <vector>
 
 namespace kelpling {
+namespace sync {
+
+// One thread that runs the folder's jobs one after another. A job stuck on a hung share
+// keeps it: at the end the thread is left to finish (or not) on its own, with everything it
+// touches held by itself.
+class Worker {
+public:
+    Worker() : m_state(std::make_shared<State>()) {
+        m_thread = std::thread([state = m_state] {
+            for (;;) {
+                std::function<void()> job;
+                {
+                    std::unique_lock lock(state->mutex);
+                    state->wake.wait(lock, [&] { return state->stop || !state->jobs.empty(); });
+                    if (state->jobs.empty()) {
+                        state->finished = true;
+                        state->wake.notify_all();
+                        return;
+                    }
+                    job = std::move(state->jobs.front());
+                    state->jobs.pop_front();
+                }
+                job();
+            }
+        });
+    }
+    ~Worker() {
+        std::unique_lock lock(m_state->mutex);
+        m_state->stop = true;
+        m_state->wake.notify_all();
+        // Jobs queued behind a hung one are left; an idle thread ends at once.
+        const bool ended = m_state->wake.wait_for(lock, std::chrono::seconds(3),
+                                                  [&] { return m_state->finished; });
+        lock.unlock();
+        if (ended)
+            m_thread.join();
+        else
+            m_thread.detach();
+    }
+    void post(std::function<void()> job) {
+        std::lock_guard lock(m_state->mutex);
+        m_state->jobs.push_back(std::move(job));
+        m_state->wake.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::function<void()>> jobs;
+        bool stop = false;
+        bool finished = false;
+    };
+    std::shared_ptr<State> m_state;
+    std::thread m_thread;
+};
+
+} // namespace sync
+
 namespace {
+
 void logSync(const QString& text) {
     logLine(QStringLiteral("🔵 [Sync] ") + text);
 }
 void logSyncProblem(const QString& text) {
     logLine(QStringLiteral("🔴 [Sync] ") + text);
 }
+
+const QStringList& deviceFileNames() {
+    static const QStringList names{sync::kDeviceFileName, ActivityFiles::dataFileName,
+                                   ActivityFiles::hourlyDataFileName};
+    return names;
+}
+
+QByteArray digest(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// Outside text (a host name another computer wrote) for one log line.
+QString shortened(const QString& text) {
+    QString out = text.left(64);
+    for (QChar& c : out)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = u'?';
+    return text.size() > 64 ? out + QStringLiteral("…") : out;
+}
+
+// Where the results of the folder's thread come in, on the thread the AllComputers lives
+// on; kept alive by every result on its way.
+class Mailbox : public QObject {
+public:
+    QPointer<AllComputers> owner;
+};
+
+sync::Baseline added(sync::Baseline a, const sync::Baseline& b) {
+    for (auto it = b.days.cbegin(); it != b.days.cend(); ++it) {
+        const auto have = a.days.constFind(it.key());
+        a.days.insert(it.key(), have == a.days.cend() ? *it : sync::sum(*have, *it));
+    }
+    if (b.hourly)
+        a.hourly = a.hourly && a.hourly->date == b.hourly->date ? sync::sum(*a.hourly, *b.hourly)
+                                                                : *b.hourly;
+    return a;
+}
+
 } // namespace
 
-AllComputers::AllComputers(QString syncFolder, QString deviceId, QString hostName,
+struct AllComputers::Waiter {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;
+    Apply apply;
+};
+
+struct AllComputers::WriterState {
+    QString syncFolder;
+    Identity identity;
+};
+
+struct AllComputers::ScanResult {
+    bool listed = false;
+    QString listError;
+    QSet<QString> present;
+    QStringList watchPaths;
+    struct Read {
+        QString id;
+        Signature files;
+        std::optional<sync::DeviceActivity> activity;
+        QString error;
+        QString warning;
+    };
+    QList<Read> reads;
+};
+
+struct AllComputers::WriteResult {
+    bool ok = false;
+    QString error;
+    QByteArray lastWrite;
+    QString previousId; // set when this computer took a new id
+    Identity identity;
+    QString renamedFrom;
+};
+
+AllComputers::AllComputers(QString syncFolder, Identity identity,
                            std::function<sync::DeviceActivity()> own, QObject* parent)
-    : QObject(parent), m_syncFolder(std::move(syncFolder)), m_deviceId(std::move(deviceId)),
-      m_hostName(std::move(hostName)), m_own(std::move(own)) {
+    : QObject(parent), m_syncFolder(std::move(syncFolder)), m_identity(std::move(identity)),
+      m_own(std::move(own)), m_writer(std::make_shared<WriterState>()),
+      m_worker(std::make_shared<sync::Worker>()) {
+    if (!sync::isWriterToken(m_identity.writerToken))
+        m_identity.writerToken = sync::newWriterToken();
+    m_writer->syncFolder = m_syncFolder;
+    m_writer->identity = m_identity;
+    auto* mailbox = new Mailbox;
+    mailbox->owner = this;
+    m_mailbox = std::shared_ptr<QObject>(mailbox, [](QObject* m) {
+        if (QThread::currentThread() == m->thread())
+            delete m;
+        else
+            m->deleteLater();
+    });
     m_watcher = new QFileSystemWatcher(this);
     // A sync engine writes several files of a folder in a row: read once they are in.
     m_refreshSoon = new QTimer(this);
     m_refreshSoon->setSingleShot(true);
-    m_refreshSoon->setInterval(300);
     connect(m_refreshSoon, &QTimer::timeout, this, &AllComputers::refresh);
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_refreshSoon,
-            qOverload<>(&QTimer::start));
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, m_refreshSoon,
-            qOverload<>(&QTimer::start));
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &AllComputers::changeSeen);
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &AllComputers::changeSeen);
     m_writeSoon = new QTimer(this);
     m_writeSoon->setSingleShot(true);
     m_writeSoon->setTimerType(Qt::VeryCoarseTimer);
-    connect(m_writeSoon, &QTimer::timeout, this, &AllComputers::writeOwn);
+    // In the background: nothing waits for a scheduled write.
+    connect(m_writeSoon, &QTimer::timeout, this, [this] { writeOwn(0); });
+    m_scanTimeout = new QTimer(this);
+    m_scanTimeout->setSingleShot(true);
+    m_scanTimeout->setInterval(readTimeoutMs);
+    connect(m_scanTimeout, &QTimer::timeout, this, [this] {
+        if (m_scansRunning == 0)
+            return;
+        logSyncProblem(QStringLiteral("the sync folder \"%1\" does not answer within %2 s; "
+                                      "showing the other computers as last read")
+                           .arg(m_syncFolder)
+                           .arg(readTimeoutMs / 1000));
+        setReadProblem(QStringLiteral("\"%1\" does not answer").arg(m_syncFolder));
+    });
 }
+
+AllComputers::AllComputers(QString syncFolder, QString deviceId, QString hostName,
+                           std::function<sync::DeviceActivity()> own, QObject* parent)
+    : AllComputers(
+          std::move(syncFolder),
+          Identity{std::move(deviceId), sync::newWriterToken(), std::move(hostName), {}, {}},
+          std::move(own), parent) {}
 
 AllComputers::~AllComputers() = default;
 
-QList<AllComputers::Signature> AllComputers::signatureOf(const QString& folder) const {
-    QList<Signature> out;
-    for (const QString& name :
-         {sync::kDeviceFileName, ActivityFiles::dataFileName, ActivityFiles::hourlyDataFileName}) {
-        const QFileInfo info(folder + u'/' + name);
-        out.append(info.exists() ? Signature{info.size(), info.lastModified().toMSecsSinceEpoch()}
-                                 : Signature{});
-    }
-    return out;
+void AllComputers::run(std::function<Apply()> work, const std::shared_ptr<Waiter>& waiter) {
+    m_worker->post([work = std::move(work), waiter, mailbox = m_mailbox] {
+        Apply apply = work();
+        if (waiter) {
+            std::lock_guard lock(waiter->mutex);
+            if (!waiter->abandoned) {
+                waiter->apply = std::move(apply);
+                waiter->finished = true;
+                waiter->done.notify_all();
+                return;
+            }
+        }
+        QMetaObject::invokeMethod(
+            mailbox.get(),
+            [mailbox, apply = std::move(apply)] {
+                if (auto* owner = static_cast<Mailbox*>(mailbox.get())->owner.data())
+                    apply(*owner);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
-void AllComputers::watch(const QStringList& folders) {
-    // The folders (files renamed into place, as Syncthing does) and their files (written in
-    // place, as a network share may).
-    QStringList wanted{sync::devicesFolder(m_syncFolder)};
-    for (const QString& folder : folders) {
-        wanted << folder;
-        for (const QString& name : {sync::kDeviceFileName, ActivityFiles::dataFileName,
-                                    ActivityFiles::hourlyDataFileName})
-            if (fs::exists(folder + u'/' + name))
-                wanted << folder + u'/' + name;
+bool AllComputers::wait(const std::shared_ptr<Waiter>& waiter, int timeoutMs) {
+    Apply apply;
+    {
+        std::unique_lock lock(waiter->mutex);
+        if (!waiter->done.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [&] { return waiter->finished; })) {
+            waiter->abandoned = true;
+            return false;
+        }
+        apply = std::move(waiter->apply);
     }
+    apply(*this);
+    return true;
+}
+
+void AllComputers::changeSeen() {
+    // 300 ms after the last change, but never later than maxReadDelayMs after the first one
+    // not yet read: a folder that keeps changing cannot hold the others back.
+    if (!m_refreshSoon->isActive()) {
+        m_pendingSince.start();
+        m_refreshSoon->start(readDelayMs);
+        return;
+    }
+    const qint64 left = maxReadDelayMs - m_pendingSince.elapsed();
+    m_refreshSoon->start(int(std::clamp<qint64>(left, 0, readDelayMs)));
+}
+
+void AllComputers::refresh() {
+    if (m_scansRunning > 0) {
+        m_scanAgain = true;
+        return;
+    }
+    startScan(nullptr);
+}
+
+bool AllComputers::refreshNow(int timeoutMs) {
+    auto waiter = std::make_shared<Waiter>();
+    startScan(waiter);
+    return wait(waiter, timeoutMs);
+}
+
+void AllComputers::startScan(const std::shared_ptr<Waiter>& waiter) {
+    m_refreshSoon->stop();
+    ++m_scansRunning;
+    if (!waiter)
+        m_scanTimeout->start();
+    QHash<QString, Signature> known;
+    for (auto it = m_read.cbegin(); it != m_read.cend(); ++it)
+        known.insert(it.key(), it->files);
+    run(
+        [state = m_writer, known] {
+            ScanResult r;
+            const QString& syncFolder = state->syncFolder;
+            QString error;
+            std::optional<fs::Folder> devices = fs::Folder::open(syncFolder, &error);
+            if (devices)
+                devices = devices->sub(QStringLiteral("Kelpling"), false, &error);
+            if (devices)
+                devices = devices->sub(QStringLiteral("devices"), false, &error);
+            const auto names = devices ? devices->names(&error) : std::nullopt;
+            if (!names) {
+                r.listError = error;
+                return Apply([r](AllComputers& self) { self.applyScan(r); });
+            }
+            r.listed = true;
+            r.watchPaths << devices->path();
+            const QDate latest = QDate::currentDate().addDays(1);
+            for (const QString& id : *names) {
+                if (!sync::isDeviceId(id) || id == state->identity.deviceId)
+                    continue;
+                const auto folder = devices->sub(id, false);
+                if (!folder)
+                    continue;
+                r.present.insert(id);
+                r.watchPaths << folder->path();
+                Signature files;
+                for (const QString& name : deviceFileNames()) {
+                    files.append(folder->stamp(name));
+                    if (files.last())
+                        r.watchPaths << folder->path() + u'/' + name;
+                }
+                if (known.value(id) == files && known.contains(id))
+                    continue;
+                ScanResult::Read read{id, files, {}, {}, {}};
+                read.activity = sync::readDevice(*devices, id, latest, &read.error, &read.warning);
+                r.reads.append(std::move(read));
+            }
+            return Apply([r](AllComputers& self) { self.applyScan(r); });
+        },
+        waiter);
+}
+
+void AllComputers::applyScan(const ScanResult& r) {
+    if (--m_scansRunning == 0)
+        m_scanTimeout->stop();
+    m_lastReads = int(r.reads.size());
+    if (!r.listed) {
+        // Unmounted, not yet synced, removed: keep what was read.
+        if (m_readProblem.isEmpty())
+            logSyncProblem(QStringLiteral("the sync folder cannot be read (%1); showing the "
+                                          "other computers as last read")
+                               .arg(r.listError));
+        setReadProblem(r.listError);
+    } else {
+        setReadProblem({});
+        bool changedAny = false;
+        for (const ScanResult::Read& read : r.reads) {
+            Entry& entry = m_read[read.id];
+            entry.files = read.files;
+            if (!read.warning.isEmpty() && read.warning != entry.warning)
+                logSyncProblem(read.warning);
+            entry.warning = read.warning;
+            if (read.activity) {
+                entry.activity = read.activity;
+                changedAny = true;
+            } else {
+                logSyncProblem(QStringLiteral("skipped a damaged computer folder: ") + read.error);
+            }
+        }
+        for (auto it = m_read.begin(); it != m_read.end();) {
+            if (!r.present.contains(it.key())) {
+                changedAny = changedAny || it->activity.has_value();
+                it = m_read.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        watch(r.watchPaths);
+        if (changedAny) {
+            QList<sync::DeviceActivity> read;
+            for (const Entry& e : std::as_const(m_read))
+                if (e.activity)
+                    read.append(*e.activity);
+            m_others = sync::combine(std::move(read));
+            Q_EMIT changed();
+        }
+    }
+    if (m_scansRunning == 0 && std::exchange(m_scanAgain, false))
+        refresh();
+}
+
+void AllComputers::watch(const QStringList& wanted) {
+    // The folders (files renamed into place, as Syncthing does) and their files (written in
+    // place, as a network share may), as the last read found them.
     const QStringList watched = m_watcher->directories() + m_watcher->files();
     for (const QString& f : watched)
         if (!wanted.contains(f))
             m_watcher->removePath(f);
     QStringList added;
     for (const QString& f : wanted)
-        if (!watched.contains(f) && fs::exists(f))
+        if (!watched.contains(f))
             added << f;
     if (!added.isEmpty())
         m_watcher->addPaths(added);
 }
 
-void AllComputers::refresh() {
-    m_lastReads = 0;
-    const QString devices = sync::devicesFolder(m_syncFolder);
-    const auto entries = fs::listEntries(devices);
-    if (!entries) {
-        // Unmounted, not yet synced, removed: keep what was read.
-        if (!std::exchange(m_toldVanished, true))
-            logSyncProblem(QStringLiteral("the sync folder \"%1\" cannot be read; showing the "
-                                          "other computers as last read")
-                               .arg(devices));
-        return;
-    }
-    m_toldVanished = false;
-    bool changedAny = false;
-    QStringList folders;
-    QSet<QString> present;
-    struct Pending {
-        QString id;
-        std::future<std::pair<std::optional<sync::DeviceActivity>, QString>> read;
-    };
-    std::vector<Pending> reads;
-    for (const fs::DirEntry& e : *entries) {
-        const QString id = QFileInfo(e.path).fileName();
-        if (!sync::isDeviceId(id) || id == m_deviceId || !fs::isDirectory(e.path))
-            continue;
-        present.insert(id);
-        folders << e.path;
-        const QList<Signature> signature = signatureOf(e.path);
-        Entry& entry = m_read[id];
-        if (entry.files == signature)
-            continue;
-        entry.files = signature;
-        // Each changed folder is read and decoded on a thread of its own (reading touches
-        // nothing here); what was read is taken in below, on this thread.
-        reads.push_back({id, std::async(std::launch::async, [path = e.path] {
-                             QString error;
-                             auto activity = sync::readDevice(path, &error);
-                             return std::make_pair(std::move(activity), error);
-                         })});
-    }
-    m_lastReads = int(reads.size());
-    for (Pending& p : reads) {
-        auto [activity, error] = p.read.get();
-        if (activity) {
-            m_read[p.id].activity = std::move(*activity);
-            changedAny = true;
-        } else {
-            logSyncProblem(QStringLiteral("skipped a damaged computer folder: ") + error);
-        }
-    }
-    for (auto it = m_read.begin(); it != m_read.end();) {
-        if (!present.contains(it.key())) {
-            changedAny = changedAny || it->activity.has_value();
-            it = m_read.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    watch(folders);
-    if (!changedAny)
-        return;
-    QList<sync::DeviceActivity> read;
-    for (const Entry& e : std::as_const(m_read))
-        if (e.activity)
-            read.append(*e.activity);
-    m_others = sync::combine(std::move(read));
-    Q_EMIT changed();
-}
-
-bool AllComputers::writeOwn() {
+bool AllComputers::writeOwn(int timeoutMs) {
     m_writeSoon->stop();
-    const QString own = sync::deviceFolder(m_syncFolder, m_deviceId);
-    // Another computer writing with this id (one made from the same disk image): this one
-    // takes a new id, and the other keeps its folder.
-    if (const auto bytes = fs::readWholeFile(own + u'/' + sync::kDeviceFileName)) {
-        const auto info = sync::decodeDeviceInfo(*bytes);
-        if (info && info->name != m_hostName) {
-            const QString previous = std::exchange(m_deviceId, sync::newDeviceId());
-            logSync(QStringLiteral("another computer (\"%1\") writes with this computer's id %2; "
-                                   "this one is %3 from now on")
-                        .arg(info->name, previous, m_deviceId));
-            Q_EMIT deviceIdChanged(m_deviceId);
-        }
-    }
-    sync::DeviceActivity activity = m_own();
-    activity.info = {m_deviceId, m_hostName, QDateTime::currentDateTimeUtc()};
-    QString error;
-    if (!sync::writeDevice(m_syncFolder, activity, &error)) {
-        logSyncProblem(QStringLiteral("cannot write this computer's counts to the sync "
-                                      "folder: ") +
-                       error);
+    const sync::DeviceActivity own = m_own();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    auto waiter = timeoutMs > 0 ? std::make_shared<Waiter>() : nullptr;
+    run(
+        [state = m_writer, own, now] {
+            WriteResult r;
+            Identity& me = state->identity;
+            const QString& syncFolder = state->syncFolder;
+            // Whose is this computer's folder now?
+            std::optional<fs::Folder> devices = fs::Folder::open(syncFolder);
+            if (devices)
+                devices = devices->sub(QStringLiteral("Kelpling"), false);
+            if (devices)
+                devices = devices->sub(QStringLiteral("devices"), false);
+            const auto folder = devices ? devices->sub(me.deviceId, false) : std::nullopt;
+            const auto bytes = folder
+                                   ? folder->read(sync::kDeviceFileName, sync::maxDeviceFileBytes)
+                                   : std::nullopt;
+            if (const auto info = bytes ? sync::decodeDeviceInfo(*bytes) : std::nullopt) {
+                const bool otherWriter = !info->writer.isEmpty() && info->writer != me.writerToken;
+                const bool notOurLast = !me.lastWrite.isEmpty() && digest(*bytes) != me.lastWrite;
+                if (otherWriter || notOurLast) {
+                    // A copy of this home writes there: that folder stays the copy's, and
+                    // this computer goes on under a new id from what it counts beyond what
+                    // that folder already holds.
+                    const auto original =
+                        sync::readDevice(*devices, me.deviceId, QDate::currentDate().addDays(1));
+                    sync::DeviceActivity share = own;
+                    share.history = sync::lessBaseline(own.history, me.baseline);
+                    if (own.hourly)
+                        share.hourly = sync::lessBaseline(*own.hourly, me.baseline);
+                    me.baseline = added(me.baseline, sync::baselineAtSplit(share, original));
+                    r.previousId = std::exchange(me.deviceId, sync::newDeviceId());
+                    me.lastWrite.clear();
+                } else if (info->name != me.hostName) {
+                    r.renamedFrom = info->name;
+                }
+            }
+            sync::DeviceActivity written;
+            written.info = {me.deviceId, me.hostName, now, me.writerToken};
+            written.history = sync::lessBaseline(own.history, me.baseline);
+            if (own.hourly)
+                written.hourly = sync::lessBaseline(*own.hourly, me.baseline);
+            QByteArray deviceFile;
+            r.ok = sync::writeDevice(syncFolder, written, &r.error, &deviceFile);
+            if (!deviceFile.isEmpty())
+                me.lastWrite = digest(deviceFile);
+            r.identity = me;
+            return Apply([r](AllComputers& self) { self.applyWrite(r); });
+        },
+        waiter);
+    if (!waiter)
+        return true;
+    if (!wait(waiter, timeoutMs)) {
+        logSyncProblem(QStringLiteral("writing this computer's counts to the sync folder \"%1\" "
+                                      "did not end within %2 ms")
+                           .arg(m_syncFolder)
+                           .arg(timeoutMs));
         return false;
     }
-    return true;
+    return m_lastWriteOk;
+}
+
+void AllComputers::applyWrite(const WriteResult& r) {
+    const bool newId = !r.previousId.isEmpty();
+    const bool newDigest = r.identity.lastWrite != m_identity.lastWrite;
+    m_identity = r.identity;
+    if (newId) {
+        logSyncProblem(QStringLiteral("this computer's folder %1 in the sync folder is written by "
+                                      "another computer too (a copy of this home?); it stays "
+                                      "that computer's, and this one writes %2 from now on, "
+                                      "counting only what is not in %1 already")
+                           .arg(r.previousId, m_identity.deviceId));
+        // The old folder is another computer's now: read it as one.
+        m_read.remove(r.previousId);
+        refresh();
+        Q_EMIT deviceIdChanged(m_identity.deviceId);
+    }
+    if (!r.renamedFrom.isEmpty() && r.renamedFrom != m_toldRename) {
+        m_toldRename = r.renamedFrom;
+        logSyncProblem(QStringLiteral("this computer was \"%1\" and is \"%2\" now; it keeps its "
+                                      "folder %3 in the sync folder")
+                           .arg(shortened(r.renamedFrom), shortened(m_identity.hostName),
+                                m_identity.deviceId));
+    }
+    if (newId || newDigest)
+        Q_EMIT identityChanged();
+    m_lastWriteOk = r.ok;
+    if (!r.ok)
+        logSyncProblem(QStringLiteral("cannot write this computer's counts to the sync "
+                                      "folder: ") +
+                       r.error);
+    setWriteProblem(r.ok ? QString() : r.error);
 }
 
 void AllComputers::scheduleWrite(int delayMs) {
@@ -182,23 +495,66 @@ void AllComputers::scheduleWrite(int delayMs) {
 }
 
 bool AllComputers::forget(const QString& deviceId, QString* error) {
-    if (!sync::isDeviceId(deviceId) || deviceId == m_deviceId) {
+    if (!sync::isDeviceId(deviceId) || deviceId == m_identity.deviceId) {
         if (error)
             *error = QStringLiteral("not another computer of this sync folder");
         return false;
     }
-    const QString forgotten = sync::forgottenFolder(m_syncFolder);
-    fs::makePath(forgotten);
-    QString target = forgotten + u'/' + deviceId;
-    // Forgotten before: keep both, the later one under a name of its own.
-    if (fs::exists(target))
-        target += QStringLiteral("-") +
-                  QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (!fs::renameNoClobber(sync::deviceFolder(m_syncFolder, deviceId), target, error))
+    struct Moved {
+        bool ok = false;
+        QString error;
+        QString target;
+    };
+    auto moved = std::make_shared<Moved>();
+    auto waiter = std::make_shared<Waiter>();
+    run(
+        [state = m_writer, deviceId, moved] {
+            std::optional<fs::Folder> kelpling = fs::Folder::open(state->syncFolder, &moved->error);
+            if (kelpling)
+                kelpling = kelpling->sub(QStringLiteral("Kelpling"), false, &moved->error);
+            const auto forgotten =
+                kelpling ? kelpling->sub(QStringLiteral("forgotten"), true, &moved->error)
+                         : std::nullopt;
+            if (!forgotten)
+                return Apply([](AllComputers&) {});
+            QString target = forgotten->path() + u'/' + deviceId;
+            // Forgotten before: keep both, the later one under a name of its own.
+            if (fs::exists(target))
+                target += QStringLiteral("-") + QDateTime::currentDateTimeUtc().toString(
+                                                    QStringLiteral("yyyyMMdd-HHmmss"));
+            moved->target = target;
+            moved->ok = fs::renameNoClobber(sync::deviceFolder(state->syncFolder, deviceId), target,
+                                            &moved->error);
+            return Apply([](AllComputers&) {});
+        },
+        waiter);
+    if (!wait(waiter, 5000)) {
+        if (error)
+            *error = QStringLiteral("the sync folder does not answer");
         return false;
-    logSync(QStringLiteral("forgot computer %1 (moved to %2)").arg(deviceId, target));
-    refresh();
+    }
+    if (!moved->ok) {
+        if (error)
+            *error = moved->error;
+        return false;
+    }
+    logSync(QStringLiteral("forgot computer %1 (moved to %2)").arg(deviceId, moved->target));
+    refreshNow();
     return true;
+}
+
+void AllComputers::setReadProblem(const QString& problem) {
+    if (problem == m_readProblem)
+        return;
+    m_readProblem = problem;
+    Q_EMIT problemChanged();
+}
+
+void AllComputers::setWriteProblem(const QString& problem) {
+    if (problem == m_writeProblem)
+        return;
+    m_writeProblem = problem;
+    Q_EMIT problemChanged();
 }
 
 } // namespace kelpling

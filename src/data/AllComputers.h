@@ -1,12 +1,16 @@
 #pragma once
 
+#include "base/Folder.h"
 #include "data/SyncFolder.h"
 
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QFileSystemWatcher;
@@ -14,76 +18,141 @@ class QTimer;
 
 namespace kelpling {
 
+namespace sync {
+class Worker;
+}
+
 // The sync folder as this computer uses it: writes this computer's own folder in it, and
 // reads every other computer's folder, again whenever the sync engine changes one (an
 // inotify watch through QFileSystemWatcher: no polling, nothing wakes at rest).
 //
+// - Every read and write of the folder runs on a thread of its own, one after another, so a
+//   slow or hung share never stops the program; what was read is taken in on this thread.
+//   A read that does not answer within readTimeoutMs is told (problem()) and given up on.
 // - Reading is idempotent: each computer's folder is read whole and replaces what was read
 //   of it before; a folder whose files did not change (size and time) is not read again.
-// - A damaged folder is skipped with a log line and never written to; what was read of it
+//   Changes are read 300 ms after the last one, and never later than maxReadDelayMs after
+//   the first one still unread, however often files keep changing.
+// - A damaged folder is skipped with a warning and never written to; what was read of it
 //   before stays until it reads again. A folder that vanishes (an unmounted share) keeps
 //   the others as last read.
 // - This computer's own folder is never read as another computer's: its counts come live
-//   from the store. A second writer with this computer's id (two computers made from one
-//   disk image) is told by device.json's host name: this computer then takes a new id.
+//   from the store. Its device.json carries this computer's writer token; one that carries
+//   another token, or that this computer did not write last, tells that a copy of this home
+//   writes there too: this computer then takes a new id and counts from a baseline, so the
+//   days the copy brought along stay counted once, under the original's folder.
 class AllComputers : public QObject {
     Q_OBJECT
 public:
+    static constexpr int readDelayMs = 300;
+    static constexpr int maxReadDelayMs = 2000;
+    static constexpr int readTimeoutMs = 20000;
+
+    // Who this computer is in the folder.
+    struct Identity {
+        QString deviceId;
+        QString writerToken;
+        QString hostName;
+        // SHA-256 of the device.json this computer wrote last; empty when none is known.
+        QByteArray lastWrite;
+        // What this computer counts less in every sum (after a split from a copied home).
+        sync::Baseline baseline;
+    };
+
     // `own`: this computer's counts as they are now (the history with today's live record,
     // today's hours), written to its folder by writeOwn().
+    AllComputers(QString syncFolder, Identity identity, std::function<sync::DeviceActivity()> own,
+                 QObject* parent = nullptr);
+    // With a new writer token and no baseline.
     AllComputers(QString syncFolder, QString deviceId, QString hostName,
                  std::function<sync::DeviceActivity()> own, QObject* parent = nullptr);
     ~AllComputers() override;
 
     QString syncFolder() const { return m_syncFolder; }
-    QString deviceId() const { return m_deviceId; }
-    QString hostName() const { return m_hostName; }
+    QString deviceId() const { return m_identity.deviceId; }
+    QString hostName() const { return m_identity.hostName; }
+    const Identity& identity() const { return m_identity; }
+    const sync::Baseline& baseline() const { return m_identity.baseline; }
 
-    // Reads what changed and starts watching; called once at start, then by the watch.
+    // Reads what changed and starts watching, in the background; called once at start, then
+    // by the watch.
     void refresh();
+    // The same, waiting up to `timeoutMs` for it; false when the read did not end in time.
+    bool refreshNow(int timeoutMs = 5000);
     const sync::Others& others() const { return m_others; }
     // How many folders the last refresh read (the rest were unchanged), for the tests and
     // the benchmark.
     int lastReads() const { return m_lastReads; }
 
-    // Writes this computer's folder now. False, with a log line, when it could not.
-    bool writeOwn();
-    // Asks for writeOwn() within `delay` (at most one write per delay while counting).
+    // Writes this computer's folder now, waiting up to `timeoutMs`. False, with a warning,
+    // when it could not (or did not end in time).
+    bool writeOwn(int timeoutMs = 5000);
+    // Asks for a write in the background within `delay` (at most one write per delay while
+    // counting).
     void scheduleWrite(int delayMs = 30000);
     // Moves another computer's folder to forgotten/ (the sync engine carries the move); its
     // counts are never deleted. False, with `error`, when it could not be moved.
     bool forget(const QString& deviceId, QString* error);
 
+    // What is wrong with the folder, for the user: why this computer's counts do not reach
+    // it, or why it cannot be read; empty while all is well.
+    QString writeProblem() const { return m_writeProblem; }
+    QString readProblem() const { return m_readProblem; }
+
 Q_SIGNALS:
     // The other computers' counts changed.
     void changed();
-    // This computer took a new id (another computer wrote with the old one).
+    // This computer took a new id (a copy of its home writes with the old one).
     void deviceIdChanged(const QString& id);
+    // The identity to keep changed (after every write: the last write's digest).
+    void identityChanged();
+    // writeProblem() or readProblem() changed.
+    void problemChanged();
 
 private:
-    struct Signature {
-        qint64 size = -1;
-        qint64 modified = -1;
-        bool operator==(const Signature&) const = default;
-    };
+    struct ScanResult;
+    struct WriteResult;
+    struct Waiter;
+    struct WriterState;
+    using Signature = QList<std::optional<fs::Folder::Stamp>>;
     struct Entry {
-        QList<Signature> files;
+        Signature files;
         std::optional<sync::DeviceActivity> activity;
+        QString warning; // the last warning told about it
     };
-    QList<Signature> signatureOf(const QString& folder) const;
+    using Apply = std::function<void(AllComputers&)>;
+    // Runs `work` on the folder's thread; what it returns is applied here, at once when
+    // `waiter` waits for it, else through the event loop.
+    void run(std::function<Apply()> work, const std::shared_ptr<Waiter>& waiter);
+    bool wait(const std::shared_ptr<Waiter>& waiter, int timeoutMs);
+    void changeSeen();
+    void startScan(const std::shared_ptr<Waiter>& waiter);
+    void applyScan(const ScanResult& result);
+    void applyWrite(const WriteResult& result);
+    void setReadProblem(const QString& problem);
+    void setWriteProblem(const QString& problem);
     void watch(const QStringList& folders);
 
     QString m_syncFolder;
-    QString m_deviceId;
-    QString m_hostName;
+    Identity m_identity;
     std::function<sync::DeviceActivity()> m_own;
     QHash<QString, Entry> m_read; // by device id
     sync::Others m_others;
     int m_lastReads = 0;
-    bool m_toldVanished = false;
+    int m_scansRunning = 0;
+    bool m_scanAgain = false;
+    bool m_lastWriteOk = false;
+    QString m_readProblem;
+    QString m_writeProblem;
+    QString m_toldRename;
+    QElapsedTimer m_pendingSince;
+    std::shared_ptr<WriterState> m_writer; // touched on the folder's thread only
+    std::shared_ptr<sync::Worker> m_worker;
+    std::shared_ptr<QObject> m_mailbox;
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer* m_refreshSoon = nullptr;
     QTimer* m_writeSoon = nullptr;
+    QTimer* m_scanTimeout = nullptr;
 };
 
 } // namespace kelpling

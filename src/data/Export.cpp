@@ -13,8 +13,12 @@
 namespace kelpling {
 namespace {
 
+// A cell as text: one a spreadsheet would take for a formula (starting with =, +, -, @, a
+// tab or a carriage return) gets the usual leading apostrophe, so it is shown, never run.
 QByteArray csvField(const QString& text) {
     QByteArray bytes = text.toUtf8();
+    if (!bytes.isEmpty() && QByteArrayView("=+-@\t\r").contains(bytes.front()))
+        bytes.prepend('\'');
     if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\r') &&
         !bytes.contains('\n'))
         return bytes;

@@ -7,14 +7,22 @@
 //
 //   <sync folder>/Kelpling/devices/<device id>/activity_history.json  the history, as locally
 //                                              hourly_activity.json   the last day's hours
-//                                              device.json            {id, name, updated}
+//                                              device.json            {id, name, updated, writer}
 //   <sync folder>/Kelpling/forgotten/<device id>/                     a computer forgotten
 //
 // A device id is a random UUID made once per computer and kept in its settings, outside the
-// sync folder. Only those three names are read in a device folder, and only folders named by
-// a device id: conflict copies, backups and temporary files a sync engine leaves beside them
-// are never read.
+// sync folder, beside a random writer token that only this computer writes into its
+// device.json: the id names the folder, the token tells whether the folder is still this
+// computer's (a renamed computer keeps both; a copied home that runs beside the original
+// is told by a device.json it did not write). Host names are for display only.
+//
+// Everything in the folder comes from other computers and is data to check: only those three
+// names are read in a device folder, only folders named by a device id, never through a link
+// and never more than a size cap; conflict copies, backups and temporary files a sync engine
+// leaves beside them are never read, and a day counts only with a real date key.
 #include "data/ActivityRecords.h"
+
+#include <QDate>
 
 #include <QByteArray>
 #include <QDateTime>
@@ -23,6 +31,10 @@
 #include <QString>
 
 #include <optional>
+
+namespace kelpling::fs {
+class Folder;
+}
 
 namespace kelpling::sync {
 
@@ -35,18 +47,38 @@ QString forgottenFolder(const QString& syncFolder);
 bool isDeviceId(const QString& name);
 QString newDeviceId();
 // The name a file of this computer's folder is written under before it is renamed into
-// place: one Syncthing takes for its own temporary files and never carries.
+// place: one Syncthing takes for its own temporary files and never carries, and new on every
+// call, so that two writers (a copied home beside the original) never share one.
 QString temporaryName(const QString& fileName);
+// The sync folder a setting names: an absolute path (a relative one would depend on the
+// working directory), cleaned, neither the file system's root nor a system folder. nullopt,
+// with `why`, otherwise.
+std::optional<QString> usableFolder(const QString& setting, QString* why = nullptr);
+
+// Where this computer keeps its baseline (below), in its own data folder: never synced.
+inline const QString kBaselineFileName = QStringLiteral("sync_baseline.json");
+
+// A writer token: 32 lower-case hex digits, random.
+QString newWriterToken();
+bool isWriterToken(const QString& token);
+
+// The most device.json may hold; anything larger is not one.
+inline constexpr qint64 maxDeviceFileBytes = 64 * 1024;
+
+// Whether a day key from another computer can hold counts: exactly "yyyy-MM-dd" of a real
+// date, not before 2000 and not after `latest` (tomorrow, for clocks a little ahead).
+bool isCountableDay(const QString& key, const QDate& latest);
 
 struct DeviceInfo {
     QString id;
-    QString name; // the computer's host name
+    QString name; // the computer's host name, for display only
     QDateTime updated;
+    QString writer; // the writer token; empty in files of earlier versions
     bool operator==(const DeviceInfo&) const = default;
 };
 QByteArray encodeDeviceInfo(const DeviceInfo& info);
-// Strict on the three members ("id" a device id, "name" a string, "updated" an ISO date
-// string); others are ignored (a newer version's).
+// Strict on its members ("id" a device id, "name" a string, "updated" an ISO date string,
+// "writer" a writer token when present); others are ignored (a newer version's).
 std::optional<DeviceInfo> decodeDeviceInfo(const QByteArray& json, QString* error = nullptr);
 
 // One computer's counts as its folder holds them.
@@ -57,13 +89,23 @@ struct DeviceActivity {
 };
 
 // Reads a device folder; nullopt, with `error`, when it is damaged: device.json or the
-// history missing or not decoding, or device.json naming another id than the folder. An
-// hourly file that does not decode is left out. Never writes.
-std::optional<DeviceActivity> readDevice(const QString& folder, QString* error = nullptr);
+// history missing, a link, too large or not decoding, or device.json naming another id than
+// the folder. An hourly file that does not decode is left out. Days whose keys cannot hold
+// counts (isCountableDay) are left out, and `warning` then says how many and the first.
+// Never writes, never follows a link below `devices`.
+std::optional<DeviceActivity> readDevice(const fs::Folder& devices, const QString& id,
+                                         const QDate& latestDay, QString* error = nullptr,
+                                         QString* warning = nullptr);
+// The same for a folder by its path (the latest day: tomorrow).
+std::optional<DeviceActivity> readDevice(const QString& folder, QString* error = nullptr,
+                                         QString* warning = nullptr);
 
 // Writes this computer's folder: each file through temporaryName() and renamed over the
-// old one. False, with `error`, when a file could not be written (the others may have been).
-bool writeDevice(const QString& syncFolder, const DeviceActivity& own, QString* error = nullptr);
+// old one; no folder on the way below the sync folder is a link or is made through one.
+// False, with `error`, when a file could not be written (the others may have been). The
+// bytes written as device.json go to `deviceFile`.
+bool writeDevice(const QString& syncFolder, const DeviceActivity& own, QString* error = nullptr,
+                 QByteArray* deviceFile = nullptr);
 
 // Adds records up: the counters summed, the score that of the sums.
 DailyActivityData sum(const DailyActivityData& a, const DailyActivityData& b);
@@ -80,10 +122,31 @@ struct Others {
 Others combine(QList<DeviceActivity> devices);
 
 // Every other computer's folder of the sync folder that reads (not `ownId`'s); the damaged
-// ones are left out and named in `skipped`.
+// ones are left out and named in `skipped`, days left out of the others in `warnings`.
 QList<DeviceActivity> readOthers(const QString& syncFolder, const QString& ownId,
-                                 QStringList* skipped = nullptr);
+                                 QStringList* skipped = nullptr, QStringList* warnings = nullptr);
 // A history plus the others', day by day, ascending by day.
 QList<DailyActivityData> addUp(const QList<DailyActivityData>& own, const Others& others);
+
+// What a computer made from a copy of another one's home had counted when the two were told
+// apart: days the copy brought along, which stay counted under the original's folder. This
+// computer's part of every sum is its counts less these.
+struct Baseline {
+    QHash<QString, DailyActivityData> days; // by day key
+    std::optional<HourlyActivityData> hourly;
+    bool isEmpty() const { return days.isEmpty() && !hourly; }
+    bool operator==(const Baseline&) const = default;
+};
+// At the split: for each day (and each hour of the hourly file's day), the smaller of this
+// computer's counts and what the original's folder holds, which never counts a key twice.
+// Without the original's folder, all of this computer's counts so far.
+Baseline baselineAtSplit(const DeviceActivity& own, const std::optional<DeviceActivity>& original);
+// Counts less the baseline, each counter at least 0.
+DailyActivityData lessBaseline(const DailyActivityData& day, const Baseline& baseline);
+HourlyActivityData lessBaseline(const HourlyActivityData& hours, const Baseline& baseline);
+QList<DailyActivityData> lessBaseline(const QList<DailyActivityData>& history,
+                                      const Baseline& baseline);
+QByteArray encodeBaseline(const Baseline& baseline);
+std::optional<Baseline> decodeBaseline(const QByteArray& json, QString* error = nullptr);
 
 } // namespace kelpling::sync

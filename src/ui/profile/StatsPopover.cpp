@@ -94,6 +94,7 @@ StatsPopoverView::StatsPopoverView(LaunchAtLoginManager& launchManager,
     m_note = new QLabel(this);
     m_note->setFont(uiFont(11));
     m_note->setWordWrap(true);
+    m_note->setTextFormat(Qt::PlainText); // it can carry paths and reasons from outside
     m_note->setTextInteractionFlags(Qt::TextSelectableByMouse); // the command can be copied
     m_note->hide();
     column->addWidget(m_note);
@@ -219,14 +220,17 @@ StatsPopoverView* makeStatsPopoverContent(const StatsPopoverSources& sources) {
     GlobalEventMonitor& monitor = *sources.monitor;
     UnifiedDataManager& store = *sources.store;
     // What is not counted, or not kept, said where the counts are.
-    const auto note = [content, &monitor, &store] {
+    const auto note = [content, &monitor, &store, syncProblem = sources.syncProblem] {
         QStringList lines;
         if (const QString counting = countingNote(monitor.countingProblem()); !counting.isEmpty())
             lines << counting;
         if (store.saveFailed())
             lines << text::format(text::Key::save_problem_note, {store.saveFailure()});
+        if (const QString sync = syncProblem ? syncProblem() : QString(); !sync.isEmpty())
+            lines << sync;
         content->setCountingNote(lines.join(u'\n'));
     };
+    content->m_refreshNote = note;
     note();
     QObject::connect(&monitor, &GlobalEventMonitor::countingProblemChanged, content, note);
     QObject::connect(&store, &UnifiedDataManager::saveFailedChanged, content, note);
@@ -235,6 +239,11 @@ StatsPopoverView* makeStatsPopoverContent(const StatsPopoverSources& sources) {
     QObject::connect(&store, &UnifiedDataManager::todayDataChanged, content,
                      &StatsPopoverView::refreshAllComputersToday);
     return content;
+}
+
+void StatsPopoverView::refreshNote() {
+    if (m_refreshNote)
+        m_refreshNote();
 }
 
 QString StatsPopoverView::countingNoteText() const {

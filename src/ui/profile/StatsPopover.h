@@ -37,6 +37,8 @@ struct StatsPopoverSources {
     UnifiedDataManager* store = nullptr;   // what is not kept; when today changes
     // All computers' today while there is a sync folder; nullopt otherwise.
     std::function<std::optional<DailyActivityData>()> allToday;
+    // What is wrong with the sync folder; empty while all is well (refreshNote() asks again).
+    std::function<QString()> syncProblem;
     std::function<void()> showProfileCenter;
     std::function<void()> quit;
 };
@@ -67,6 +69,8 @@ public:
     // Shows or hides the all-computers line by the function makeStatsPopoverContent gave.
     void refreshAllComputersToday();
     QString allComputersText() const;
+    // Says again what is not counted or kept, by the sources makeStatsPopoverContent gave.
+    void refreshNote();
     // 220 wide, as tall as the content.
     QSize sizeHint() const override;
 
@@ -83,6 +87,7 @@ private:
 
     LaunchAtLoginManager& m_launchManager;
     std::function<std::optional<DailyActivityData>()> m_allToday;
+    std::function<void()> m_refreshNote;
     friend StatsPopoverView* makeStatsPopoverContent(const StatsPopoverSources& sources);
     QLabel* m_title = nullptr;
     QLabel* m_note = nullptr;

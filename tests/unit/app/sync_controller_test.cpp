@@ -29,7 +29,7 @@ DailyActivityData keys(const QString& id, qint64 n) {
 // Another computer's folder, as its sync engine brings it.
 void anotherComputer(const QString& sync, const QString& id, const QString& name, qint64 today) {
     sync::DeviceActivity d;
-    d.info = {id, name, QDateTime::currentDateTimeUtc()};
+    d.info = {id, name, QDateTime::currentDateTimeUtc(), {}};
     d.history = {keys(QStringLiteral("2026-12-16"), today)};
     ASSERT_TRUE(sync::writeDevice(sync, d));
 }

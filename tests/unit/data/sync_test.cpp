@@ -43,10 +43,11 @@ void putDevice(const QString& sync, int n, const QList<DailyActivityData>& histo
     writeFile(folder + QStringLiteral("/activity_history.json"), encodeHistory(history));
     if (hourly)
         writeFile(folder + QStringLiteral("/hourly_activity.json"), encodeHourly(*hourly));
-    writeFile(
-        folder + QStringLiteral("/device.json"),
-        sync::encodeDeviceInfo({idOf(n), name.isEmpty() ? QStringLiteral("pc%1").arg(n) : name,
-                                QDateTime(QDate(2026, 12, 16), QTime(10, 0), Qt::UTC)}));
+    writeFile(folder + QStringLiteral("/device.json"),
+              sync::encodeDeviceInfo({idOf(n),
+                                      name.isEmpty() ? QStringLiteral("pc%1").arg(n) : name,
+                                      QDateTime(QDate(2026, 12, 16), QTime(10, 0), Qt::UTC),
+                                      {}}));
 }
 
 sync::DeviceActivity nothingOwn() {
@@ -118,7 +119,7 @@ TEST(SyncFolder, TheOtherComputersAddUpDayByDayAndReadingAgainAddsNothing) {
             c.extra(s);
         LogCapture log;
         AllComputers all(s, idOf(99), QStringLiteral("here"), nothingOwn);
-        all.refresh();
+        ASSERT_TRUE(all.refreshNow());
         const sync::Others& o = all.others();
         EXPECT_EQ(o.devices.size(), c.expectedDevices) << c.name;
         EXPECT_EQ(o.days.value(QStringLiteral("2026-12-16")).keystrokes, c.expectedKeysOn16th)
@@ -128,12 +129,12 @@ TEST(SyncFolder, TheOtherComputersAddUpDayByDayAndReadingAgainAddsNothing) {
         EXPECT_EQ(sixteenth.activityScore, sixteenth.keystrokes) << c.name;
         // Reading again, unchanged or all of it again: the same sums.
         const auto before = o.days;
-        all.refresh();
+        ASSERT_TRUE(all.refreshNow());
         EXPECT_EQ(all.lastReads(), 0) << c.name;
         EXPECT_EQ(all.others().days, before) << c.name;
         AllComputers again(s, idOf(99), QStringLiteral("here"), nothingOwn);
-        again.refresh();
-        again.refresh();
+        ASSERT_TRUE(again.refreshNow());
+        ASSERT_TRUE(again.refreshNow());
         EXPECT_EQ(again.others().days, before) << c.name;
         if (c.expectedDevices < c.computers) {
             EXPECT_EQ(log.startingWith(QStringLiteral("🔴 [Sync] skipped a damaged computer folder"))
@@ -155,7 +156,7 @@ TEST(SyncFolder, OnlyAChangedComputerIsReadAgainAndItReplacesWhatWasReadOfIt) {
     AllComputers all(dir.path(), idOf(99), QStringLiteral("here"), nothingOwn);
     int changes = 0;
     QObject::connect(&all, &AllComputers::changed, [&] { ++changes; });
-    all.refresh();
+    ASSERT_TRUE(all.refreshNow());
     EXPECT_EQ(all.lastReads(), 3);
     EXPECT_EQ(changes, 1);
     // Computer 2 counted on (its file is replaced whole, as a sync engine does).
@@ -167,14 +168,14 @@ TEST(SyncFolder, OnlyAChangedComputerIsReadAgainAndItReplacesWhatWasReadOfIt) {
         changed.setFileTime(QDateTime::currentDateTime().addSecs(5),
                             QFileDevice::FileModificationTime);
     }
-    all.refresh();
+    ASSERT_TRUE(all.refreshNow());
     EXPECT_EQ(all.lastReads(), 1);
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(all.others().days.value(QStringLiteral("2026-12-16")).keystrokes, 350);
     // This computer's own folder is never read as another's.
     putDevice(dir.path(), 99, {day(QStringLiteral("2026-12-16"), 1000)}, std::nullopt,
               QStringLiteral("here"));
-    all.refresh();
+    ASSERT_TRUE(all.refreshNow());
     EXPECT_EQ(all.others().days.value(QStringLiteral("2026-12-16")).keystrokes, 350);
     // A computer forgotten: moved aside, never deleted; the sums without it.
     QString error;
@@ -186,7 +187,7 @@ TEST(SyncFolder, OnlyAChangedComputerIsReadAgainAndItReplacesWhatWasReadOfIt) {
     // A sync folder that vanished (an unmounted share): what was read stays.
     QDir(dir.path() + QStringLiteral("/Kelpling")).removeRecursively();
     LogCapture log;
-    all.refresh();
+    ASSERT_TRUE(all.refreshNow());
     EXPECT_EQ(all.others().days.value(QStringLiteral("2026-12-16")).keystrokes, 250);
     EXPECT_EQ(log.startingWith(QStringLiteral("🔴 [Sync] ")).size(), 1);
 }
@@ -217,7 +218,9 @@ TEST(SyncFolder, ThisComputerWritesOnlyItsOwnFolderAndTakesANewIdBesideACopyOfIt
             QDir(sync::devicesFolder(dir.path())).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
             QStringList{id});
     }
-    // A second computer made from the same disk image: same id, another host name.
+    // A second computer made from a copy of this home writes with the same id, under a
+    // writer token of its own: it takes a new id, and counts only what the first one's folder
+    // does not hold already (here: nothing yet).
     AllComputers clone(dir.path(), id, QStringLiteral("desktop"), own);
     QString newId;
     QObject::connect(&clone, &AllComputers::deviceIdChanged, [&](const QString& n) { newId = n; });
@@ -226,12 +229,15 @@ TEST(SyncFolder, ThisComputerWritesOnlyItsOwnFolderAndTakesANewIdBesideACopyOfIt
     EXPECT_TRUE(sync::isDeviceId(newId));
     EXPECT_NE(newId, id);
     EXPECT_EQ(clone.deviceId(), newId);
-    EXPECT_EQ(log.startingWith(QStringLiteral("🔵 [Sync] another computer")).size(), 1);
-    // The first one's folder is untouched; both are there to be added up.
+    EXPECT_EQ(log.startingWith(QStringLiteral("🔴 [Sync] this computer's folder")).size(), 1);
+    // The first one's folder is untouched; the copy's holds none of the days it brought.
     EXPECT_EQ(sync::readDevice(sync::deviceFolder(dir.path(), id))->info.name,
               QStringLiteral("laptop"));
-    EXPECT_EQ(sync::readDevice(sync::deviceFolder(dir.path(), newId))->info.name,
-              QStringLiteral("desktop"));
+    const auto copy = sync::readDevice(sync::deviceFolder(dir.path(), newId));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->info.name, QStringLiteral("desktop"));
+    EXPECT_EQ(copy->history.value(0).keystrokes, 0);
+    EXPECT_EQ(copy->hourly->metrics(9).keystrokes, 0);
 }
 
 TEST(SyncFolder, ALinkPlantedWhereThisComputersFolderBelongsIsNeverWrittenThrough) {
@@ -265,7 +271,7 @@ TEST(SyncFolder, AllComputersShowsTheLiveStorePlusTheOthersAndHoursOnlyOfTheSame
     // Its last day was yesterday, up to midnight: none of its hours are today's.
     putDevice(dir.path(), 2, {day(QStringLiteral("2026-12-15"), 500)}, yesterday);
     AllComputers others(dir.path(), idOf(99), QStringLiteral("here"), nothingOwn);
-    others.refresh();
+    ASSERT_TRUE(others.refreshNow());
     AllComputersHistory all(store, others);
     int changes = 0;
     QObject::connect(&all, &ActivityHistory::changed, [&] { ++changes; });
@@ -294,7 +300,7 @@ TEST(SyncFolder, AllComputersShowsTheLiveStorePlusTheOthersAndHoursOnlyOfTheSame
 
 TEST(SyncFolder, DeviceFilesAreStrictAboutTheirOwnMembersOnly) {
     const QDateTime when(QDate(2026, 12, 16), QTime(9, 0), Qt::UTC);
-    const sync::DeviceInfo info{idOf(1), QStringLiteral("laptop"), when};
+    const sync::DeviceInfo info{idOf(1), QStringLiteral("laptop"), when, {}};
     EXPECT_EQ(sync::decodeDeviceInfo(sync::encodeDeviceInfo(info)), info);
     for (const char* bad :
          {"", "[]", "{\"id\": \"x\", \"name\": \"a\", \"updated\": \"2026-12-16T09:00:00Z\"}",
@@ -314,7 +320,7 @@ TEST(SyncFolder, ChangesThatArriveAreSeenByTheWatchWithoutPolling) {
     QTemporaryDir dir;
     putDevice(dir.path(), 1, {day(QStringLiteral("2026-12-16"), 10)});
     AllComputers all(dir.path(), idOf(99), QStringLiteral("here"), nothingOwn);
-    all.refresh();
+    ASSERT_TRUE(all.refreshNow());
     QSignalSpy changed(&all, &AllComputers::changed);
     // A new computer's folder arrives, then the first one counts on.
     putDevice(dir.path(), 2, {day(QStringLiteral("2026-12-16"), 5)});
