@@ -68,7 +68,7 @@ SyncFolderDialog::SyncFolderDialog(SyncController& sync, QWidget* parent)
       }) {
     setWindowTitle(text::get(text::Key::sync_dialog_title));
     auto* column = new QVBoxLayout(this);
-    auto* about = new QLabel(
+    auto* about = plainLabel(
         text::format(text::Key::sync_dialog_message, {text::appDisplayName(BundleInfo::current())}),
         this);
     about->setWordWrap(true);
@@ -89,7 +89,7 @@ SyncFolderDialog::SyncFolderDialog(SyncController& sync, QWidget* parent)
     buttons->addWidget(m_off);
     buttons->addStretch(1);
     column->addLayout(buttons);
-    m_othersTitle = new QLabel(text::get(text::Key::sync_other_computers), this);
+    m_othersTitle = plainLabel(text::get(text::Key::sync_other_computers), this);
     QFont bold = m_othersTitle->font();
     bold.setBold(true);
     m_othersTitle->setFont(bold);
@@ -120,7 +120,7 @@ QString SyncFolderDialog::stateText() const {
 }
 
 QString SyncFolderDialog::problemText() const {
-    return m_problem->isVisible() ? m_problem->text() : QString();
+    return m_problem->isHidden() ? QString() : m_problem->text();
 }
 
 QStringList SyncFolderDialog::computerTexts() const {

@@ -306,10 +306,15 @@ void AllComputers::startScan(const std::shared_ptr<Waiter>& waiter) {
             for (const QString& id : *names) {
                 if (!sync::isDeviceId(id) || id == state->identity.deviceId)
                     continue;
-                const auto folder = devices->sub(id, false);
-                if (!folder)
-                    continue;
+                QString why;
+                const auto folder = devices->sub(id, false, &why);
                 r.present.insert(id);
+                if (!folder) {
+                    // A link or no folder: told once, read again only once it changes.
+                    if (!known.contains(id) || !known.value(id).isEmpty())
+                        r.reads.append({id, {}, std::nullopt, why, {}});
+                    continue;
+                }
                 r.watchPaths << folder->path();
                 Signature files;
                 for (const QString& name : deviceFileNames()) {

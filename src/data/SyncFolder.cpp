@@ -91,7 +91,7 @@ bool isCountableDay(const QString& key, const QDate& latest) {
 QByteArray encodeDeviceInfo(const DeviceInfo& info) {
     QJsonObject o{{QStringLiteral("id"), info.id},
                   {QStringLiteral("name"), info.name},
-                  {QStringLiteral("updated"), info.updated.toUTC().toString(Qt::ISODate)}};
+                  {QStringLiteral("updated"), info.updated.toUTC().toString(Qt::ISODateWithMs)}};
     if (!info.writer.isEmpty())
         o.insert(QStringLiteral("writer"), info.writer);
     return QJsonDocument(o).toJson(QJsonDocument::Indented);

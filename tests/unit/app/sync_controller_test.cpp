@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -115,4 +116,59 @@ TEST(SyncController, TheHeaderSwitchAppearsOnlyWithAFolder) {
     which->click();
     EXPECT_FALSE(sync.showsAll());
     EXPECT_EQ(which->accessibleName(), text::get(text::Key::sync_this_computer));
+}
+
+TEST(SyncController, NamesFromOtherComputersArePlainTextAndABadFolderIsToldWhereTheUserLooks) {
+    StoreOnHistory s(QDateTime(QDate(2026, 12, 16), QTime(12, 0)),
+                     {keys(QStringLiteral("2026-12-16"), 10)});
+    QTemporaryDir settingsDir, syncDir;
+    UserDefaults defaults(settingsDir.path() + QStringLiteral("/settings.ini"));
+    const QString markup = QStringLiteral("<img src=\"/dev/zero\"><b>rich</b>");
+    anotherComputer(syncDir.path(), QStringLiteral("abcdef00-0000-4000-8000-000000000002"), markup,
+                    32);
+    anotherComputer(syncDir.path(), QStringLiteral("abcdef00-0000-4000-8000-000000000003"),
+                    QString(30000, u'W') + QChar(0x202E), 1);
+    SyncController sync(defaults, *s.store, QStringLiteral("laptop"));
+    sync.setFolder(syncDir.path());
+    ASSERT_TRUE(sync.isOn());
+    {
+        SyncFolderDialog dialog(sync);
+        dialog.adjustSize();
+        const QStringList shown = dialog.computerTexts();
+        ASSERT_EQ(shown.size(), 2);
+        EXPECT_TRUE(shown.first().startsWith(markup)) << qPrintable(shown.first());
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << qPrintable(label->text().left(80));
+        EXPECT_LE(shown.last().size(), 100);
+        EXPECT_FALSE(shown.last().contains(QChar(0x202E)));
+        EXPECT_LT(dialog.width(), 1200);
+        EXPECT_TRUE(dialog.problemText().isEmpty());
+        EXPECT_TRUE(sync.problem().isEmpty());
+    }
+
+    // The sync folder's place taken by a file: this computer's counts cannot get there.
+    QTemporaryDir other;
+    const QString file = other.path() + QStringLiteral("/not-a-folder");
+    writeFile(file, "x");
+    sync.setFolder(file);
+    ASSERT_TRUE(sync.isOn());
+    EXPECT_TRUE(sync.problem().startsWith(text::format(text::Key::sync_problem_write, {QString()})))
+        << qPrintable(sync.problem());
+    SyncFolderDialog dialog(sync);
+    EXPECT_EQ(dialog.problemText(), sync.problem());
+
+    // A folder written by hand as a relative path, or as the root: not used, and told.
+    for (const char* bad : {"Sync", "/"}) {
+        defaults.setValue(QStringLiteral("syncFolder"), QString::fromUtf8(bad));
+        SyncController refused(defaults, *s.store, QStringLiteral("laptop"));
+        EXPECT_FALSE(refused.isOn()) << bad;
+        EXPECT_TRUE(
+            refused.problem().startsWith(text::format(text::Key::sync_folder_refused, {QString()})))
+            << bad;
+    }
+    // Chosen as a relative path: taken from the home folder, never the working directory.
+    sync.setFolder(QStringLiteral("Sync-of-a-test"));
+    EXPECT_EQ(sync.folder(), QDir::homePath() + QStringLiteral("/Sync-of-a-test"));
+    sync.setFolder({});
+    QDir(QDir::homePath() + QStringLiteral("/Sync-of-a-test")).removeRecursively();
 }

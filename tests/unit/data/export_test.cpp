@@ -42,6 +42,11 @@ TEST(Export, CsvIsRfc4180WithExactNumbersSortedByDay) {
         {"a day key that needs quoting",
          {day("a,\"b\"", 1, 2.5, 0)},
          header + "\"a,\"\"b\"\"\",1,2.5,0,0\r\n"},
+        {"cells a spreadsheet would run are shown, never run",
+         {day("=HYPERLINK(\"http://x\",\"y\")", 1, 0, 0), day("+1", 1, 0, 0), day("-1", 1, 0, 0),
+          day("@SUM(A1)", 1, 0, 0), day("\tx", 1, 0, 0), day("\rx", 1, 0, 0)},
+         header + "'\tx,1,0,0,0\r\n\"'\rx\",1,0,0,0\r\n'+1,1,0,0,0\r\n'-1,1,0,0,0\r\n"
+                  "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",1,0,0,0\r\n'@SUM(A1),1,0,0,0\r\n"},
     };
     for (const Row& r : rows)
         EXPECT_EQ(exportActivity(r.history, nullptr, ExportFormat::Csv), r.expected) << r.name;

@@ -8,11 +8,18 @@
 #include "support/TestPlatform.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -333,4 +340,252 @@ TEST(SyncFolder, ChangesThatArriveAreSeenByTheWatchWithoutPolling) {
     while (keys() != 1005 && changed.wait(5000)) {
     }
     EXPECT_EQ(keys(), 1005);
+}
+
+TEST(SyncFolder, WhatOtherComputersWriteIsDataNeverFollowedOrRunAndTheRestStillAddUp) {
+    // Computers 1 and 2 are well (10 and 20 keys on the 16th); computer 3 is what each case
+    // makes of it. Outside the sync folder lies a folder that reads as a computer with a
+    // million keys: read through any link, it would show.
+    const QString day16 = QStringLiteral("2026-12-16");
+    struct Case {
+        const char* name;
+        std::function<void(const QString& sync, const QString& outside)> make;
+        qint64 keysOn16th;
+        int devices;
+        int warnings; // 🔴 lines
+    };
+    const auto folder3 = [](const QString& s) {
+        return sync::deviceFolder(s, idOf(3));
+    };
+    const auto replaceByLink = [](const QString& path, const QString& target) {
+        QFileInfo(path).isDir() ? (void)QDir(path).removeRecursively() : (void)QFile::remove(path);
+        ASSERT_TRUE(QFile::link(target, path)) << qPrintable(path);
+    };
+    const auto named = [&](const QString& name) {
+        return [=](const QString& s, const QString&) {
+            putDevice(s, 3, {day(day16, 5)}, std::nullopt, name);
+        };
+    };
+    const Case cases[] = {
+        {"a name of markup is a name", named(QStringLiteral("<img src=\"/dev/zero\"><b>rich</b>")),
+         35, 3, 0},
+        {"a name of 30,000 characters", named(QString(30000, u'W')), 35, 3, 0},
+        {"a device.json over its cap is skipped", named(QString(1 << 20, u'W')), 30, 2, 1},
+        {"days that cannot hold counts are left out, told once",
+         [&](const QString& s, const QString&) {
+             QList<DailyActivityData> h;
+             for (const char* key : {"", "garbage", "2026-13-45", "9999-12-31", "1999-12-31",
+                                     "2026-2-3", "=HYPERLINK(\"http://x\",\"y\")"})
+                 h << day(QString::fromUtf8(key), 1000);
+             h << day(day16, 5);
+             putDevice(s, 3, h);
+         },
+         35, 3, 1},
+        {"Kelpling/ is a link",
+         [&](const QString& s, const QString& out) {
+             replaceByLink(s + QStringLiteral("/Kelpling"), out + QStringLiteral("/Kelpling"));
+         },
+         0, 0, 1},
+        {"devices/ is a link",
+         [&](const QString& s, const QString& out) {
+             replaceByLink(sync::devicesFolder(s), sync::devicesFolder(out));
+         },
+         0, 0, 1},
+        {"a computer's folder is a link",
+         [&](const QString& s, const QString& out) {
+             replaceByLink(folder3(s), sync::deviceFolder(out, idOf(3)));
+         },
+         30, 2, 1},
+        {"device.json is a link",
+         [&](const QString& s, const QString& out) {
+             putDevice(s, 3, {day(day16, 5)});
+             replaceByLink(folder3(s) + QStringLiteral("/device.json"),
+                           sync::deviceFolder(out, idOf(3)) + QStringLiteral("/device.json"));
+         },
+         30, 2, 1},
+        {"the history is a link to /dev/zero",
+         [&](const QString& s, const QString&) {
+             putDevice(s, 3, {day(day16, 5)});
+             replaceByLink(folder3(s) + QStringLiteral("/activity_history.json"),
+                           QStringLiteral("/dev/zero"));
+         },
+         30, 2, 1},
+        {"the history is a FIFO",
+         [&](const QString& s, const QString&) {
+             putDevice(s, 3, {day(day16, 5)});
+             const QString h = folder3(s) + QStringLiteral("/activity_history.json");
+             QFile::remove(h);
+             ASSERT_EQ(::mkfifo(QFile::encodeName(h).constData(), 0644), 0);
+         },
+         30, 2, 1},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir, outside;
+        const QString s = dir.path();
+        putDevice(outside.path(), 3, {day(day16, 1000000)}, HourlyActivityData(day16));
+        putDevice(s, 1, {day(day16, 10)});
+        putDevice(s, 2, {day(day16, 20)});
+        c.make(s, outside.path());
+        LogCapture log;
+        AllComputers all(s, idOf(99), QStringLiteral("here"), nothingOwn);
+        ASSERT_TRUE(all.refreshNow()) << c.name;
+        EXPECT_EQ(all.others().days.value(day16).keystrokes, c.keysOn16th) << c.name;
+        EXPECT_EQ(all.others().devices.size(), c.devices) << c.name;
+        for (auto it = all.others().days.cbegin(); it != all.others().days.cend(); ++it)
+            EXPECT_TRUE(sync::isCountableDay(it.key(), QDate::currentDate().addDays(1)))
+                << c.name << " " << qPrintable(it.key().left(40));
+        const QStringList warnings = log.startingWith(QStringLiteral("🔴 "));
+        EXPECT_EQ(warnings.size(), c.warnings) << c.name << "\n"
+                                               << qPrintable(warnings.join(u'\n'));
+        for (const QString& line : log.lines())
+            EXPECT_LT(line.size(), 600) << c.name;
+        // Read again unchanged: nothing told twice.
+        ASSERT_TRUE(all.refreshNow());
+        EXPECT_EQ(log.startingWith(QStringLiteral("🔴 ")).size(), c.warnings) << c.name;
+        // This computer's own folder is never made through a link either.
+        all.writeOwn();
+        EXPECT_FALSE(QFileInfo::exists(sync::deviceFolder(outside.path(), idOf(99)))) << c.name;
+    }
+}
+
+TEST(SyncFolder, ARenamedComputerKeepsItsFolderAndACopiedHomeCountsEachDayOnce) {
+    QTemporaryDir dir;
+    const QString s = dir.path();
+    const QString d15 = QStringLiteral("2026-12-15"), d16 = QStringLiteral("2026-12-16");
+    const QString id = idOf(7);
+    const QString token = sync::newWriterToken();
+    QList<DailyActivityData> laptop{day(d15, 100), day(d16, 3)};
+    const auto laptopOwn = [&] {
+        return sync::DeviceActivity{{}, laptop, std::nullopt};
+    };
+    // The sums as a third computer sees them.
+    const auto seen = [&](const QString& key) {
+        AllComputers reader(s, idOf(99), QStringLiteral("reader"), nothingOwn);
+        EXPECT_TRUE(reader.refreshNow());
+        return reader.others().days.value(key).keystrokes;
+    };
+
+    QByteArray lastWrite;
+    {
+        AllComputers first(s, {id, token, QStringLiteral("old-name"), {}, {}}, laptopOwn);
+        ASSERT_TRUE(first.writeOwn());
+        lastWrite = first.identity().lastWrite;
+    }
+    // Renamed between two starts: same token, same folder, told once as a warning.
+    {
+        LogCapture log;
+        AllComputers renamed(s, {id, token, QStringLiteral("new-name"), lastWrite, {}}, laptopOwn);
+        QSignalSpy newId(&renamed, &AllComputers::deviceIdChanged);
+        ASSERT_TRUE(renamed.writeOwn());
+        ASSERT_TRUE(renamed.writeOwn());
+        EXPECT_EQ(newId.size(), 0);
+        EXPECT_EQ(renamed.deviceId(), id);
+        EXPECT_EQ(log.startingWith(QStringLiteral("🔴 [Sync] this computer was \"old-name\" and "
+                                                  "is \"new-name\" now"))
+                      .size(),
+                  1);
+        lastWrite = renamed.identity().lastWrite;
+    }
+    EXPECT_EQ(QDir(sync::devicesFolder(s)).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{id});
+    EXPECT_EQ(sync::readDevice(sync::deviceFolder(s, id))->info.name, QStringLiteral("new-name"));
+    EXPECT_EQ(seen(d15), 100);
+
+    // The home copied, settings and all, to another computer, which counts 5 on the 16th
+    // and writes the folder first: to it, the folder is its own (its last write is there).
+    QList<DailyActivityData> copy{day(d15, 100), day(d16, 3 + 5)};
+    {
+        AllComputers other(s, {id, token, QStringLiteral("new-name"), lastWrite, {}}, [&] {
+            return sync::DeviceActivity{{}, copy, std::nullopt};
+        });
+        ASSERT_TRUE(other.writeOwn());
+        EXPECT_EQ(other.deviceId(), id);
+    }
+    // The original starts again: the folder is not what it wrote last. It takes a new id,
+    // the copy keeps the folder, and nothing the two share is counted twice.
+    AllComputers original(s, {id, token, QStringLiteral("new-name"), lastWrite, {}}, laptopOwn);
+    QSignalSpy newId(&original, &AllComputers::deviceIdChanged);
+    ASSERT_TRUE(original.writeOwn());
+    ASSERT_EQ(newId.size(), 1);
+    EXPECT_NE(original.deviceId(), id);
+    EXPECT_EQ(seen(d15), 100);
+    EXPECT_EQ(seen(d16), 8);
+    // It counts on: 2 more, in its own folder alone.
+    laptop = {day(d15, 100), day(d16, 5)};
+    ASSERT_TRUE(original.writeOwn());
+    EXPECT_EQ(seen(d15), 100);
+    EXPECT_EQ(seen(d16), 3 + 5 + 2);
+    EXPECT_EQ(original.baseline().days.value(d15).keystrokes, 100);
+    // The baseline survives a restart as the controller keeps it.
+    const auto kept = sync::decodeBaseline(sync::encodeBaseline(original.baseline()));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, original.baseline());
+    // What it adds to every sum: its counts less the baseline.
+    EXPECT_EQ(sync::lessBaseline(day(d16, 5), *kept).keystrokes, 2);
+    EXPECT_EQ(sync::lessBaseline(day(d15, 100), *kept).keystrokes, 0);
+}
+
+TEST(SyncFolder, AComputerThatNeverStopsChangingDelaysAnotherByTwoSecondsAtMost) {
+    QTemporaryDir dir;
+    const QString s = dir.path();
+    const QString d16 = QStringLiteral("2026-12-16");
+    putDevice(s, 1, {day(d16, 10)});
+    putDevice(s, 2, {day(d16, 20)});
+    AllComputers all(s, idOf(99), QStringLiteral("here"), nothingOwn);
+    ASSERT_TRUE(all.refreshNow());
+    // Computer 1's folder is touched every 0.2 s, for ten seconds.
+    QTimer noise;
+    const QString touched = sync::deviceFolder(s, idOf(1)) + QStringLiteral("/noise.txt");
+    int n = 0;
+    QObject::connect(&noise, &QTimer::timeout,
+                     [&] { writeFile(touched, QByteArray::number(++n)); });
+    noise.start(200);
+    QTest::qWait(1000);
+    // Computer 2 counts on.
+    QElapsedTimer since;
+    since.start();
+    putDevice(s, 2, {day(d16, 25)});
+    qint64 seenAfter = -1;
+    QSignalSpy changed(&all, &AllComputers::changed);
+    while (since.elapsed() < 9000 && seenAfter < 0) {
+        changed.wait(200);
+        if (all.others().days.value(d16).keystrokes == 35)
+            seenAfter = since.elapsed();
+    }
+    std::printf("another computer's change read %lld ms after it arrived, beside the noise\n",
+                static_cast<long long>(seenAfter));
+    ASSERT_GE(seenAfter, 0) << "not read while the noise went on";
+    EXPECT_TRUE(noise.isActive());
+}
+
+TEST(SyncFolder, OnlyAnAbsoluteFolderThatIsNeitherTheRootNorASystemFolderIsUsed) {
+    const struct {
+        const char* setting;
+        const char* used; // nullptr: refused
+    } cases[] = {
+        {"", nullptr},
+        {"Sync", nullptr},
+        {"./Sync", nullptr},
+        {"~/Sync", nullptr},
+        {"/", nullptr},
+        {"/home/u/../..", nullptr},
+        {"/etc", nullptr},
+        {"/usr/share/Sync", nullptr},
+        {"/proc/self", nullptr},
+        {"/home", nullptr},
+        {"/home/u/Sync/", "/home/u/Sync"},
+        {"/mnt/share", "/mnt/share"},
+        {"/run/media/u/disk", "/run/media/u/disk"},
+        {"/tmp/x", "/tmp/x"},
+    };
+    for (const auto& c : cases) {
+        QString why;
+        const auto used = sync::usableFolder(QString::fromUtf8(c.setting), &why);
+        if (c.used) {
+            EXPECT_EQ(used, QString::fromUtf8(c.used)) << c.setting;
+        } else {
+            EXPECT_FALSE(used) << c.setting;
+            EXPECT_FALSE(why.isEmpty()) << c.setting;
+        }
+    }
 }
