@@ -15,9 +15,12 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSettings>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace kelpling;
 using namespace kelpling::test;
@@ -27,14 +30,31 @@ namespace {
 constexpr int kWait = 30000;   // ms, for a program to count; never a measured time
 constexpr int kCarry = 120000; // ms, for Syncthing to carry a change
 
+// The program under a host name of its own (a UTS namespace, root only): a script that
+// becomes the program, so the process id stays the program's.
+QString underHostName(const QString& folder, const QString& hostName) {
+    if (hostName.isEmpty())
+        return QStringLiteral(KELPLING_BINARY);
+    const QString script = folder + u'/' + hostName + QStringLiteral(".sh");
+    QFile f(script);
+    f.open(QIODevice::WriteOnly);
+    f.write(QStringLiteral("#!/bin/sh\nexec unshare --uts /bin/sh -c 'hostname \"$0\" && exec "
+                           "\"$@\"' '%1' '%2' \"$@\"\n")
+                .arg(hostName, QStringLiteral(KELPLING_BINARY))
+                .toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return script;
+}
+
 // One computer: a display, a Kelpling on it, its Syncthing's folder as the sync folder.
 struct Computer {
     XvfbDisplay display;
     ProgramUnderTest kelpling;
     QString syncFolder;
 
-    Computer(const QString& folder)
-        : kelpling(QStringLiteral(KELPLING_BINARY), display), syncFolder(folder) {
+    Computer(const QString& folder, const QString& binary = QStringLiteral(KELPLING_BINARY))
+        : kelpling(binary, display), syncFolder(folder) {
         QDir().mkpath(QFileInfo(kelpling.settingsFile()).path());
         QFile settings(kelpling.settingsFile());
         settings.open(QIODevice::WriteOnly);
@@ -66,6 +86,24 @@ struct Computer {
                          keys}) != 0)
             return false;
         return waitUntil([&] { return today().keystrokes >= before + keys.size(); }, kWait);
+    }
+
+    // Takes `other`'s home as it is (settings, counts and all), with this computer's sync
+    // folder: a home copied to another computer.
+    void copyHomeOf(const Computer& other) {
+        for (const auto& [from, to] :
+             {std::pair{other.kelpling.dataHome(), kelpling.dataHome()},
+              std::pair{other.kelpling.configHome(), kelpling.configHome()}}) {
+            QDir(to).removeRecursively();
+            ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), from, to}), 0);
+        }
+        QSettings settings(kelpling.settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("syncFolder"), syncFolder);
+    }
+
+    QStringList deviceFolders() const {
+        return QDir(syncFolder + QStringLiteral("/Kelpling/devices"))
+            .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     }
 
     QString deviceId() const {
@@ -163,4 +201,97 @@ TEST(SyncEndToEnd, TwoComputersCountIntoOneHistoryThroughSyncthing) {
                 (QStringList{QStringLiteral("activity_history.json"), QStringLiteral("device.json"),
                              QStringLiteral("hourly_activity.json")}))
                 << qPrintable(folder) << " " << qPrintable(id);
+}
+
+// A computer renamed between two starts keeps its folder; a home copied to another computer,
+// under the same host name and under another, counts every key once: the copy keeps the
+// folder it found its own, the original takes a new one and counts from where they split.
+TEST(SyncEndToEnd, ARenamedComputerAndCopiedHomesCountEveryKeyOnce) {
+    for (const char* tool : {"Xvfb", "xdotool", "syncthing", "unshare", "hostname"})
+        if (findProgram(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "host names of their own need root";
+    SyncthingNode laptopSync(QStringLiteral("laptop")), desktopSync(QStringLiteral("desktop"));
+    for (const SyncthingNode* node : {&laptopSync, &desktopSync})
+        if (!node->skipReason().isEmpty())
+            GTEST_SKIP() << qPrintable(node->skipReason());
+    ASSERT_TRUE(laptopSync.start()) << laptopSync.log().constData();
+    ASSERT_TRUE(desktopSync.start()) << desktopSync.log().constData();
+    ASSERT_TRUE(laptopSync.pairWith(desktopSync, QStringLiteral("kelpling")));
+    ASSERT_TRUE(desktopSync.pairWith(laptopSync, QStringLiteral("kelpling")));
+    ASSERT_TRUE(waitUntil([&] { return laptopSync.connectedTo(desktopSync); }, kCarry));
+    QTemporaryDir scripts;
+
+    // The laptop counts 7, is renamed, counts 3: one folder, 10 keys, the rename told.
+    Computer laptop(laptopSync.folder(), underHostName(scripts.path(), QStringLiteral("laptop")));
+    ASSERT_TRUE(laptop.start()) << laptop.kelpling.output().constData();
+    ASSERT_TRUE(laptop.type(QStringLiteral("abcdefg")));
+    ASSERT_TRUE(laptop.kelpling.stop());
+    const QString firstId = laptop.deviceId();
+    Computer renamed(laptopSync.folder(),
+                     underHostName(scripts.path(), QStringLiteral("laptop-renamed")));
+    renamed.copyHomeOf(laptop); // the same computer, the same home: only its name changed
+    ASSERT_TRUE(renamed.start()) << renamed.kelpling.output().constData();
+    ASSERT_TRUE(renamed.type(QStringLiteral("hij")));
+    ASSERT_TRUE(renamed.kelpling.stop());
+    EXPECT_TRUE(renamed.kelpling.output().contains("this computer was \"laptop\" and is "
+                                                   "\"laptop-renamed\" now"));
+    EXPECT_EQ(renamed.deviceId(), firstId);
+    EXPECT_EQ(renamed.deviceFolders(), QStringList{firstId});
+    EXPECT_EQ(renamed.exportedToday(), std::make_pair(qint64(10), 1));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return QFile::exists(desktopSync.folder() + QStringLiteral("/Kelpling/devices/") +
+                                 firstId + QStringLiteral("/device.json")) &&
+                   savedHistoryKeystrokes(desktopSync.folder() +
+                                          QStringLiteral("/Kelpling/devices/") + firstId +
+                                          QStringLiteral("/activity_history.json")) == 10;
+        },
+        kCarry))
+        << desktopSync.log().constData();
+
+    // Its home copied to the desktop under the same host name: the copy counts 5 there.
+    Computer copy(desktopSync.folder(),
+                  underHostName(scripts.path(), QStringLiteral("laptop-renamed")));
+    copy.copyHomeOf(renamed);
+    ASSERT_TRUE(copy.start()) << copy.kelpling.output().constData();
+    ASSERT_TRUE(copy.type(QStringLiteral("klmno")));
+    ASSERT_TRUE(copy.kelpling.stop());
+    EXPECT_EQ(copy.deviceId(), firstId);
+    ASSERT_TRUE(waitUntil([&] { return renamed.keysInFolderOf(firstId) == 15; }, kCarry))
+        << desktopSync.log().constData();
+    // The laptop starts again and finds its folder written by another: it goes on under a
+    // new id, counting 2 more there.
+    ASSERT_TRUE(renamed.start()) << renamed.kelpling.output().constData();
+    ASSERT_TRUE(renamed.type(QStringLiteral("pq")));
+    ASSERT_TRUE(renamed.kelpling.stop());
+    const QString secondId = renamed.deviceId();
+    ASSERT_NE(secondId, firstId);
+    EXPECT_TRUE(renamed.kelpling.output().contains("is written by another computer too"));
+    ASSERT_TRUE(waitUntil([&] { return copy.keysInFolderOf(secondId) == 2; }, kCarry))
+        << laptopSync.log().constData();
+    EXPECT_EQ(renamed.exportedToday(), std::make_pair(qint64(7 + 3 + 5 + 2), 2));
+    EXPECT_EQ(copy.exportedToday(), std::make_pair(qint64(7 + 3 + 5 + 2), 2));
+
+    // Copied once more, to a computer with another host name, which counts 4.
+    Computer other(desktopSync.folder(),
+                   underHostName(scripts.path(), QStringLiteral("another-name")));
+    other.copyHomeOf(renamed);
+    ASSERT_TRUE(other.start()) << other.kelpling.output().constData();
+    ASSERT_TRUE(other.type(QStringLiteral("rstu")));
+    ASSERT_TRUE(other.kelpling.stop());
+    ASSERT_TRUE(waitUntil([&] { return renamed.keysInFolderOf(secondId) == 6; }, kCarry))
+        << desktopSync.log().constData();
+    ASSERT_TRUE(renamed.start()) << renamed.kelpling.output().constData();
+    ASSERT_TRUE(renamed.type(QStringLiteral("v")));
+    ASSERT_TRUE(renamed.kelpling.stop());
+    const QString thirdId = renamed.deviceId();
+    ASSERT_NE(thirdId, secondId);
+    ASSERT_TRUE(waitUntil([&] { return copy.keysInFolderOf(thirdId) == 1; }, kCarry))
+        << laptopSync.log().constData();
+    const qint64 typed = 7 + 3 + 5 + 2 + 4 + 1;
+    EXPECT_EQ(renamed.exportedToday(), std::make_pair(typed, 3));
+    EXPECT_EQ(copy.exportedToday(), std::make_pair(typed, 3));
+    EXPECT_EQ(other.exportedToday(), std::make_pair(typed, 3));
 }
