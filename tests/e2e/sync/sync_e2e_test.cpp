@@ -11,6 +11,7 @@
 #include "support/XvfbDisplay.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <unistd.h>
 
 using namespace kelpling;
@@ -259,8 +261,13 @@ TEST(SyncEndToEnd, ARenamedComputerAndCopiedHomesCountEveryKeyOnce) {
     ASSERT_TRUE(copy.type(QStringLiteral("klmno")));
     ASSERT_TRUE(copy.kelpling.stop());
     EXPECT_EQ(copy.deviceId(), firstId);
+    // Written at quit; how long Syncthing takes to carry it is printed (a figure, not a test).
+    QElapsedTimer carry;
+    carry.start();
     ASSERT_TRUE(waitUntil([&] { return renamed.keysInFolderOf(firstId) == 15; }, kCarry))
         << desktopSync.log().constData();
+    std::printf("Syncthing carried a computer's folder in %lld ms\n",
+                static_cast<long long>(carry.elapsed()));
     // The laptop starts again and finds its folder written by another: it goes on under a
     // new id, counting 2 more there.
     ASSERT_TRUE(renamed.start()) << renamed.kelpling.output().constData();
