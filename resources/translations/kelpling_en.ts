@@ -398,6 +398,10 @@ Nothing counted is lost while it runs; it tries again every few seconds.</transl
         <translation>Not a folder to sync in: %1</translation>
     </message>
     <message>
+        <source>clicks_in_card</source>
+        <translation>Clicks: %1</translation>
+    </message>
+    <message>
         <source>heartbeat_switch</source>
         <translation>Send an anonymous daily heartbeat</translation>
     </message>

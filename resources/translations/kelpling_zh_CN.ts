@@ -398,6 +398,10 @@
         <translation>不能用作同步文件夹：%1</translation>
     </message>
     <message>
+        <source>clicks_in_card</source>
+        <translation>点击：%1</translation>
+    </message>
+    <message>
         <source>heartbeat_switch</source>
         <translation>每天发送一次匿名心跳</translation>
     </message>

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QPalette>
 #include <QWidget>
 
@@ -154,8 +156,36 @@ void followAppearance(QWidget* widget, std::function<void()> apply) {
     new Follower(widget, std::move(apply));
 }
 
+namespace {
+// The families the drawn views use: the application's font, led by a Latin sans-serif
+// family where the application's is a CJK one. A CJK family's line height is about 1.45 of
+// its size against about 1.16 for a Latin one, while its glyphs fit in the Latin line; with
+// the Latin family first, the views keep their designed heights in every language and
+// Chinese text is drawn by the CJK family all the same.
+QStringList viewFamilies(const QString& appFamily) {
+    const auto cjk = [](const QString& family) {
+        const auto systems = QFontDatabase::writingSystems(family);
+        return systems.contains(QFontDatabase::SimplifiedChinese) ||
+               systems.contains(QFontDatabase::TraditionalChinese) ||
+               systems.contains(QFontDatabase::Japanese);
+    };
+    if (!cjk(appFamily))
+        return {};
+    const QStringList installed = QFontDatabase::families(QFontDatabase::Latin);
+    for (const QString& latin : {QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"),
+                                 QStringLiteral("Liberation Sans"), QStringLiteral("Cantarell")})
+        if (installed.contains(latin))
+            return {latin, appFamily};
+    return {};
+}
+} // namespace
+
 QFont uiFont(qreal size, QFont::Weight weight) {
     QFont f = QApplication::font();
+    static const QString appFamily = f.family();
+    static const QStringList families = viewFamilies(QFontInfo(f).family());
+    if (!families.isEmpty() && f.family() == appFamily)
+        f.setFamilies(families);
     // Sizes are in logical pixels, as everywhere else in the views.
     f.setPixelSize(qMax(1, qRound(size)));
     f.setWeight(weight);

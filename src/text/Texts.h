@@ -107,6 +107,7 @@ enum class Key {
     sync_problem_write,
     sync_problem_read,
     sync_folder_refused,
+    clicks_in_card,
     heartbeat_switch,
     heartbeat_explained,
     pet_size,

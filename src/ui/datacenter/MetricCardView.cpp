@@ -97,6 +97,21 @@ QColor MetricCardView::strokeColor() const {
     return withOpacity(hexColor(style.strokeColor), style.strokeOpacity);
 }
 
+void MetricCardView::setShowsClicks(bool shows) {
+    if (shows == m_showsClicks)
+        return;
+    m_showsClicks = shows;
+    update();
+}
+
+QString MetricCardView::clicksText() const {
+    if (!m_showsClicks)
+        return {};
+    return text::format(text::Key::clicks_in_card,
+                        {insight::totalText(insight::totalValue(insight::Metric::Clicks,
+                                                                m_context.shown().today()))});
+}
+
 QSize MetricCardView::sizeHint() const {
     return {qRound(cardWidth * m_scale), qRound(cardHeight * m_scale)};
 }
@@ -136,6 +151,11 @@ void MetricCardView::paintEvent(QPaintEvent*) {
              QPointF(m + iconSize + 8 * s,
                      m + (headerHeight - textHeight(titleFont)) / 2 + textAscent(titleFont)),
              titleFont, secondary, title());
+    if (const QString clicks = clicksText(); !clicks.isEmpty())
+        drawText(p,
+                 QPointF(width() - m - textWidth(titleFont, clicks),
+                         m + (headerHeight - textHeight(titleFont)) / 2 + textAscent(titleFont)),
+                 titleFont, secondary, clicks);
 
     // Total row on one baseline: the total, 4, then " unit".
     const QFont totalFont = uiFont(26 * s, QFont::Bold);
@@ -143,8 +163,10 @@ void MetricCardView::paintEvent(QPaintEvent*) {
     const qreal baseline = m + headerHeight + rowSpacing * s + textAscent(totalFont);
     const QString total = insight::totalText(totalValue());
     // For screen readers, what is drawn.
+    const QString clicks = clicksText();
     setAccessibleName(title() + QStringLiteral(": ") + total +
-                      (unit().isEmpty() ? QString() : QString(u' ' + unit())));
+                      (unit().isEmpty() ? QString() : QString(u' ' + unit())) +
+                      (clicks.isEmpty() ? QString() : QStringLiteral(", ") + clicks));
     drawText(p, QPointF(m, baseline), totalFont, primary, total);
     const QString unitText = unit();
     if (!unitText.isEmpty())

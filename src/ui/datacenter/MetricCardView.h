@@ -33,7 +33,7 @@ private:
     QColor m_color;
 };
 
-// One of today's three cards: icon and title, today's total, and the hourly chart.
+// One of today's cards: icon and title, today's total, and the hourly chart.
 class MetricCardView : public QWidget {
     Q_OBJECT
 
@@ -60,6 +60,12 @@ public:
     QList<HourlyChartData> hourlyData() const;
     QColor strokeColor() const;
     SimpleBarChartView* chart() const { return m_chart; }
+    // Whether the header also tells today's clicks (the pointer card, while the clicks card
+    // is not shown), right-aligned.
+    void setShowsClicks(bool shows);
+    bool showsClicks() const { return m_showsClicks; }
+    // The clicks text as the header shows it; empty when it does not.
+    QString clicksText() const;
 
     QSize sizeHint() const override;
 
@@ -72,6 +78,7 @@ private:
     DataCenterContext m_context;
     qreal m_scale;
     SimpleBarChartView* m_chart;
+    bool m_showsClicks = false;
 };
 
 } // namespace kelpling

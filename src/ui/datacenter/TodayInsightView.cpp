@@ -14,7 +14,7 @@
 
 namespace kelpling {
 namespace {
-constexpr int kCards = int(std::size(insight::metrics));
+constexpr int kCards = 3; // the designed row; the clicks card joins where four fit
 } // namespace
 
 TodayInsightView::TodayInsightView(const DataCenterContext& context, qreal scale, QWidget* parent)
@@ -51,19 +51,43 @@ qreal TodayInsightView::headerHeight() const {
     return std::max(title.ascent(), date.ascent()) + std::max(title.descent(), date.descent());
 }
 
-qreal TodayInsightView::cardWidth(qreal available, qreal scale) {
-    const qreal fitting = (available - (kCards - 1) * cardSpacing * scale) / kCards;
+qreal TodayInsightView::cardWidth(qreal available, qreal scale, int cards) {
+    const qreal fitting = (available - (cards - 1) * minimumCardSpacing * scale) / cards;
     return std::clamp(fitting, minimumCardWidth * scale, MetricCardView::cardWidth * scale);
+}
+
+int TodayInsightView::shownCards(qreal available, qreal scale) {
+    const qreal four = (4 * MetricCardView::cardWidth + 3 * minimumCardSpacing) * scale;
+    return available + 0.5 >= four ? 4 : 3;
+}
+
+QList<MetricCardView*> TodayInsightView::visibleCards() const {
+    QList<MetricCardView*> out;
+    for (MetricCardView* card : m_cards)
+        if (!card->isHidden())
+            out.append(card);
+    return out;
 }
 
 void TodayInsightView::placeCards() {
     const qreal top = headerHeight() + headerSpacing * m_scale;
     // The designed 242 points where there is room; narrower cards where there is not, so all
     // cards are always seen whole.
-    const qreal w = cardWidth(width(), m_scale);
+    const int shown = shownCards(width(), m_scale);
+    const qreal w = cardWidth(width(), m_scale, shown);
     const qreal h = MetricCardView::cardHeight * m_scale;
-    for (qsizetype i = 0; i < m_cards.size(); ++i)
-        m_cards[i]->setGeometry(pixelRect(qreal(i) * (w + cardSpacing * m_scale), top, w, h));
+    // A few points short of the designed row (the profile center's 24-point insets leave 757
+    // of the 764 it takes): the gaps give them, down to 12, so the cards keep their size.
+    const qreal gap = std::clamp((width() - shown * w) / (shown - 1), minimumCardSpacing * m_scale,
+                                 cardSpacing * m_scale);
+    for (qsizetype i = 0; i < m_cards.size(); ++i) {
+        m_cards[i]->setVisible(i < shown);
+        m_cards[i]->setGeometry(pixelRect(qreal(i) * (w + gap), top, w, h));
+    }
+    // Clicks are told by the pointer card while their own card is away.
+    for (MetricCardView* card : m_cards)
+        if (card->metric() == insight::Metric::Distance)
+            card->setShowsClicks(shown < int(m_cards.size()));
     update();
 }
 
@@ -79,7 +103,7 @@ QSize TodayInsightView::sizeHint() const {
 }
 
 QSize TodayInsightView::minimumSizeHint() const {
-    const qreal w = (kCards * minimumCardWidth + (kCards - 1) * cardSpacing) * m_scale;
+    const qreal w = (kCards * minimumCardWidth + (kCards - 1) * minimumCardSpacing) * m_scale;
     return {int(std::ceil(w)), sizeHint().height()};
 }
 
@@ -100,7 +124,7 @@ void TodayInsightView::paintEvent(QPaintEvent*) {
 
     // The cards' shadows fall outside them, so they are painted here, behind the cards.
     const QColor shadow(0, 0, 0, qRound(255 * (dark ? 0.18 : 0.05)));
-    for (const MetricCardView* card : m_cards)
+    for (const MetricCardView* card : visibleCards())
         paintShadow(p, QRectF(card->geometry()), MetricCardView::cornerRadius * s, 2 * s,
                     QPointF(0, 1 * s), shadow, ShapeAbove::Opaque);
 }

@@ -7,25 +7,36 @@
 
 namespace kelpling {
 
-// The upper section of the data center: a title with today's date over the four cards.
-// It reads today's record and hourly breakdown at every paint and repaints when they change.
+// The upper section of the data center: a title with today's date over the cards: keys,
+// pointer travel and scroll laps at their designed 242 × 174, and the clicks card beside them
+// only where the section holds four cards of that size; elsewhere the pointer card tells
+// today's clicks in its header. It reads today's record and hourly breakdown at every paint
+// and repaints when they change.
 class TodayInsightView : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr qreal headerSpacing = 19;
     static constexpr qreal cardSpacing = 19;
+    // Where the row is a little short of room, the gaps narrow to this before the cards do.
+    static constexpr qreal minimumCardSpacing = 12;
     // Cards shrink to fit a narrow section, down to this width (at scale 1).
     static constexpr qreal minimumCardWidth = 160;
 
-    // The width of each card in a section `available` wide.
-    static qreal cardWidth(qreal available, qreal scale);
+    // The width of each card in a section `available` wide showing `cards` cards.
+    static qreal cardWidth(qreal available, qreal scale, int cards = 3);
+    // How many cards a section `available` wide shows: 4 where four fit at their designed
+    // width, else 3.
+    static int shownCards(qreal available, qreal scale);
 
     TodayInsightView(const DataCenterContext& context, qreal scale, QWidget* parent = nullptr);
 
     void setScale(qreal scale);
     qreal scale() const { return m_scale; }
+    // Every card, the clicks card last (hidden where it does not fit).
     const QList<MetricCardView*>& cards() const { return m_cards; }
+    // The cards shown now.
+    QList<MetricCardView*> visibleCards() const;
     // Today's date as the header shows it.
     QString dateText() const;
 

@@ -117,21 +117,25 @@ TEST(DataCenterView, LaysOutAndColoursBothSectionsAtEveryScaleAndAppearance) {
                                             .arg(c.scale)
                                             .arg(c.dpr));
 
-            // Layout: 13 down and 20 in, 26 between the sections, four cards 174 high sharing
-            // the section's width, 19 apart.
+            // Layout: 13 down and 20 in, 26 between the sections, three cards at their
+            // designed 242 x 174, 19 apart; the clicks card waits for a wider window and the
+            // pointer card tells the clicks meanwhile.
             TodayInsightView* today = view.todayInsight();
             YearOverviewView* year = view.yearOverview();
             EXPECT_EQ(today->pos(), QPoint(20, qRound(13 * c.scale)));
             EXPECT_EQ(year->y(), today->geometry().bottom() + 1 + qRound(26 * c.scale));
             EXPECT_EQ(year->x(), 20);
-            ASSERT_EQ(today->cards().size(), 4);
-            for (MetricCardView* card : today->cards()) {
+            ASSERT_EQ(today->visibleCards().size(), 3);
+            for (MetricCardView* card : today->visibleCards()) {
                 EXPECT_EQ(card->height(), qRound(174 * c.scale));
-                EXPECT_NEAR(card->width(), (today->width() - 3 * 19 * c.scale) / 4, 1);
+                EXPECT_NEAR(card->width(), 242 * c.scale, 1);
+                EXPECT_LE(card->geometry().right(), today->width());
             }
-            EXPECT_LE(today->cards()[3]->geometry().right(), today->width());
             EXPECT_EQ(today->cards()[1]->x() - today->cards()[0]->geometry().right() - 1,
                       qRound(19 * c.scale));
+            EXPECT_TRUE(today->cards()[1]->clicksText().endsWith(u'0'))
+                << qPrintable(today->cards()[1]->clicksText());
+            EXPECT_TRUE(today->cards()[0]->clicksText().isEmpty());
             // The legend sits 19 + 4 below the heatmap's area.
             EXPECT_EQ(year->legend()->y() - year->scrollArea()->geometry().bottom() - 1,
                       qRound(19 * c.scale) + 4);

@@ -290,13 +290,18 @@ TEST(ProfileCenterWindow, TheDataTabAtTheDefaultSizeShowsEverythingAsDesigned) {
     image.save(artifactsDir() + QStringLiteral("/profile_center_805x631.png"));
     const QRect inside = window->rect();
 
-    // All four of today's cards, whole, in the window.
-    ASSERT_EQ(data->todayInsight()->cards().size(), 4);
-    for (MetricCardView* card : data->todayInsight()->cards()) {
+    // Today's three designed cards, whole and at their size, in the window; the pointer card
+    // tells the clicks.
+    ASSERT_EQ(data->todayInsight()->visibleCards().size(), 3);
+    for (MetricCardView* card : data->todayInsight()->visibleCards()) {
         const QRect r(card->mapTo(window, QPoint(0, 0)), card->size());
         EXPECT_TRUE(inside.contains(r)) << r.x() << "," << r.y() << " " << r.width();
-        EXPECT_GE(card->width(), 170);
+        EXPECT_EQ(card->size(), QSize(242, 174));
     }
+    EXPECT_FALSE(data->todayInsight()->cards()[1]->clicksText().isEmpty());
+    // Nothing to scroll: the tab holds everything at this size, in either language.
+    EXPECT_EQ(data->scrollArea()->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(data->scrollArea()->horizontalScrollBar()->maximum(), 0);
     // The legend as wide as its content (its text's own width at this scale).
     HeatmapLegendView* legend = data->yearOverview()->legend();
     EXPECT_GE(legend->width(), qCeil(legend->layoutGeometry().size().width()));
@@ -313,6 +318,12 @@ TEST(ProfileCenterWindow, TheDataTabAtTheDefaultSizeShowsEverythingAsDesigned) {
                            cell.size().toSize());
     EXPECT_TRUE(area->viewport()->rect().contains(inViewport))
         << inViewport.x() << " in a viewport " << area->viewport()->width() << " wide";
+    // So is the year's whole last week: its column ends inside the viewport.
+    const QRectF last = heatmap->layoutGeometry().cellRect(QDate(2024, 1, 1).dayOfWeek() % 7 +
+                                                           QDate(2024, 12, 31).dayOfYear() - 1);
+    EXPECT_LE(heatmap->mapTo(area->viewport(), last.bottomRight().toPoint()).x(),
+              area->viewport()->width())
+        << "the last week cut at the right edge";
 
     // Scrolled back to January: nothing but the window's background around the card's
     // rounded corners (no box).
@@ -359,8 +370,9 @@ TEST(ProfileCenterWindow, TheDataTabGrowsWithTheWindowAndShrinksBackWithNothingO
             EXPECT_GE(legend->width(), qCeil(g.size().width())) << size.width();
             EXPECT_GE(legend->height(), qCeil(g.lineHeight)) << size.width();
             reachable(data->yearOverview()->nextYearButton(), "the year switcher");
-            ASSERT_EQ(data->todayInsight()->cards().size(), 4);
-            for (MetricCardView* card : data->todayInsight()->cards())
+            // The three designed cards; the clicks card needs more width than these sizes have.
+            ASSERT_EQ(data->todayInsight()->visibleCards().size(), 3) << size.width();
+            for (MetricCardView* card : data->todayInsight()->visibleCards())
                 reachable(card, "a today card");
             reachable(legend, "the legend");
         }
@@ -368,4 +380,14 @@ TEST(ProfileCenterWindow, TheDataTabGrowsWithTheWindowAndShrinksBackWithNothingO
         EXPECT_EQ(data->scrollArea()->horizontalScrollBar()->maximum(), 0)
             << "after scale " << scale;
     }
+    // Wide enough for four cards at their designed width: the clicks card joins them, and the
+    // pointer card no longer tells the clicks.
+    window->resize(1100, 631);
+    QTest::qWait(20);
+    const QList<MetricCardView*> four = data->todayInsight()->visibleCards();
+    ASSERT_EQ(four.size(), 4);
+    for (MetricCardView* card : four)
+        EXPECT_EQ(card->size(), QSize(242, 174));
+    EXPECT_TRUE(four[1]->clicksText().isEmpty());
+    reachable(four[3], "the clicks card");
 }
