@@ -74,7 +74,9 @@ void AppDelegate::createFloatingWindow() {
     window->setObjectName(QStringLiteral("KelplingFloatingWindow"));
     window->setWindowTitle(text::appDisplayName(BundleInfo::current()));
     window->setAttribute(Qt::WA_TranslucentBackground);
-    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    // Not WA_ShowWithoutActivating: Qt then writes _NET_WM_USER_TIME 0 at every map, which
+    // KWin takes for a window asking for attention. The pet never takes the focus all the
+    // same (Qt::WindowDoesNotAcceptFocus: WM_HINTS input false, and Qt never activates it).
     window->setAttribute(Qt::WA_NoSystemBackground);
     const double scale = m_deps.skins ? m_deps.skins->petScale() : 1.0;
     m_appliedScale = scale;
@@ -133,6 +135,12 @@ void AppDelegate::applyPetScale(double scale) {
 }
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+    // Window managers drop a withdrawn window's states and desktop (a full-screen window
+    // came and went): they are set again before every map, which follows this event.
+    if (watched == m_floatingWindow && event->type() == QEvent::Show) {
+        WindowSystem& windows = m_deps.windows ? *m_deps.windows : WindowSystem::current();
+        windows.prepareFloatingWindow(m_floatingWindow);
+    }
     if (watched == m_floatingWindow && event->type() == QEvent::Close) {
         event->ignore(); // the window stays until the orderly quit has run
         QCoreApplication::quit();

@@ -203,8 +203,56 @@ TEST_F(RealDesktop, ThePetAtHalfOneAndAHalfAndThreeTimesItsSize) {
     }
 }
 
-TEST_F(RealDesktop, AFullScreenWindowInFrontHidesThePetOnlyWhenAskedAndCountingGoesOn) {
-    startDesktop(QStringLiteral("full_screen"), QStringLiteral("openbox"));
+// Under window managers that treat a window coming back differently.
+struct FullScreenCase {
+    const char* name;
+    const char* wm;
+    QStringList arguments;
+};
+
+class FullScreen : public RealDesktop, public ::testing::WithParamInterface<FullScreenCase> {
+protected:
+    QByteArray property(qulonglong window, const char* name) const {
+        QByteArray out;
+        m_display->run(QStringLiteral("xprop"),
+                       {QStringLiteral("-id"), QString::number(window), QLatin1String(name)}, &out);
+        return out;
+    }
+    // The pet's window as it should be on every map: above, on every desktop, out of task
+    // bars and pagers, not asking for attention, and no user time of 0.
+    void expectPetWindowState(const char* when) {
+        QByteArray out;
+        m_display->run(QStringLiteral("xdotool"),
+                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), QStringLiteral("^Kelpling$")},
+                       &out);
+        const qulonglong pet = QString::fromLatin1(out).section(u'\n', 0, 0).toULongLong();
+        ASSERT_NE(pet, 0u) << when;
+        // The window manager may still be applying what it read at the map.
+        QByteArray state;
+        waitUntil(
+            [&] {
+                state = property(pet, "_NET_WM_STATE");
+                return state.contains("_NET_WM_STATE_SKIP_PAGER");
+            },
+            3000);
+        // On every desktop: _NET_WM_DESKTOP below (openbox keeps no sticky state beside it).
+        for (const char* wanted :
+             {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+            EXPECT_TRUE(state.contains(wanted))
+                << when << ": " << wanted << " in " << state.constData();
+        EXPECT_FALSE(state.contains("DEMANDS_ATTENTION")) << when << ": " << state.constData();
+        EXPECT_TRUE(property(pet, "_NET_WM_DESKTOP").contains("= 4294967295"))
+            << when << ": " << property(pet, "_NET_WM_DESKTOP").constData();
+        EXPECT_FALSE(property(pet, "_NET_WM_USER_TIME").trimmed().endsWith("= 0"))
+            << when << ": " << property(pet, "_NET_WM_USER_TIME").constData();
+    }
+};
+
+TEST_P(FullScreen, AWindowInFrontHidesThePetOnlyWhenAskedCountingGoesOnAndItComesBackWhole) {
+    const FullScreenCase& c = GetParam();
+    startDesktop(QStringLiteral("full_screen_") + QLatin1String(c.name), QLatin1String(c.wm),
+                 c.arguments);
     if (IsSkipped() || HasFatalFailure())
         return;
     // A window that shows the keys it gets (xev), active.
@@ -242,6 +290,7 @@ TEST_F(RealDesktop, AFullScreenWindowInFrontHidesThePetOnlyWhenAskedAndCountingG
             .setValue(QStringLiteral("hideInFullScreen"), hides);
         startProgram(program);
         ASSERT_TRUE(waitUntil(petShown, kScreenWaitMs));
+        expectPetWindowState("after the start");
         m_display->run(QStringLiteral("xdotool"),
                        {QStringLiteral("windowactivate"), QString::number(id)});
         m_screen->x11().setFullScreen(id, true);
@@ -249,7 +298,7 @@ TEST_F(RealDesktop, AFullScreenWindowInFrontHidesThePetOnlyWhenAskedAndCountingG
             << "the window did not go full screen";
         if (hides) {
             EXPECT_TRUE(waitUntil([&] { return !petShown(); }, kScreenWaitMs));
-            m_screen->keep(QStringLiteral("full_screen_hidden"));
+            m_screen->keep(QStringLiteral("full_screen_hidden_") + QLatin1String(c.name));
             // Counting goes on meanwhile.
             type(QStringLiteral("hidden"));
             EXPECT_TRUE(
@@ -260,11 +309,22 @@ TEST_F(RealDesktop, AFullScreenWindowInFrontHidesThePetOnlyWhenAskedAndCountingG
         }
         m_screen->x11().setFullScreen(id, false);
         EXPECT_TRUE(waitUntil(petShown, kScreenWaitMs)) << "not back after full screen";
+        expectPetWindowState("back after full screen");
         EXPECT_TRUE(program.stop()) << program.output().constData();
     }
     window.kill();
     window.waitForFinished(5000);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowManagers, FullScreen,
+    ::testing::Values(
+        FullScreenCase{"openbox", "openbox", {}},
+        FullScreenCase{"mutter", "mutter", {QStringLiteral("--x11"), QStringLiteral("--replace")}},
+        FullScreenCase{"kwin", "kwin_x11", {QStringLiteral("--replace")}}),
+    [](const ::testing::TestParamInfo<FullScreenCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(RealDesktop, ASkinOfTheOwnersIsWornAndABadOneLeavesTheDefault) {
     startDesktop(QStringLiteral("own_skin"), QStringLiteral("openbox"));
