@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -121,20 +122,42 @@ private:
     std::function<void(int)> m_onAction;
 };
 
-// No notification service: a message box that never takes the focus, whose buttons none is
-// the default, so Enter typed elsewhere never reaches it.
+// Keeps Return and Enter from a box's buttons: typed while the box is active (the user
+// clicked it), they would press one.
+class NoDefaultButton : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        return key == Qt::Key_Return || key == Qt::Key_Enter;
+    }
+};
+
+// No notification service: a message box above the other windows that never takes the
+// focus and has no default button, so Enter typed elsewhere, or after a click on it, never
+// presses one of its buttons.
 void showUnfocusedBox(const AlertSpec& alert, std::function<void(int)> onAction) {
     QMessageBox* box = makeAlertBox(alert).release();
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setAttribute(Qt::WA_ShowWithoutActivating);
     box->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
     box->setWindowModality(Qt::NonModal);
+    box->setDefaultButton(static_cast<QPushButton*>(nullptr));
+    auto* noDefault = new NoDefaultButton(box);
+    box->installEventFilter(noDefault);
     const QList<QAbstractButton*> buttons = box->buttons();
-    for (QAbstractButton* b : buttons)
+    for (QAbstractButton* b : buttons) {
+        b->installEventFilter(noDefault);
         if (auto* push = qobject_cast<QPushButton*>(b)) {
             push->setAutoDefault(false);
             push->setDefault(false);
         }
+    }
     QObject::connect(box, &QMessageBox::buttonClicked, box,
                      [box, texts = alert.buttons, onAction](QAbstractButton* clicked) {
                          const int index = int(texts.indexOf(clicked->text()));

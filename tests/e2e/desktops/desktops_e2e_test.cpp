@@ -498,8 +498,8 @@ TEST_P(StartNotice, ComesUpAndLeavesTheKeyboardWithTheFocusedWindow) {
     QThread::msleep(500);
     EXPECT_EQ(activeWindow(), focused);
     // Above the focused window, where the user sees it. (Mutter puts a window that does not
-    // take the focus under the focused one and marks it as asking for attention; a GNOME
-    // session has a notification server, which the notice then goes through.)
+    // take the focus under the focused one; a GNOME session has a notification server,
+    // which the notice then goes through.)
     if (c.noticeOnTop) {
         const QList<qulonglong> stacking = stackingOrder();
         EXPECT_GT(stacking.indexOf(windowId(QLatin1Char('^') + title)),
@@ -514,6 +514,26 @@ TEST_P(StartNotice, ComesUpAndLeavesTheKeyboardWithTheFocusedWindow) {
         kScreenWaitMs));
     QThread::msleep(300);
     EXPECT_TRUE(noticeShown()) << "Enter reached the notice and closed it";
+    // Clicked (on its text, not a button), then Enter: still no button of it is pressed.
+    const qulonglong notice = windowId(QLatin1Char('^') + title);
+    QByteArray geometry;
+    m_display->run(
+        QStringLiteral("xdotool"),
+        {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(notice)},
+        &geometry);
+    int x = 0, y = 0;
+    for (const QByteArray& line : geometry.split('\n')) {
+        if (line.startsWith("X="))
+            x = line.mid(2).toInt();
+        if (line.startsWith("Y="))
+            y = line.mid(2).toInt();
+    }
+    m_screen->xdotool({QStringLiteral("mousemove"), QString::number(x + 30),
+                       QString::number(y + 30), QStringLiteral("click"), QStringLiteral("1")});
+    QThread::msleep(300);
+    m_screen->xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    QThread::msleep(500);
+    EXPECT_TRUE(noticeShown()) << "Enter after a click pressed a button of the notice";
     EXPECT_FALSE(program.output().contains("web browser")) << "Enter opened the download page";
     EXPECT_TRUE(program.isRunning());
     typingWindow.kill();
