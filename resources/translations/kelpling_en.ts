@@ -407,7 +407,7 @@ Nothing counted is lost while it runs; it tries again every few seconds.</transl
     </message>
     <message>
         <source>heartbeat_explained</source>
-        <translation>Once a day, Kelpling tells its makers that it runs: a scrambled random ID of this installation, the version and the platform — never anything about what you type or do.</translation>
+        <translation>Once a day, Kelpling tells its makers that it runs: a scrambled random ID of this installation, the version, the platform and the kind of download — never anything about what you type or do.</translation>
     </message>
     <message>
         <source>pet_size</source>

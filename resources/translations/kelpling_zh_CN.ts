@@ -407,7 +407,7 @@
     </message>
     <message>
         <source>heartbeat_explained</source>
-        <translation>Kelpling 每天向开发者报告一次它在运行：只包含本次安装的随机 ID（已加密散列）、版本号和平台名称，绝不包含您输入或操作的任何内容。</translation>
+        <translation>Kelpling 每天向开发者报告一次它在运行：只包含本次安装的随机 ID（已加密散列）、版本号、平台名称和下载类型，绝不包含您输入或操作的任何内容。</translation>
     </message>
     <message>
         <source>pet_size</source>
