@@ -5,6 +5,7 @@
 #include "text/Texts.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -55,15 +56,20 @@ const PetSkin* findSkin(const QString& id) {
 
 SkinManager::SkinManager(UserDefaults& defaults, QObject* parent, const QString& userSkinsFolder)
     : QObject(parent), m_defaults(defaults), m_userFolder(userSkinsFolder) {
+    m_rescan.setSingleShot(true);
+    connect(&m_rescan, &QTimer::timeout, this, &SkinManager::reloadUserSkins);
     if (!m_userFolder.isEmpty()) {
-        m_userSkins = readUserSkins(m_userFolder);
+        m_userSkinFolder = std::make_unique<UserSkinFolder>(m_userFolder);
+        m_userSkins = m_userSkinFolder->scan();
+        m_sinceScan.start();
         if (QFileInfo(m_userFolder).isDir())
             m_watcher.addPath(m_userFolder);
         connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
-                &SkinManager::reloadUserSkins);
-        connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &SkinManager::reloadUserSkins);
-        for (const PetSkin& s : std::as_const(m_userSkins))
-            m_watcher.addPath(s.filePath);
+                &SkinManager::userFolderChanged);
+        connect(&m_watcher, &QFileSystemWatcher::fileChanged, this,
+                &SkinManager::userFolderChanged);
+        if (!m_userSkinFolder->watchedFiles().isEmpty())
+            m_watcher.addPaths(m_userSkinFolder->watchedFiles());
     }
     const QVariant stored = m_defaults.value(currentSkinKey);
     m_currentSkinId = stored.isValid() ? stored.toString() : defaultSkinId;
@@ -74,6 +80,15 @@ SkinManager::SkinManager(UserDefaults& defaults, QObject* parent, const QString&
     if (ok && std::isfinite(scale))
         m_petScale = std::clamp(scale, minimumPetScale, maximumPetScale);
     m_hidesInFullScreen = m_defaults.boolValue(hideInFullScreenKey, false);
+}
+
+SkinManager::~SkinManager() = default;
+
+void SkinManager::userFolderChanged() {
+    if (m_rescan.isActive())
+        return; // gathered into the look already due
+    const qint64 since = m_sinceScan.isValid() ? m_sinceScan.elapsed() : kRescanIntervalMs;
+    m_rescan.start(int(std::clamp<qint64>(kRescanIntervalMs - since, 0, kRescanIntervalMs)));
 }
 
 void SkinManager::setHidesInFullScreen(bool hides) {
@@ -115,15 +130,29 @@ PetSkin SkinManager::currentSkin() const {
 }
 
 void SkinManager::reloadUserSkins() {
-    if (m_userFolder.isEmpty())
+    if (!m_userSkinFolder)
         return;
-    QList<PetSkin> skins = readUserSkins(m_userFolder);
+    m_rescan.stop();
+    QList<PetSkin> skins = m_userSkinFolder->scan();
+    m_sinceScan.start();
     if (!m_watcher.directories().contains(m_userFolder) && QFileInfo(m_userFolder).isDir())
         m_watcher.addPath(m_userFolder);
-    if (!m_watcher.files().isEmpty())
-        m_watcher.removePaths(m_watcher.files());
-    for (const PetSkin& s : std::as_const(skins))
-        m_watcher.addPath(s.filePath);
+    // Files written to in place change no folder: each is watched too.
+    const QStringList watchedList = m_watcher.files();
+    const QStringList wantedList = m_userSkinFolder->watchedFiles();
+    const QSet<QString> watched(watchedList.cbegin(), watchedList.cend());
+    const QSet<QString> wanted(wantedList.cbegin(), wantedList.cend());
+    QStringList gone, added;
+    for (const QString& f : watchedList)
+        if (!wanted.contains(f))
+            gone << f;
+    for (const QString& f : wantedList)
+        if (!watched.contains(f))
+            added << f;
+    if (!gone.isEmpty())
+        m_watcher.removePaths(gone);
+    if (!added.isEmpty())
+        m_watcher.addPaths(added);
     const bool wasWorn = m_currentSkinId.startsWith(kUserSkinPrefix);
     m_userSkins = std::move(skins);
     Q_EMIT skinsChanged();
