@@ -7,9 +7,11 @@
 #include "app/DesktopBackends.h"
 #include "app/ProfileCenterWindowManager.h"
 #include "app/ServiceTriggers.h"
+#include "app/SettingsReport.h"
 #include "app/SyncController.h"
 #include "app/SyncFolderDialog.h"
 #include "base/Log.h"
+#include "base/SettingsCheck.h"
 #include "base/UserDefaults.h"
 #include "data/UnifiedDataManager.h"
 #include "input/GlobalEventMonitor.h"
@@ -124,10 +126,12 @@ std::function<void()>& saveAtExit() {
     static std::function<void()> save;
     return save;
 }
-// The sync folder as the settings name it, for the command line.
+// The sync folder as the settings name it, for the command line (none when it is not one a
+// sync folder may be).
 SyncSettings syncSettings() {
     const UserDefaults defaults;
-    return {defaults.value(QStringLiteral("syncFolder")).toString(),
+    return {settings::validSyncFolder(defaults.value(QStringLiteral("syncFolder")).toString())
+                .value_or(QString()),
             defaults.value(QStringLiteral("syncDeviceId")).toString(), QSysInfo::machineHostName()};
 }
 
@@ -307,6 +311,9 @@ int main(int argc, char** argv) {
     platform.desktop = &desktop;
     platform.loginItem = &autostart;
     Platform::install(platform);
+    // Settings not used as written: each told once, with the value used.
+    for (const QString& line : settingsProblems(*platform.defaults))
+        logLine(line);
     EnvironmentProxySettings proxy;
     SystemProxySettings::install(&proxy);
     LogindWakeWatcher wake(*platform.workspace);

@@ -1,5 +1,7 @@
 #include "pet/SkinManager.h"
 
+#include "base/Log.h"
+#include "base/SettingsCheck.h"
 #include "base/UserDefaults.h"
 #include "pet/UserSkins.h"
 #include "text/Texts.h"
@@ -75,11 +77,13 @@ SkinManager::SkinManager(UserDefaults& defaults, QObject* parent, const QString&
     m_currentSkinId = stored.isValid() ? stored.toString() : defaultSkinId;
     const PetSkin* skin = this->skin(m_currentSkinId);
     m_currentSkinImageName = skin ? skin->imageName : defaultImageName;
-    bool ok = false;
-    const double scale = m_defaults.value(petScaleKey).toDouble(&ok);
-    if (ok && std::isfinite(scale))
-        m_petScale = std::clamp(scale, minimumPetScale, maximumPetScale);
-    m_hidesInFullScreen = m_defaults.boolValue(hideInFullScreenKey, false);
+    if (!skin && stored.typeId() == QMetaType::QString)
+        logLine(settings::problemLine(currentSkinKey, stored, QStringLiteral("names no skin"),
+                                      defaultSkinId + QStringLiteral(" is worn")));
+    // Told at start (app/SettingsReport) when the file's values are not used as written.
+    m_petScale =
+        settings::number(m_defaults, petScaleKey, minimumPetScale, maximumPetScale, 1).value;
+    m_hidesInFullScreen = settings::flag(m_defaults, hideInFullScreenKey, false).value;
 }
 
 SkinManager::~SkinManager() = default;

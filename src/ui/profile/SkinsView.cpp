@@ -1,5 +1,6 @@
 #include "ui/profile/SkinsView.h"
 
+#include "base/SettingsCheck.h"
 #include "base/UserDefaults.h"
 #include "pet/UserSkins.h"
 #include "platform/BundleInfo.h"
@@ -225,7 +226,9 @@ SkinsView::SkinsView(SkinManager& skins, std::shared_ptr<UpdateService> updateSe
     // The heartbeat, told and switchable: on as it starts, off for good once switched off.
     m_heartbeat = new QCheckBox(text::get(text::Key::heartbeat_switch), this);
     m_heartbeat->setFont(uiFont(11));
-    m_heartbeat->setChecked(defaults.value(QStringLiteral("analytics_enabled"), true).toBool());
+    // Read as the heartbeat reads it: a value that is neither true nor false is off.
+    m_heartbeat->setChecked(
+        settings::flag(defaults, QStringLiteral("analytics_enabled"), true).value);
     connect(m_heartbeat, &QCheckBox::toggled, this, [&defaults](bool on) {
         defaults.setValue(QStringLiteral("analytics_enabled"), on);
         defaults.sync();
