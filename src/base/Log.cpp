@@ -49,7 +49,9 @@ bool logLineShown(const QString& line) {
                                        : route.category->isDebugEnabled();
 }
 
-void logLine(const QString& line) {
+void logLine(const QString& text) {
+    // However a line was put together, it stays a line of a readable length.
+    const QString line = text.size() > kMaxLogLine ? outsideText(text, kMaxLogLine) : text;
     if (auto& s = sink()) {
         s(line);
         return;

@@ -64,7 +64,7 @@ AnalyticsService::AnalyticsService(const Platform& platform, const BundleInfo& b
     if (!m_endpoint)
         logLine(QStringLiteral("🔴 [Analytics] endpoint is not an http or https URL, heartbeats "
                                "are off: ") +
-                configured);
+                outsideText(configured));
 }
 
 AnalyticsService::~AnalyticsService() = default;
