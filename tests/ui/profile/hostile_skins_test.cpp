@@ -300,3 +300,37 @@ TEST(HostileSkins, AFileReplacedManyTimesASecondIsLookedAtAtMostOnceASecond) {
     EXPECT_LE(looks, elapsed / SkinManager::kRescanIntervalMs + 1);
     EXPECT_LE(told, looks + 1);
 }
+
+// Figures, not assertions: the largest SVG allowed (20000 elements) costs its check and one
+// rendering for its card; a repaint of the tab after that draws the picture kept.
+TEST(HostileSkins, TheLargestSvgAllowedIsRenderedOnceNotAtEveryRepaint) {
+    TestPlatform tp;
+    const QString folder = tp.root() + QStringLiteral("/Skins");
+    QString rects;
+    for (int i = 0; i < kMaxUserSkinElements - 2; ++i)
+        rects += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"1\" height=\"1\" fill=\"#0a0\"/>")
+                     .arg(i % 40)
+                     .arg(i / 40 % 40);
+    writeFile(folder + QStringLiteral("/large.svg"), svgWith(rects).toUtf8());
+    QElapsedTimer clock;
+    clock.start();
+    SkinManager skins(*tp.defaults, nullptr, folder);
+    const qint64 read = clock.restart();
+    ASSERT_NE(skins.skin(QStringLiteral("user:large")), nullptr);
+    FakeDesktop desktop;
+    const FixedBundleInfo bundle;
+    SkinsView view(skins, std::make_shared<UpdateService>(tp.platform(), bundle), desktop,
+                   *tp.defaults, bundle);
+    view.resize(757, 1400); // every card in sight
+    view.show();
+    clock.restart();
+    view.grab();
+    const qint64 first = clock.restart();
+    for (int i = 0; i < 10; ++i)
+        view.grab();
+    const qint64 again = clock.elapsed() / 10;
+    std::printf("an SVG of %d elements: read and checked in %lld ms; the tab drawn first in "
+                "%lld ms, then in %lld ms a repaint\n",
+                kMaxUserSkinElements - 1, static_cast<long long>(read),
+                static_cast<long long>(first), static_cast<long long>(again));
+}
