@@ -157,12 +157,20 @@ void SkinManager::reloadUserSkins() {
         m_watcher.removePaths(gone);
     if (!added.isEmpty())
         m_watcher.addPaths(added);
+    // Files not read again keep their skins as they were: nothing to draw again.
+    const auto sameSkin = [](const PetSkin& a, const PetSkin& b) {
+        return a.id == b.id && a.name == b.name && a.art == b.art;
+    };
+    if (std::equal(skins.cbegin(), skins.cend(), m_userSkins.cbegin(), m_userSkins.cend(),
+                   sameSkin))
+        return;
     const bool wasWorn = m_currentSkinId.startsWith(kUserSkinPrefix);
+    const PetSkin worn = currentSkin();
     m_userSkins = std::move(skins);
     Q_EMIT skinsChanged();
     // The skin worn is gone or changed: the pet puts on what is there now (the default when
     // the file is gone; the stored choice stays, for when the file comes back).
-    if (wasWorn) {
+    if (wasWorn && !sameSkin(currentSkin(), worn)) {
         const PetSkin now = currentSkin();
         m_currentSkinImageName = now.imageName;
         Q_EMIT currentSkinImageNameChanged(m_currentSkinImageName);

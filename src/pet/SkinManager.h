@@ -119,7 +119,8 @@ Q_SIGNALS:
     void skinDidChange(const kelpling::PetSkin& skin);
     void petScaleChanged(double scale);
     void hidesInFullScreenChanged(bool hides);
-    // The user's skins changed (files added, changed or removed).
+    // The user's skins changed (files added, changed or removed; a look at the folder that
+    // finds them as they were says nothing).
     void skinsChanged();
 
 private:

@@ -264,6 +264,7 @@ std::optional<PetSkin> userSkinFromBytes(const QString& folder, const QString& f
 UserSkinFolder::UserSkinFolder(QString folder) : m_folder(std::move(folder)) {}
 
 QList<PetSkin> UserSkinFolder::scan() {
+    ++m_looks;
     m_skipped.clear();
     m_watched.clear();
     if (m_folder.isEmpty())
@@ -316,7 +317,9 @@ QList<PetSkin> UserSkinFolder::scan() {
                                                         : error;
             }
         }
-        if (identity->isRegular() || identity->isLink())
+        // Written to in place, a file changes no folder: it is watched too (a link only when
+        // it led to a skin, never one out of the folder).
+        if (identity->isRegular() || (identity->isLink() && now.skin))
             m_watched.append(m_folder + u'/' + fileName);
         // Told once for each version of the file and each reason.
         const bool told = before != m_seen.constEnd() && before->identity == now.identity &&

@@ -82,6 +82,8 @@ public:
     // From the last look: what was skipped, and the files worth watching for changes.
     const QList<SkippedUserSkin>& skipped() const { return m_skipped; }
     const QStringList& watchedFiles() const { return m_watched; }
+    // How often the folder was looked at.
+    int looks() const { return m_looks; }
 
 private:
     struct Seen {
@@ -94,6 +96,7 @@ private:
     QHash<QByteArray, Seen> m_seen;
     QList<SkippedUserSkin> m_skipped;
     QStringList m_watched;
+    int m_looks = 0;
 };
 
 // One look at `folder` (everything read, every skipped file logged).

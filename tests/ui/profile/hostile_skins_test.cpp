@@ -279,8 +279,9 @@ TEST(HostileSkins, AFileReplacedManyTimesASecondIsLookedAtAtMostOnceASecond) {
     writeFile(folder + QStringLiteral("/busy.svg"), "<svg");
     LogCapture log;
     SkinManager skins(*tp.defaults, nullptr, folder);
-    int looks = 0;
-    QObject::connect(&skins, &SkinManager::skinsChanged, [&] { ++looks; });
+    const int looksBefore = skins.userSkinFolder()->looks();
+    int listChanges = 0;
+    QObject::connect(&skins, &SkinManager::skinsChanged, [&] { ++listChanges; });
     // 50 replacements a second for two seconds, each a new file and a new reason-less
     // version: the folder is looked at about twice, and the file told about as often.
     QElapsedTimer clock;
@@ -294,11 +295,13 @@ TEST(HostileSkins, AFileReplacedManyTimesASecondIsLookedAtAtMostOnceASecond) {
     }
     QTest::qWait(1100);
     const qint64 elapsed = clock.elapsed();
+    const int looks = skins.userSkinFolder()->looks() - looksBefore;
     const qsizetype told = log.lines().filter(QStringLiteral("skipped busy.svg")).size();
     std::printf("100 replacements in %lld ms: %d looks at the folder, %lld lines told\n",
                 static_cast<long long>(elapsed), looks, static_cast<long long>(told));
     EXPECT_LE(looks, elapsed / SkinManager::kRescanIntervalMs + 1);
     EXPECT_LE(told, looks + 1);
+    EXPECT_EQ(listChanges, 0); // never a skin: nothing to draw again
 }
 
 // Figures, not assertions: the largest SVG allowed (20000 elements) costs its check and one
