@@ -22,10 +22,6 @@ bool fail(QString* why, const QString& text) {
     return false;
 }
 
-bool startsWithNoCase(QStringView text, QLatin1String prefix) {
-    return text.startsWith(prefix, Qt::CaseInsensitive);
-}
-
 // A reference to something in the same document: "#id", blanks around it allowed.
 bool isLocal(QStringView reference) {
     return reference.trimmed().startsWith(u'#');
@@ -152,8 +148,13 @@ bool svgIsSelfContained(const QByteArray& svg, QString* why) {
                 const QStringView name = a.qualifiedName();
                 const QStringView value = a.value();
                 if (nameIs(name, QLatin1String("href")) || nameIs(name, QLatin1String("src"))) {
-                    if (image && startsWithNoCase(value.trimmed(), QLatin1String("data:"))) {
-                        if (!embeddedPictureIsSafe(value.trimmed(), why))
+                    if (image) {
+                        // The SVG reader opens any <image> address that does not start with
+                        // "data" as a file, "#…" too (relative to the working folder).
+                        if (!value.startsWith(QLatin1String("data:")))
+                            return fail(why, QStringLiteral("it refers to an outside file (%1)")
+                                                 .arg(outsideText(value.left(200), 80)));
+                        if (!embeddedPictureIsSafe(value, why))
                             return false;
                     } else if (!isLocal(value)) {
                         return fail(why, QStringLiteral("it refers to an outside file (%1)")

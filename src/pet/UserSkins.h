@@ -30,9 +30,9 @@ namespace kelpling {
 // does not decode or is larger than 4096 x 4096, and an SVG that
 //   - does not read as SVG, or is compressed,
 //   - has a document type (entities), processing instructions or XInclude,
-//   - refers to anything outside itself: an href that is not "#…" (an <image>'s may be a
-//     base64 PNG or JPEG of at most 4096 x 4096), a url(…) that is not "#…", xml:base, or
-//     @import,
+//   - refers to anything outside itself: an href that is not "#…", an <image> that is not
+//     a base64 PNG or JPEG of at most 4096 x 4096 in a "data:" address (the SVG reader opens
+//     any other as a file, "#…" too), a url(…) that is not "#…", xml:base, or @import,
 //   - has more than 20000 elements.
 // The SVG is checked as the SVG reader reads it: the document decoded from whatever
 // encoding it declares (UTF-8, UTF-16, UTF-32, …), every attribute and style sheet.

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTest>
 
@@ -101,9 +102,15 @@ TEST(HostileSkins, EveryFileIsListedOrSkippedWithAReasonAndNothingOutsideIsOpene
     writeFile(outside + QStringLiteral("/secret.txt"), "not for skins");
     writeFile(outside + QStringLiteral("/picture.png"), png({8, 8}, Qt::red));
     writeFile(outside + QStringLiteral("/nice.svg"), svgWith({}).toUtf8());
+    // The SVG reader opens an <image> of "#secret.txt" as a file of the working folder.
+    writeFile(outside + QStringLiteral("/#secret.txt"), "not for skins either");
     ASSERT_TRUE(QDir().mkpath(folder));
     OpenRecord record(outside);
     ASSERT_TRUE(record.valid());
+    // The working folder is the one watched too: a reference resolved against it is caught.
+    const QString workingFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(outside));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(workingFolder); });
 
     const QString picture = outside + QStringLiteral("/picture.png");
     const QString secret = outside + QStringLiteral("/secret.txt");
@@ -133,6 +140,11 @@ TEST(HostileSkins, EveryFileIsListedOrSkippedWithAReasonAndNothingOutsideIsOpene
         {"relative.svg", svgWith(image.arg(QLatin1String("../outside/picture.png"))).toUtf8(),
          "outside file"},
         {"fileurl.svg", svgWith(image.arg(QLatin1String("file://") + picture)).toUtf8(),
+         "outside file"},
+        {"hashimage.svg", svgWith(image.arg(QLatin1String("#secret.txt"))).toUtf8(),
+         "outside file"},
+        {"spacedata.svg",
+         svgWith(plainImage.arg(QLatin1String(" data:image/png;base64,") + embeddedPng)).toUtf8(),
          "outside file"},
         {"fill.svg",
          svgWith(
@@ -172,8 +184,13 @@ TEST(HostileSkins, EveryFileIsListedOrSkippedWithAReasonAndNothingOutsideIsOpene
         {"good.png", png({16, 16}, Qt::yellow), nullptr},
         {"bad\xff\xfe.svg", svgWith({}).toUtf8(), "not valid UTF-8"},
     };
+    // A name that is not UTF-8 cannot go through QString: written, and removed (the
+    // temporary folder cannot see it), by its bytes.
+    const auto removeByBytes = qScopeGuard([&] {
+        for (const Case& c : cases)
+            ::unlink((QFile::encodeName(folder) + '/' + c.name).constData());
+    });
     for (const Case& c : cases) {
-        // A name that is not UTF-8 cannot go through QString: written by its bytes.
         const QByteArray path = QFile::encodeName(folder) + '/' + c.name;
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0) << c.name.constData();
