@@ -2,6 +2,7 @@
 
 #include "base/FileSystem.h"
 #include "base/Log.h"
+#include "base/SettingsCheck.h"
 #include "base/UserDefaults.h"
 #include "data/UnifiedDataManager.h"
 #include "text/Texts.h"
@@ -64,11 +65,10 @@ void SyncController::start() {
     m_refused.clear();
     const QString setting = this->folder();
     QString why;
-    const auto folder = setting.isEmpty() ? std::nullopt : sync::usableFolder(setting, &why);
-    if (!setting.isEmpty() && !folder) {
+    const auto folder = setting.isEmpty() ? std::nullopt : settings::validSyncFolder(setting, &why);
+    // Told in the log once at start with the other settings; here for the dialog and popover.
+    if (!setting.isEmpty() && !folder)
         m_refused = why;
-        logLine(QStringLiteral("🔴 [Sync] the setting \"syncFolder\" is not used: ") + why);
-    }
     if (folder) {
         QString id = m_defaults.value(kDeviceIdKey).toString();
         QString token = m_defaults.value(kWriterTokenKey).toString();

@@ -7,10 +7,12 @@
 #include "app/DesktopBackends.h"
 #include "app/ProfileCenterWindowManager.h"
 #include "app/ServiceTriggers.h"
+#include "app/SettingsReport.h"
 #include "app/SyncController.h"
 #include "app/SyncFolderDialog.h"
 #include "base/FileSystem.h"
 #include "base/Log.h"
+#include "base/SettingsCheck.h"
 #include "base/UserDefaults.h"
 #include "data/ActivityFiles.h"
 #include "data/UnifiedDataManager.h"
@@ -131,7 +133,7 @@ SyncSettings syncSettings(const QString& storeFolder) {
     const UserDefaults defaults;
     const QString setting = defaults.value(QStringLiteral("syncFolder")).toString();
     QString why;
-    const auto folder = setting.isEmpty() ? std::nullopt : sync::usableFolder(setting, &why);
+    const auto folder = setting.isEmpty() ? std::nullopt : settings::validSyncFolder(setting, &why);
     if (!setting.isEmpty() && !folder)
         std::fprintf(stderr, "kelpling: the sync folder is not used: %s\n", qPrintable(why));
     SyncSettings settings{folder.value_or(QString()),
@@ -324,6 +326,9 @@ int main(int argc, char** argv) {
     platform.desktop = &desktop;
     platform.loginItem = &autostart;
     Platform::install(platform);
+    // Settings not used as written: each told once, with the value used.
+    for (const QString& line : settingsProblems(*platform.defaults))
+        logLine(line);
     EnvironmentProxySettings proxy;
     SystemProxySettings::install(&proxy);
     LogindWakeWatcher wake(*platform.workspace);

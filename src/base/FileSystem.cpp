@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace kelpling::fs {
@@ -167,6 +169,121 @@ std::optional<QByteArray> readWholeFile(const QString& path, QString* error) {
         }
     }
     ::close(fd);
+    return bytes;
+}
+
+namespace {
+
+FileIdentity identityOf(const struct stat& st) {
+    FileIdentity id;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.mode = st.st_mode;
+    id.size = st.st_size;
+    id.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return id;
+}
+
+// A descriptor closed however the function leaves.
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+bool bareName(const QByteArray& name) {
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') &&
+           !name.contains('\0');
+}
+
+} // namespace
+
+bool FileIdentity::isRegular() const {
+    return S_ISREG(mode);
+}
+
+bool FileIdentity::isLink() const {
+    return S_ISLNK(mode);
+}
+
+std::optional<FileIdentity> entryIdentity(const QString& folder, const QByteArray& name) {
+    if (!bareName(name))
+        return std::nullopt;
+    const QByteArray path = QFile::encodeName(folder) + '/' + name;
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return std::nullopt;
+    return identityOf(st);
+}
+
+std::optional<QByteArray> readFileInFolder(const QString& folder, const QByteArray& name,
+                                           qint64 maxBytes, QString* error,
+                                           FileIdentity* identity) {
+    if (!bareName(name)) {
+        setError(error, QStringLiteral("not a name in the folder"));
+        return std::nullopt;
+    }
+    Fd dir{::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd < 0) {
+        setError(error, QStringLiteral("the folder cannot be opened: %1")
+                            .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstatat(dir.fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        setError(error, QString::fromLocal8Bit(std::strerror(errno)));
+        return std::nullopt;
+    }
+    // Opening a FIFO or a device can wait or do things: only files and links are opened.
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        setError(error, QStringLiteral("not a plain file"));
+        return std::nullopt;
+    }
+    open_how how{};
+    how.flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    Fd file{int(::syscall(SYS_openat2, dir.fd, name.constData(), &how, sizeof how))};
+    if (file.fd < 0 && errno == ENOSYS) // an older kernel: no links at all
+        file.fd = ::openat(dir.fd, name.constData(),
+                           O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    if (file.fd < 0) {
+        setError(error, errno == EXDEV || errno == ELOOP
+                            ? QStringLiteral("a link that leads out of the folder")
+                            : QString::fromLocal8Bit(std::strerror(errno)));
+        return std::nullopt;
+    }
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        setError(error, QStringLiteral("not a plain file"));
+        return std::nullopt;
+    }
+    if (identity)
+        *identity = identityOf(st);
+    if (st.st_size > maxBytes) {
+        setError(error, QStringLiteral("larger than %1 bytes").arg(maxBytes));
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    bytes.reserve(qsizetype(st.st_size));
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(file.fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            setError(error, QString::fromLocal8Bit(std::strerror(errno)));
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        bytes.append(chunk, n);
+        if (bytes.size() > maxBytes) { // grew while read
+            setError(error, QStringLiteral("larger than %1 bytes").arg(maxBytes));
+            return std::nullopt;
+        }
+    }
     return bytes;
 }
 

@@ -34,6 +34,32 @@ inline constexpr qint64 maxReadBytes = 64LL * 1024 * 1024;
 // never blocks.
 std::optional<QByteArray> readWholeFile(const QString& path, QString* error = nullptr);
 
+// What tells one version of a file from another: a file replaced or written to has another.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    quint32 mode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+    bool isRegular() const;
+    bool isLink() const;
+};
+
+// The identity of the entry `name` (a bare name, no slash) of `folder`, the entry itself
+// when it is a link; nullopt when it is not there.
+std::optional<FileIdentity> entryIdentity(const QString& folder, const QByteArray& name);
+
+// Reads the entry `name` (a bare name) of `folder` whole, for files that someone else put
+// there: only a regular file of at most `maxBytes`, and only inside the folder. A link is
+// followed while it stays inside the folder (never out of it, never through /proc's links);
+// a FIFO, socket, device or folder in the folder itself is refused without being opened.
+// `identity` (if given) is the identity of the file that was read.
+std::optional<QByteArray> readFileInFolder(const QString& folder, const QByteArray& name,
+                                           qint64 maxBytes, QString* error = nullptr,
+                                           FileIdentity* identity = nullptr);
+
 // Copies `from` to `to` through a temporary file; fails when `to` already exists.
 bool copyFileNoClobber(const QString& from, const QString& to, QString* error = nullptr);
 

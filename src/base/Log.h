@@ -26,7 +26,18 @@ Q_DECLARE_LOGGING_CATEGORY(lcInput)
 Q_DECLARE_LOGGING_CATEGORY(lcSync)
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
 
+// A line longer than kMaxLogLine characters is cut there (with how much more there was).
+inline constexpr qsizetype kMaxLogLine = 1000;
 void logLine(const QString& line);
+
+// Text from outside (a file's name or contents, a setting, a key read from a file) as it may
+// appear inside a log line: control characters shown as "\\u…" escapes, so one line stays
+// one line, and at most `maxChars` characters of it, with how many more were left out. The
+// longest line any outside text makes is then a few hundred characters.
+inline constexpr qsizetype kMaxOutsideTextInLog = 160;
+QString outsideText(QStringView text, qsizetype maxChars = kMaxOutsideTextInLog);
+// The same for bytes that need not be UTF-8 (a file name): other bytes shown as "\\xNN".
+QString outsideBytes(const QByteArray& bytes, qsizetype maxChars = kMaxOutsideTextInLog);
 
 // The category and level a line goes out under.
 struct LogRoute {

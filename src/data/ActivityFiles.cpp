@@ -186,16 +186,16 @@ std::optional<HourlyActivityData> ActivityFiles::readHourlySettingAsideCorrupt(b
     const auto bytes = fs::readWholeFile(hourlyPath());
     if (!bytes)
         return std::nullopt; // missing, or not a file to read: left as it is
-    QString error;
-    auto hourly = decodeHourly(*bytes, &error);
-    if (hourly)
+    QString fault;
+    auto hourly = decodeHourlyKeepingValid(*bytes, &fault);
+    if (fault.isEmpty())
         return hourly;
     *corrupt = true;
-    logLine(QStringLiteral("🔴 [Load] 加载失败: ") + error);
+    logLine(QStringLiteral("🔴 [Load] 加载失败: ") + fault);
     QString asideError;
     if (moveCorruptAside(hourlyPath(), &asideError).isEmpty())
         logLine(QStringLiteral("🔴 [Load] 无法移开损坏的文件: ") + hourlyPath());
-    return std::nullopt;
+    return hourly;
 }
 
 std::optional<HourlyActivityData> ActivityFiles::readHourly() const {

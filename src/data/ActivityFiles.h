@@ -82,9 +82,11 @@ public:
     // ---- hourly file ----
     bool writeHourly(const HourlyActivityData& hourly);
     std::optional<HourlyActivityData> readHourly() const;
-    // The same, at start: a file that is there and reads but does not decode is set aside
-    // as "hourly_activity.json.corrupt-<time>" (with the history's log lines), so that the
-    // next write does not replace it unseen; `corrupt` says so.
+    // The same, at start: a file that is there and reads but does not decode whole (a bad
+    // hour, a key written twice) is set aside as "hourly_activity.json.corrupt-<time>" (with
+    // the history's log lines and one warning naming the first fault), so that the next
+    // write does not replace it unseen; `corrupt` says so. The hours that do decode are
+    // still answered.
     std::optional<HourlyActivityData> readHourlySettingAsideCorrupt(bool* corrupt);
 
     // ---- backups ----

@@ -1,11 +1,14 @@
 #include "data/ActivityRecords.h"
 
+#include "base/Log.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -189,6 +192,60 @@ int parseHour(const QString& key) {
     return v <= 23 ? v : -1;
 }
 
+// One JSON string at `i` (its opening quote), decoded; `i` moves past its closing quote. The
+// text is known to be valid JSON (the reader took it).
+QString jsonString(const QByteArray& json, qsizetype& i) {
+    const qsizetype start = ++i;
+    bool escaped = false;
+    while (i < json.size() && json[i] != '"') {
+        if (json[i] == '\\') {
+            escaped = true;
+            ++i;
+        }
+        ++i;
+    }
+    const QByteArrayView raw = QByteArrayView(json).sliced(start, i - start);
+    ++i;
+    if (!escaped)
+        return QString::fromUtf8(raw);
+    // Escapes are rare in keys: let the reader decode this one string.
+    const QJsonDocument one = QJsonDocument::fromJson("[\"" + raw.toByteArray() + "\"]");
+    return one.array().at(0).toString();
+}
+
+// The first key written twice in one object, in a document the reader took; nullopt when
+// there is none.
+std::optional<QString> firstDuplicateKey(const QByteArray& json) {
+    struct Frame {
+        bool object;
+        bool expectKey;
+        QSet<QString> keys;
+    };
+    QList<Frame> stack;
+    for (qsizetype i = 0; i < json.size();) {
+        const char c = json[i];
+        if (c == '"') {
+            QString text = jsonString(json, i);
+            if (!stack.isEmpty() && stack.last().object && stack.last().expectKey) {
+                Frame& f = stack.last();
+                if (f.keys.contains(text))
+                    return text;
+                f.keys.insert(std::move(text));
+                f.expectKey = false;
+            }
+            continue;
+        }
+        if (c == '{' || c == '[')
+            stack.append({c == '{', c == '{', {}});
+        else if ((c == '}' || c == ']') && !stack.isEmpty())
+            stack.removeLast();
+        else if (c == ',' && !stack.isEmpty() && stack.last().object)
+            stack.last().expectKey = true;
+        ++i;
+    }
+    return std::nullopt;
+}
+
 bool decodeDaily(const QJsonValue& value, const Reader& r, DailyActivityData& out) {
     if (!value.isObject())
         return r.fail(QStringLiteral("not an object"));
@@ -256,11 +313,18 @@ QByteArray encodeHourly(const HourlyActivityData& hourly) {
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
-std::optional<HourlyActivityData> decodeHourly(const QByteArray& json, QString* error) {
-    const auto doc = parse(json, error);
+std::optional<HourlyActivityData> decodeHourlyKeepingValid(const QByteArray& json, QString* fault) {
+    if (fault)
+        fault->clear();
+    const auto doc = parse(json, fault);
     if (!doc)
         return std::nullopt;
-    const Reader r{error, {}};
+    // Told first: the reader keeps only the last of two copies of a key, without a word.
+    QString duplicate;
+    if (const auto key = firstDuplicateKey(json))
+        Reader{&duplicate, {}}.fail(
+            QStringLiteral("key \"%1\" is written twice").arg(outsideText(*key, 40)));
+    const Reader r{fault, {}};
     if (!doc->isObject()) {
         r.fail(QStringLiteral("expected an object"));
         return std::nullopt;
@@ -274,28 +338,44 @@ std::optional<HourlyActivityData> decodeHourly(const QByteArray& json, QString* 
         r.fail(QStringLiteral("member \"hourlyMetrics\" is not an object"));
         return std::nullopt;
     }
+    // Each hour on its own: one that does not decode costs only itself.
+    QString firstBadHour;
     const QJsonObject byHour = metrics.toObject();
     for (auto it = byHour.constBegin(); it != byHour.constEnd(); ++it) {
-        const Reader hr{error, QStringLiteral("hour \"%1\"").arg(it.key())};
+        QString hourFault;
+        const Reader hr{&hourFault, QStringLiteral("hour \"%1\"").arg(outsideText(it.key(), 40))};
         const int hour = parseHour(it.key());
+        HourlyActivityMetrics hm;
+        bool ok = false;
         if (hour < 0) {
             hr.fail(QStringLiteral("not an hour from 0 to 23"));
-            return std::nullopt;
-        }
-        if (!it.value().isObject()) {
+        } else if (!it.value().isObject()) {
             hr.fail(QStringLiteral("not an object"));
-            return std::nullopt;
+        } else {
+            const QJsonObject m = it.value().toObject();
+            ok = hr.count(m, "keystrokes", hm.keystrokes) &&
+                 hr.distance(m, "mouseDistance", hm.mouseDistance) &&
+                 hr.count(m, "scrollLaps", hm.scrollLaps) &&
+                 hr.optionalCount(m, "mouseClicks", hm.mouseClicks);
         }
-        const QJsonObject m = it.value().toObject();
-        HourlyActivityMetrics hm;
-        if (!hr.count(m, "keystrokes", hm.keystrokes) ||
-            !hr.distance(m, "mouseDistance", hm.mouseDistance) ||
-            !hr.count(m, "scrollLaps", hm.scrollLaps) ||
-            !hr.optionalCount(m, "mouseClicks", hm.mouseClicks))
-            return std::nullopt;
-        out.hourlyMetrics.insert(hour, hm);
+        if (ok)
+            out.hourlyMetrics.insert(hour, hm);
+        else if (firstBadHour.isEmpty())
+            firstBadHour = hourFault;
     }
+    if (fault)
+        *fault = !duplicate.isEmpty() ? duplicate : firstBadHour;
     return out;
+}
+
+std::optional<HourlyActivityData> decodeHourly(const QByteArray& json, QString* error) {
+    QString fault;
+    auto hourly = decodeHourlyKeepingValid(json, &fault);
+    if (error)
+        *error = fault;
+    if (!fault.isEmpty())
+        return std::nullopt;
+    return hourly;
 }
 
 DailyActivityData fromLegacyStats(const DailyStats& stats) {

@@ -80,7 +80,13 @@ QByteArray encodeHistory(const QList<DailyActivityData>& history);
 std::optional<QList<DailyActivityData>> decodeHistory(const QByteArray& json,
                                                       QString* error = nullptr);
 QByteArray encodeHourly(const HourlyActivityData& hourly);
+// The hourly file, all or nothing: nullopt with `error` set on any fault.
 std::optional<HourlyActivityData> decodeHourly(const QByteArray& json, QString* error = nullptr);
+// The hourly file, keeping what is valid: the hours that decode, with `fault` naming the
+// first that does not (its key cut short) or a key written twice in any object; `fault` is
+// empty when the file is whole. Nullopt (with `fault`) when nothing can be kept: not JSON,
+// not an object, no day, no hours object.
+std::optional<HourlyActivityData> decodeHourlyKeepingValid(const QByteArray& json, QString* fault);
 
 // The older user-defaults form: an array of {date, keystrokes, mouseDistance, scrollLaps}.
 struct DailyStats {

@@ -45,35 +45,6 @@ QString temporaryName(const QString& fileName) {
         .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
 }
 
-std::optional<QString> usableFolder(const QString& setting, QString* why) {
-    const auto refuse = [why](const QString& reason) -> std::optional<QString> {
-        if (why)
-            *why = reason;
-        return std::nullopt;
-    };
-    if (setting.isEmpty())
-        return refuse(QStringLiteral("no folder"));
-    if (!QDir::isAbsolutePath(setting) || setting.startsWith(u'~'))
-        return refuse(QStringLiteral("\"%1\" is not an absolute path").arg(setting.left(200)));
-    const QString clean = QDir::cleanPath(setting);
-    static const QStringList system{
-        QStringLiteral("/"),      QStringLiteral("/bin"),   QStringLiteral("/boot"),
-        QStringLiteral("/dev"),   QStringLiteral("/etc"),   QStringLiteral("/lib"),
-        QStringLiteral("/lib32"), QStringLiteral("/lib64"), QStringLiteral("/libx32"),
-        QStringLiteral("/proc"),  QStringLiteral("/run"),   QStringLiteral("/sbin"),
-        QStringLiteral("/sys"),   QStringLiteral("/usr"),   QStringLiteral("/var"),
-        QStringLiteral("/home"),  QStringLiteral("/tmp")};
-    const bool inside = std::any_of(system.cbegin(), system.cend(), [&](const QString& s) {
-        return clean == s ||
-               (s != u"/" && s != u"/home" && s != u"/tmp" && clean.startsWith(s + u'/') &&
-                !clean.startsWith(QStringLiteral("/var/home/")) &&
-                !clean.startsWith(QStringLiteral("/run/media/")));
-    });
-    if (inside)
-        return refuse(QStringLiteral("\"%1\" is the root or a system folder").arg(clean.left(200)));
-    return clean;
-}
-
 QString newWriterToken() {
     return QUuid::createUuid().toString(QUuid::Id128);
 }

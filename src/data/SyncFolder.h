@@ -50,11 +50,6 @@ QString newDeviceId();
 // place: one Syncthing takes for its own temporary files and never carries, and new on every
 // call, so that two writers (a copied home beside the original) never share one.
 QString temporaryName(const QString& fileName);
-// The sync folder a setting names: an absolute path (a relative one would depend on the
-// working directory), cleaned, neither the file system's root nor a system folder. nullopt,
-// with `why`, otherwise.
-std::optional<QString> usableFolder(const QString& setting, QString* why = nullptr);
-
 // Where this computer keeps its baseline (below), in its own data folder: never synced.
 inline const QString kBaselineFileName = QStringLiteral("sync_baseline.json");
 

@@ -320,7 +320,10 @@ void UnifiedDataManager::loadHistoryData() {
 void UnifiedDataManager::loadHourlyData() {
     bool corrupt = false;
     auto hourly = m_files.readHourlySettingAsideCorrupt(&corrupt);
-    if (corrupt) {
+    // Set aside, but some of today's hours decoded: they are kept (and written back below).
+    const bool keptSome = corrupt && hourly && hourly->date == dayKey(m_platform.clock->now()) &&
+                          !hourly->hourlyMetrics.isEmpty();
+    if (corrupt && !keptSome) {
         // Set aside: today's breakdown starts again from what is known, today's totals so
         // far in the current hour, rather than from nothing.
         HourlyActivityData rebuilt(todayData().id);
@@ -336,6 +339,8 @@ void UnifiedDataManager::loadHourlyData() {
     if (!hourly || hourly->date != dayKey(m_platform.clock->now()))
         return;
     m_counter.setHourly(std::move(*hourly));
+    if (keptSome)
+        saveHourlyData();
 
     // The hourly file is written on every counted event, the history at most every 5 s: a
     // program that ended without saving (killed, or its display gone) left today's totals

@@ -1,7 +1,7 @@
 #include "pet/PetVisualView.h"
 
-#include "base/FileSystem.h"
 #include "pet/SkinManager.h"
+#include "pet/UserSkins.h"
 #include "style/Theme.h"
 
 #include <QApplication>
@@ -148,7 +148,8 @@ void PetVisualView::setScale(double scale) {
 }
 
 void PetVisualView::wear(const PetSkin& skin) {
-    m_currentSkinImage = skin.filePath.isEmpty() ? skin.imageName : skin.filePath;
+    m_currentSkinImage = skin.art ? skin.filePath : skin.imageName;
+    m_currentArt = skin.art;
     m_drawsPupils = skin.hasEyes;
     if (skin.hasEyes) {
         m_leftEyeX = skin.leftEye.x();
@@ -223,17 +224,15 @@ const QImage& PetVisualView::skinImage(qreal dpr) {
     const double side = kImageSize + 2 * pad;
     const QSize px(qCeil(side * dpr), qCeil(side * dpr));
 
-    // A built-in skin by its resource name, a skin of the user's own by its file.
-    const bool isFile = m_currentSkinImage.startsWith(u'/');
-    const QString path = isFile ? m_currentSkinImage : imageResourcePath(m_currentSkinImage);
-    // The artwork is read once: its bytes name the kept image and are what is drawn, so the
-    // two always agree. A file of the user's is read only when it is a regular file (never
-    // waiting on a FIFO).
+    // A built-in skin by its resource name, a skin of the user's own by what was read of its
+    // file when the skins were read. The artwork's bytes name the kept image and are what is
+    // drawn, so the two always agree.
+    const std::shared_ptr<const UserSkinArt> art = m_currentArt;
     QByteArray artwork;
-    if (isFile) {
-        artwork = fs::readWholeFile(path).value_or(QByteArray());
+    if (art) {
+        artwork = art->bytes;
     } else {
-        QFile resource(path);
+        QFile resource(imageResourcePath(m_currentSkinImage));
         if (resource.open(QIODevice::ReadOnly))
             artwork = resource.readAll();
     }
@@ -249,18 +248,12 @@ const QImage& PetVisualView::skinImage(qreal dpr) {
     skin.fill(Qt::transparent);
     skin.setDevicePixelRatio(dpr);
     bool drawn = false;
-    if (isFile && !m_currentSkinImage.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        const QImage picture = QImage::fromData(artwork);
-        if (!picture.isNull()) {
-            drawn = true;
-            QSizeF size = picture.size();
-            size.scale(kImageSize, kImageSize, Qt::KeepAspectRatio);
-            QPainter p(&skin);
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.drawImage(
-                QRectF(QPointF(side / 2 - size.width() / 2, side / 2 - size.height() / 2), size),
-                picture);
-        }
+    const QRectF frame(side / 2 - kImageSize / 2, side / 2 - kImageSize / 2, kImageSize,
+                       kImageSize);
+    if (art) {
+        QPainter p(&skin);
+        paintUserSkin(p, *art, frame);
+        drawn = true;
     } else {
         QSvgRenderer renderer(artwork);
         if (renderer.isValid()) {

@@ -8,11 +8,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kelpling {
 
 struct PetSkin;
+struct UserSkinArt;
 
 class SkinManager;
 
@@ -104,6 +106,8 @@ private:
     double m_rightEyeX = 4.5, m_rightEyeY = 4.0;
     QString m_selectedEye = QStringLiteral("left");
     QString m_currentSkinImage = QStringLiteral("pet_base");
+    // A skin of the user's own: what was read of its file (the file is never read here).
+    std::shared_ptr<const UserSkinArt> m_currentArt;
     bool m_appeared = false;
 
     // The skin and its blurred shadow, rendered once per image and pixel ratio.

@@ -1,10 +1,13 @@
 #include "pet/SkinManager.h"
 
+#include "base/Log.h"
+#include "base/SettingsCheck.h"
 #include "base/UserDefaults.h"
 #include "pet/UserSkins.h"
 #include "text/Texts.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -55,25 +58,41 @@ const PetSkin* findSkin(const QString& id) {
 
 SkinManager::SkinManager(UserDefaults& defaults, QObject* parent, const QString& userSkinsFolder)
     : QObject(parent), m_defaults(defaults), m_userFolder(userSkinsFolder) {
+    m_rescan.setSingleShot(true);
+    connect(&m_rescan, &QTimer::timeout, this, &SkinManager::reloadUserSkins);
     if (!m_userFolder.isEmpty()) {
-        m_userSkins = readUserSkins(m_userFolder);
+        m_userSkinFolder = std::make_unique<UserSkinFolder>(m_userFolder);
+        m_userSkins = m_userSkinFolder->scan();
+        m_sinceScan.start();
         if (QFileInfo(m_userFolder).isDir())
             m_watcher.addPath(m_userFolder);
         connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
-                &SkinManager::reloadUserSkins);
-        connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &SkinManager::reloadUserSkins);
-        for (const PetSkin& s : std::as_const(m_userSkins))
-            m_watcher.addPath(s.filePath);
+                &SkinManager::userFolderChanged);
+        connect(&m_watcher, &QFileSystemWatcher::fileChanged, this,
+                &SkinManager::userFolderChanged);
+        if (!m_userSkinFolder->watchedFiles().isEmpty())
+            m_watcher.addPaths(m_userSkinFolder->watchedFiles());
     }
     const QVariant stored = m_defaults.value(currentSkinKey);
     m_currentSkinId = stored.isValid() ? stored.toString() : defaultSkinId;
     const PetSkin* skin = this->skin(m_currentSkinId);
     m_currentSkinImageName = skin ? skin->imageName : defaultImageName;
-    bool ok = false;
-    const double scale = m_defaults.value(petScaleKey).toDouble(&ok);
-    if (ok && std::isfinite(scale))
-        m_petScale = std::clamp(scale, minimumPetScale, maximumPetScale);
-    m_hidesInFullScreen = m_defaults.boolValue(hideInFullScreenKey, false);
+    if (!skin && stored.typeId() == QMetaType::QString)
+        logLine(settings::problemLine(currentSkinKey, stored, QStringLiteral("names no skin"),
+                                      defaultSkinId + QStringLiteral(" is worn")));
+    // Told at start (app/SettingsReport) when the file's values are not used as written.
+    m_petScale =
+        settings::number(m_defaults, petScaleKey, minimumPetScale, maximumPetScale, 1).value;
+    m_hidesInFullScreen = settings::flag(m_defaults, hideInFullScreenKey, false).value;
+}
+
+SkinManager::~SkinManager() = default;
+
+void SkinManager::userFolderChanged() {
+    if (m_rescan.isActive())
+        return; // gathered into the look already due
+    const qint64 since = m_sinceScan.isValid() ? m_sinceScan.elapsed() : kRescanIntervalMs;
+    m_rescan.start(int(std::clamp<qint64>(kRescanIntervalMs - since, 0, kRescanIntervalMs)));
 }
 
 void SkinManager::setHidesInFullScreen(bool hides) {
@@ -115,21 +134,43 @@ PetSkin SkinManager::currentSkin() const {
 }
 
 void SkinManager::reloadUserSkins() {
-    if (m_userFolder.isEmpty())
+    if (!m_userSkinFolder)
         return;
-    QList<PetSkin> skins = readUserSkins(m_userFolder);
+    m_rescan.stop();
+    QList<PetSkin> skins = m_userSkinFolder->scan();
+    m_sinceScan.start();
     if (!m_watcher.directories().contains(m_userFolder) && QFileInfo(m_userFolder).isDir())
         m_watcher.addPath(m_userFolder);
-    if (!m_watcher.files().isEmpty())
-        m_watcher.removePaths(m_watcher.files());
-    for (const PetSkin& s : std::as_const(skins))
-        m_watcher.addPath(s.filePath);
+    // Files written to in place change no folder: each is watched too.
+    const QStringList watchedList = m_watcher.files();
+    const QStringList wantedList = m_userSkinFolder->watchedFiles();
+    const QSet<QString> watched(watchedList.cbegin(), watchedList.cend());
+    const QSet<QString> wanted(wantedList.cbegin(), wantedList.cend());
+    QStringList gone, added;
+    for (const QString& f : watchedList)
+        if (!wanted.contains(f))
+            gone << f;
+    for (const QString& f : wantedList)
+        if (!watched.contains(f))
+            added << f;
+    if (!gone.isEmpty())
+        m_watcher.removePaths(gone);
+    if (!added.isEmpty())
+        m_watcher.addPaths(added);
+    // Files not read again keep their skins as they were: nothing to draw again.
+    const auto sameSkin = [](const PetSkin& a, const PetSkin& b) {
+        return a.id == b.id && a.name == b.name && a.art == b.art;
+    };
+    if (std::equal(skins.cbegin(), skins.cend(), m_userSkins.cbegin(), m_userSkins.cend(),
+                   sameSkin))
+        return;
     const bool wasWorn = m_currentSkinId.startsWith(kUserSkinPrefix);
+    const PetSkin worn = currentSkin();
     m_userSkins = std::move(skins);
     Q_EMIT skinsChanged();
     // The skin worn is gone or changed: the pet puts on what is there now (the default when
     // the file is gone; the stored choice stays, for when the file comes back).
-    if (wasWorn) {
+    if (wasWorn && !sameSkin(currentSkin(), worn)) {
         const PetSkin now = currentSkin();
         m_currentSkinImageName = now.imageName;
         Q_EMIT currentSkinImageNameChanged(m_currentSkinImageName);

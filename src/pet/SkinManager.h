@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "style/Artwork.h"
 
+#include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QJsonObject>
 #include <QList>
@@ -10,12 +11,16 @@
 #include <QObject>
 #include <QPointF>
 #include <QString>
+#include <QTimer>
 
+#include <memory>
 #include <optional>
 
 namespace kelpling {
 
 class UserDefaults;
+class UserSkinFolder;
+struct UserSkinArt;
 
 // One of the skins the pet can wear: the twelve built in, and the user's own.
 struct PetSkin {
@@ -23,8 +28,10 @@ struct PetSkin {
     QString name;             // localized display name, or the file name
     QString imageName;        // "pet_skin_N": the pet wearing it
     QString previewImageName; // "skin_N_preview": its card in the skins tab
-    // A skin of the user's own: its file (SVG or PNG), drawn for the pet and its card.
+    // A skin of the user's own: where it was read from (SVG or PNG), and what was read and
+    // checked there, which the pet and its card draw (the file is never read again for it).
     QString filePath;
+    std::shared_ptr<const UserSkinArt> art;
     // Where the pupils go, in the pet's points from its centre; none are drawn without.
     bool hasEyes = true;
     QPointF leftEye{-4.5, 4.0};
@@ -69,9 +76,11 @@ public:
     static inline const QString hideInFullScreenKey = QStringLiteral("hideInFullScreen");
 
     // `userSkinsFolder`: where skins of the user's own are read from (none when empty);
-    // watched, so files that come, change or go are seen at once.
+    // watched, so files that come, change or go are seen, within a second: changes are
+    // gathered, and the folder looked at again at most once a second.
     explicit SkinManager(UserDefaults& defaults, QObject* parent = nullptr,
                          const QString& userSkinsFolder = {});
+    ~SkinManager() override;
     // The process-wide skin manager: made by the composition root (src/app/SharedInstances.cpp)
     // on first use and never destroyed. Everything else gets it through its constructor.
     static SkinManager& shared();
@@ -89,8 +98,11 @@ public:
     // The skin worn now (the default's when the chosen one is gone).
     PetSkin currentSkin() const;
     QString userSkinsFolder() const { return m_userFolder; }
-    // Reads the user's folder again (also done when it changes).
+    // Reads the user's folder again now (also done when it changes).
     void reloadUserSkins();
+    // The user's folder as last looked at: what was skipped there, and why.
+    const UserSkinFolder* userSkinFolder() const { return m_userSkinFolder.get(); }
+    static constexpr int kRescanIntervalMs = 1000;
 
     // The stored "petScale" within 0.5 to 3; 1 when it is missing or not a number.
     double petScale() const { return m_petScale; }
@@ -107,10 +119,14 @@ Q_SIGNALS:
     void skinDidChange(const kelpling::PetSkin& skin);
     void petScaleChanged(double scale);
     void hidesInFullScreenChanged(bool hides);
-    // The user's skins changed (files added, changed or removed).
+    // The user's skins changed (files added, changed or removed; a look at the folder that
+    // finds them as they were says nothing).
     void skinsChanged();
 
 private:
+    // The folder changed: looked at again at once, or a second after the last look.
+    void userFolderChanged();
+
     UserDefaults& m_defaults;
     QString m_currentSkinId;
     QString m_currentSkinImageName;
@@ -119,6 +135,9 @@ private:
     QString m_userFolder;
     QList<PetSkin> m_userSkins;
     QFileSystemWatcher m_watcher;
+    std::unique_ptr<UserSkinFolder> m_userSkinFolder;
+    QTimer m_rescan;
+    QElapsedTimer m_sinceScan;
 };
 
 } // namespace kelpling

@@ -1,6 +1,7 @@
 #include "services/AnalyticsService.h"
 
 #include "base/Log.h"
+#include "base/SettingsCheck.h"
 #include "base/UserDefaults.h"
 #include "platform/Clock.h"
 #include "services/ServiceSettings.h"
@@ -63,7 +64,7 @@ AnalyticsService::AnalyticsService(const Platform& platform, const BundleInfo& b
     if (!m_endpoint)
         logLine(QStringLiteral("🔴 [Analytics] endpoint is not an http or https URL, heartbeats "
                                "are off: ") +
-                configured);
+                outsideText(configured));
 }
 
 AnalyticsService::~AnalyticsService() = default;
@@ -105,7 +106,7 @@ void AnalyticsService::trackDAUIfNeeded() {
         defaults.setValue(analyticsEnabledKey, true);
         logAnalytics(QStringLiteral("analytics_enabled was nil, default -> true"));
     }
-    if (!defaults.boolValue(analyticsEnabledKey)) {
+    if (!settings::flag(defaults, analyticsEnabledKey, true).value) {
         logAnalytics(QStringLiteral("analytics disabled, skip heartbeat"));
         return;
     }

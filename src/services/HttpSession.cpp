@@ -96,7 +96,7 @@ private:
     void fail(const QString& why) {
         if (!m_done)
             return;
-        logProblem(QStringLiteral("the network helper failed the request: ") + why);
+        logProblem(QStringLiteral("the network helper failed the request: ") + outsideText(why));
         complete(failure(QStringLiteral("The network helper failed: ") + why));
         if (!m_ended)
             m_process->kill(); // finished() follows and deletes this run

@@ -53,7 +53,7 @@ UpdateService::UpdateService(const Platform& platform, const BundleInfo& bundle,
     if (!m_endpoint)
         logLine(QStringLiteral("🔴 [Update] endpoint is not an http or https URL, update checks "
                                "are off: ") +
-                configured);
+                outsideText(configured));
 }
 
 UpdateService::~UpdateService() = default;
@@ -84,7 +84,7 @@ void UpdateService::fetchRemoteVersion(FetchCompletion completion) {
     const auto validate = [fail](const HttpResult& r) -> FetchResult {
         switch (r.kind) {
         case HttpResult::Kind::TransportError:
-            return fail(QStringLiteral("request failed: ") + r.errorDescription,
+            return fail(QStringLiteral("request failed: ") + outsideText(r.errorDescription),
                         r.errorDescription);
         case HttpResult::Kind::NotHttp:
             return fail(QStringLiteral("invalid response"), QStringLiteral("Invalid response"));
@@ -116,13 +116,14 @@ void UpdateService::checkForUpdate(UpdateCompletion completion) {
         }
         const RemoteResolvedPayload& payload = *r.payload;
         if (self->isRemindLaterActive(payload.latestVersion)) {
-            logUpdate(QStringLiteral("remind-later is active for ") + payload.latestVersion);
+            logUpdate(QStringLiteral("remind-later is active for ") +
+                      outsideText(payload.latestVersion));
             completion(std::nullopt);
             return;
         }
         const bool newer = compareVersions(payload.latestVersion, current) == 1;
         logUpdate(QStringLiteral("latest=%1, shouldUpdate=%2")
-                      .arg(payload.latestVersion,
+                      .arg(outsideText(payload.latestVersion),
                            newer ? QStringLiteral("true") : QStringLiteral("false")));
         if (newer)
             completion(UpdateInfo{current, payload.latestVersion, payload.downloadURL});

@@ -2,6 +2,7 @@
 
 #include "platform/linux/UnixSocket.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
@@ -24,7 +25,15 @@ const QByteArray kAnswer = "ok\n";
 } // namespace
 
 SingleInstance::SingleInstance(const QString& runtimeDir, const QString& display, QObject* parent)
-    : QObject(parent), m_base(runtimeDir + QStringLiteral("/kelpling-") + displayKey(display)) {}
+    : QObject(parent), m_base(runtimeDir + u'/' + baseName(display)) {}
+
+QString SingleInstance::baseName(const QString& display) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArray::number(qulonglong(::getuid())));
+    hash.addData(QByteArrayView("\0", 1));
+    hash.addData(displayKey(display).toUtf8());
+    return QStringLiteral("kelpling-") + QString::fromLatin1(hash.result().toHex().left(16));
+}
 
 SingleInstance::~SingleInstance() {
     if (m_server) {

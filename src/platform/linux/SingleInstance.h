@@ -9,8 +9,10 @@ class UnixServer;
 class UnixSocket;
 
 // One running copy per user and display. The first copy holds an advisory lock
-// (`flock`) on "<runtime>/kelpling-<display>.lock" for its whole life and listens on
-// "<runtime>/kelpling-<display>.sock"; a later copy finds the lock held, asks the first one
+// (`flock`) on "<runtime>/kelpling-<key>.lock" for its whole life and listens on
+// "<runtime>/kelpling-<key>.sock", where <key> is 16 hexadecimal digits of a hash of the user
+// and the display: the same length for any display name, so the socket's path fits however
+// long the display's name is. A later copy finds the lock held, asks the first one
 // over the socket to show itself, and ends. The kernel drops the lock when its holder ends
 // however it ends, so a copy that crashed never blocks a start; the holder replaces a
 // socket left behind by one.
@@ -28,8 +30,11 @@ public:
     SingleInstance(const QString& runtimeDir, const QString& display, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // The display's part of the file names: ":0.0" and ":0" name the same display.
+    // The display as one name: ":0.0" and ":0" name the same display.
     static QString displayKey(const QString& display);
+    // The files' name without its extension, "kelpling-" and 16 hexadecimal digits of a hash
+    // of the user id and displayKey(display).
+    static QString baseName(const QString& display);
 
     Claim claim(QString* error = nullptr);
     // Only the first copy: starts listening for later copies; false with `error` set when

@@ -1,6 +1,8 @@
 #include "ui/profile/SkinsView.h"
 
+#include "base/SettingsCheck.h"
 #include "base/UserDefaults.h"
+#include "pet/UserSkins.h"
 #include "platform/BundleInfo.h"
 #include "platform/Desktop.h"
 #include "services/ServiceSettings.h"
@@ -24,6 +26,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSvgRenderer>
+#include <QtMath>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -67,6 +70,33 @@ void SkinCardView::keyPressEvent(QKeyEvent* event) {
         QAbstractButton::keyPressEvent(event);
 }
 
+const QImage& SkinCardView::picture(qreal dpr) {
+    if (!m_picture.isNull() && qFuzzyCompare(m_picture.devicePixelRatio(), dpr))
+        return m_picture;
+    // Drawn once for each pixel ratio, from what was read and checked of the skin (never from
+    // its file again), or from the compiled-in preview.
+    const QRectF circle(0, 0, kImage, kImage);
+    m_picture = QImage(QSize(qCeil(kImage * dpr), qCeil(kImage * dpr)),
+                       QImage::Format_ARGB32_Premultiplied);
+    m_picture.fill(Qt::transparent);
+    m_picture.setDevicePixelRatio(dpr);
+    QPainter p(&m_picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_skin.art) {
+        paintUserSkin(p, *m_skin.art, circle.adjusted(18, 18, -18, -18));
+    } else if (m_skin.filePath.isEmpty()) {
+        QSvgRenderer renderer(imageResourcePath(m_skin.previewImageName));
+        if (renderer.isValid()) {
+            QSizeF size = renderer.defaultSize();
+            size.scale(circle.size(), Qt::KeepAspectRatio);
+            QRectF target(QPointF(), size);
+            target.moveCenter(circle.center());
+            renderer.render(&p, target);
+        }
+    }
+    return m_picture;
+}
+
 void SkinCardView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -82,29 +112,8 @@ void SkinCardView::paintEvent(QPaintEvent*) {
     clip.addEllipse(circle);
     p.save();
     p.setClipPath(clip);
-    // A skin of the user's own shows its own picture, smaller than the circle.
-    const bool own = !m_skin.filePath.isEmpty();
-    const QRectF frame = own ? circle.adjusted(18, 18, -18, -18) : circle;
-    if (own && !m_skin.filePath.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        const QImage picture(m_skin.filePath);
-        if (!picture.isNull()) {
-            QSizeF size = picture.size();
-            size.scale(frame.size(), Qt::KeepAspectRatio);
-            QRectF target(QPointF(), size);
-            target.moveCenter(frame.center());
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.drawImage(target, picture);
-        }
-    } else {
-        QSvgRenderer renderer(own ? m_skin.filePath : imageResourcePath(m_skin.previewImageName));
-        if (renderer.isValid()) {
-            QSizeF size = renderer.defaultSize();
-            size.scale(frame.size(), Qt::KeepAspectRatio);
-            QRectF target(QPointF(), size);
-            target.moveCenter(frame.center());
-            renderer.render(&p, target);
-        }
-    }
+    // The skin's picture (a skin of the user's own smaller than the circle).
+    p.drawImage(circle.topLeft(), picture(devicePixelRatioF()));
     p.restore();
     if (m_selected) {
         // 3 wide, inside the circle's edge.
@@ -217,7 +226,9 @@ SkinsView::SkinsView(SkinManager& skins, std::shared_ptr<UpdateService> updateSe
     // The heartbeat, told and switchable: on as it starts, off for good once switched off.
     m_heartbeat = new QCheckBox(text::get(text::Key::heartbeat_switch), this);
     m_heartbeat->setFont(uiFont(11));
-    m_heartbeat->setChecked(defaults.value(QStringLiteral("analytics_enabled"), true).toBool());
+    // Read as the heartbeat reads it: a value that is neither true nor false is off.
+    m_heartbeat->setChecked(
+        settings::flag(defaults, QStringLiteral("analytics_enabled"), true).value);
     connect(m_heartbeat, &QCheckBox::toggled, this, [&defaults](bool on) {
         defaults.setValue(QStringLiteral("analytics_enabled"), on);
         defaults.sync();

@@ -3,6 +3,7 @@
 #include "pet/SkinManager.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -62,8 +63,12 @@ protected:
     void nextCheckState() override {}
 
 private:
+    // The picture in the circle, drawn once for each pixel ratio.
+    const QImage& picture(qreal dpr);
+
     PetSkin m_skin;
     bool m_selected = false;
+    QImage m_picture;
 };
 
 // The skins tab: the catalogue as a scrolling grid of cards (a tap chooses), and a footer

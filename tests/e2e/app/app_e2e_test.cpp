@@ -6,7 +6,10 @@
 #include "support/SavedCounts.h"
 #include "support/TestPlatform.h"
 
+#include <QElapsedTimer>
 #include <QSettings>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -85,4 +88,35 @@ TEST_F(AppEndToEnd, PopoverProfileCenterSkinChoiceAndQuit) {
     EXPECT_EQ(savedHistoryKeystrokes(program.historyFile()), 10);
     QSettings settings(program.settingsFile(), QSettings::IniFormat);
     EXPECT_EQ(settings.value(QStringLiteral("currentSkinId")).toString(), QStringLiteral("skin_3"));
+}
+
+// One copy per user and display, whatever the display's name: on a display named with 100
+// characters (":000…0N", which X reads as display N), a second start opens the first copy's
+// profile center and ends.
+TEST_F(AppEndToEnd, ASecondStartOnADisplayWithALongNameOpensTheFirstCopysProfileCenter) {
+    ScreenDriver& screen = *m_screen;
+    const QString number = m_display->name().mid(1);
+    const QString longName = u':' + QString(99 - number.size(), u'0') + number; // 100 characters
+    ASSERT_EQ(longName.size(), 100);
+    ProgramUnderTest program(QStringLiteral(KELPLING_BINARY), longName);
+    QString error;
+    ASSERT_TRUE(program.start(&error)) << qPrintable(error);
+    ASSERT_TRUE(screen.waitForScreen(petIsBlue, QStringLiteral("long_display_pet")))
+        << program.output().constData();
+    ASSERT_EQ(screen.x11().viewableWindows(kProfileSize), 0);
+
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray output;
+    EXPECT_EQ(program.runAnotherCopy(&output), 0) << output.constData();
+    const qint64 ended = clock.elapsed();
+    EXPECT_TRUE(output.contains("already running")) << output.constData();
+    EXPECT_TRUE(
+        waitUntil([&] { return screen.x11().viewableWindows(kProfileSize) == 1; }, kScreenWaitMs));
+    const qint64 shown = clock.elapsed();
+    std::printf("display name of %lld characters: the second copy ended after %lld ms, the "
+                "profile center was on screen after %lld ms\n",
+                static_cast<long long>(longName.size()), static_cast<long long>(ended),
+                static_cast<long long>(shown));
+    EXPECT_TRUE(program.isRunning());
 }

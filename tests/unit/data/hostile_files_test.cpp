@@ -189,8 +189,6 @@ TEST(HostileFiles, AnHourlyFileThatDoesNotDecodeIsSetAsideAndTodaysTotalsSurvive
     };
     const Case cases[] = {
         {"a leading zero", "{" + day + "\"hourlyMetrics\": {\"07\": " + m + "}}"},
-        {"the same hour twice",
-         "{" + day + "\"hourlyMetrics\": {\"7\": " + m + ", \"07\": " + m + "}}"},
         {"hour 24", "{" + day + "\"hourlyMetrics\": {\"24\": " + m + "}}"},
         {"a fractional count",
          "{" + day +
@@ -226,5 +224,81 @@ TEST(HostileFiles, AnHourlyFileThatDoesNotDecodeIsSetAsideAndTodaysTotalsSurvive
         // And counting goes on from there.
         store.recordKeystroke();
         EXPECT_EQ(decodeHourly(readFile(tp.hourlyFile()))->metrics(14).keystrokes, 108) << c.name;
+    }
+}
+
+// Some hours bad, some good: the good ones are kept (and written back), the file is set aside
+// as it was, with one warning naming the first fault, on a line of a few hundred characters
+// at most however long the bad key.
+TEST(HostileFiles, AnHourlyFileWithSomeBadKeysKeepsItsValidHoursAndIsSetAside) {
+    const QDateTime now(QDate(2026, 12, 16), QTime(14, 20));
+    const QByteArray day = "\"date\": \"2026-12-16\", ";
+    const auto hour = [](int keys) {
+        return "{\"keystrokes\": " + QByteArray::number(keys) +
+               ", \"mouseDistance\": 1.5, \"scrollLaps\": 0}";
+    };
+    const QByteArray hugeKey(10 * 1024 * 1024, 'k');
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QList<int> kept;
+        QByteArray named; // in the warning
+    };
+    const Case cases[] = {
+        {"an hour that is no number beside two good ones",
+         "{" + day + "\"hourlyMetrics\": {\"3\": " + hour(3) + ", \"9\": " + hour(9) +
+             ", \"x\": {}}}",
+         {3, 9},
+         "hour \"x\""},
+        {"the same hour under two names",
+         "{" + day + "\"hourlyMetrics\": {\"7\": " + hour(7) + ", \"07\": " + hour(7) + "}}",
+         {7},
+         "hour \"07\""},
+        {"an hour written twice",
+         "{" + day + "\"hourlyMetrics\": {\"3\": " + hour(3) + ", \"9\": " + hour(1) +
+             ", \"9\": " + hour(9) + "}}",
+         {3, 9},
+         "key \"9\" is written twice"},
+        {"an escaped hour written twice",
+         "{" + day + "\"hourlyMetrics\": {\"3\": " + hour(3) + ", \"\\u0033\": " + hour(3) + "}}",
+         {3},
+         "key \"3\" is written twice"},
+        {"a count written twice",
+         "{" + day +
+             "\"hourlyMetrics\": {\"3\": {\"keystrokes\": 1, \"keystrokes\": 3, "
+             "\"mouseDistance\": 0, \"scrollLaps\": 0}, \"9\": " +
+             hour(9) + "}}",
+         {3, 9},
+         "key \"keystrokes\" is written twice"},
+        {"a 10 MB key",
+         "{" + day + "\"hourlyMetrics\": {\"3\": " + hour(3) + ", \"" + hugeKey +
+             "\": {}, \"9\": " + hour(9) + "}}",
+         {3, 9},
+         "hour \"kkkkkkkkkk"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        TestPlatform tp(now);
+        writeFile(tp.historyFile(), encodeHistory({dayRecord(QStringLiteral("2026-12-16"), 107)}));
+        writeFile(tp.hourlyFile(), c.file);
+        UnifiedDataManager store(tp.platform());
+
+        const QStringList aside = setAside(tp);
+        ASSERT_EQ(aside.size(), 1) << c.name;
+        EXPECT_EQ(readFile(tp.storeDir() + u'/' + aside.first()), c.file) << c.name;
+        const QStringList warnings = log.startingWith(QStringLiteral("🔴"));
+        ASSERT_EQ(warnings.size(), 1) << c.name;
+        EXPECT_TRUE(warnings.first().contains(QString::fromUtf8(c.named)))
+            << c.name << ": " << qPrintable(warnings.first().left(400));
+        for (const QString& line : log.lines())
+            EXPECT_LT(line.size(), 400) << c.name << ": " << qPrintable(line.left(400));
+
+        EXPECT_EQ(store.todayHourlyData().hourlyMetrics.keys(), c.kept) << c.name;
+        for (const int h : c.kept)
+            EXPECT_EQ(store.todayHourlyData().metrics(h).keystrokes, h) << c.name;
+        EXPECT_EQ(store.todayKeystrokes(), 107) << c.name; // the day's total is kept
+        const auto reread = decodeHourly(readFile(tp.hourlyFile()));
+        ASSERT_TRUE(reread) << c.name;
+        EXPECT_EQ(*reread, store.todayHourlyData()) << c.name;
     }
 }

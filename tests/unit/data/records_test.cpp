@@ -208,3 +208,41 @@ TEST(LegacyCoding, ReadsDailyStatsStrictly) {
         R"([{"date":"2024-05-02","keystrokes":-10,"mouseDistance":0,"scrollLaps":1}])"));
     EXPECT_FALSE(decodeLegacyStats("not json"));
 }
+
+TEST(HourlyCoding, KeepingWhatIsValidNamesTheFirstFaultBriefly) {
+    const QByteArray m = R"({"keystrokes":1,"mouseDistance":0,"scrollLaps":0})";
+    const struct {
+        const char* name;
+        QByteArray json;
+        bool decodes; // anything kept at all
+        QList<int> hours;
+    } cases[] = {
+        {"whole", R"({"date":"d","hourlyMetrics":{"1":)" + m + "}}", true, {1}},
+        {"a bad hour", R"({"date":"d","hourlyMetrics":{"1":)" + m + R"(,"a":1}})", true, {1}},
+        {"a key twice at the top", R"({"date":"d","date":"e","hourlyMetrics":{}})", true, {}},
+        {"a key with a brace in it twice",
+         R"({"date":"d","hourlyMetrics":{"1":)" + m + R"(},"x{":1,"x{":2})",
+         true,
+         {1}},
+        {"no hours object", R"({"date":"d"})", false, {}},
+        {"not JSON", "{", false, {}},
+    };
+    for (const auto& c : cases) {
+        QString fault;
+        const auto hourly = decodeHourlyKeepingValid(c.json, &fault);
+        EXPECT_EQ(bool(hourly), c.decodes) << c.name;
+        if (hourly) {
+            EXPECT_EQ(hourly->hourlyMetrics.keys(), c.hours) << c.name;
+        }
+        EXPECT_EQ(fault.isEmpty(), QByteArray(c.name) == "whole") << c.name;
+        // All or nothing: only the whole file decodes.
+        EXPECT_EQ(bool(decodeHourly(c.json)), QByteArray(c.name) == "whole") << c.name;
+    }
+    // A key of a million characters is named by its first few.
+    QString fault;
+    const QByteArray key(1000000, 'z');
+    ASSERT_TRUE(
+        decodeHourlyKeepingValid(R"({"date":"d","hourlyMetrics":{")" + key + R"(":1}})", &fault));
+    EXPECT_LT(fault.size(), 300);
+    EXPECT_TRUE(fault.contains(QStringLiteral("zzzz… (")));
+}

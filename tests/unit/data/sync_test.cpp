@@ -557,35 +557,3 @@ TEST(SyncFolder, AComputerThatNeverStopsChangingDelaysAnotherByTwoSecondsAtMost)
     ASSERT_GE(seenAfter, 0) << "not read while the noise went on";
     EXPECT_TRUE(noise.isActive());
 }
-
-TEST(SyncFolder, OnlyAnAbsoluteFolderThatIsNeitherTheRootNorASystemFolderIsUsed) {
-    const struct {
-        const char* setting;
-        const char* used; // nullptr: refused
-    } cases[] = {
-        {"", nullptr},
-        {"Sync", nullptr},
-        {"./Sync", nullptr},
-        {"~/Sync", nullptr},
-        {"/", nullptr},
-        {"/home/u/../..", nullptr},
-        {"/etc", nullptr},
-        {"/usr/share/Sync", nullptr},
-        {"/proc/self", nullptr},
-        {"/home", nullptr},
-        {"/home/u/Sync/", "/home/u/Sync"},
-        {"/mnt/share", "/mnt/share"},
-        {"/run/media/u/disk", "/run/media/u/disk"},
-        {"/tmp/x", "/tmp/x"},
-    };
-    for (const auto& c : cases) {
-        QString why;
-        const auto used = sync::usableFolder(QString::fromUtf8(c.setting), &why);
-        if (c.used) {
-            EXPECT_EQ(used, QString::fromUtf8(c.used)) << c.setting;
-        } else {
-            EXPECT_FALSE(used) << c.setting;
-            EXPECT_FALSE(why.isEmpty()) << c.setting;
-        }
-    }
-}

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include <sys/stat.h>
 
 using namespace kelpling;
@@ -98,4 +101,41 @@ TEST(SingleInstance, TheDisplaysPartOfTheFileNames) {
     for (const auto& [display, key] : rows)
         EXPECT_EQ(SingleInstance::displayKey(QString::fromUtf8(display)), QString::fromUtf8(key))
             << display;
+}
+
+// The files' names are as long for any display, one for ":0" and ":0.0", one a display.
+TEST(SingleInstance, TheFilesNamesAreShortWhateverTheDisplaysName) {
+    const QString longName = QStringLiteral("/tmp/") + QString(300, u'd') + QStringLiteral("/X5");
+    const QString names[] = {SingleInstance::baseName(QStringLiteral(":0")),
+                             SingleInstance::baseName(QStringLiteral(":1")),
+                             SingleInstance::baseName(longName), SingleInstance::baseName({})};
+    for (const QString& name : names) {
+        EXPECT_EQ(name.size(), 25) << qPrintable(name); // "kelpling-" and 16 digits
+        EXPECT_TRUE(name.startsWith(QStringLiteral("kelpling-")));
+    }
+    EXPECT_EQ(SingleInstance::baseName(QStringLiteral(":0.0")), names[0]);
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_NE(names[2], names[0]);
+}
+
+// A later copy on a display with a very long name reaches the first one.
+TEST(SingleInstance, ALaterCopyOnADisplayWithALongNameReachesTheFirst) {
+    QTemporaryDir runtime;
+    const QString display = QStringLiteral("unix:") + QString(200, u'x') + QStringLiteral(":7");
+    SingleInstance first(runtime.path(), display);
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
+    QString error;
+    ASSERT_TRUE(first.listen(&error)) << qPrintable(error);
+    int shown = 0;
+    QObject::connect(&first, &SingleInstance::showRequested, [&] { ++shown; });
+
+    SingleInstance later(runtime.path(), display);
+    ASSERT_EQ(later.claim(), SingleInstance::Claim::Running);
+    // The question blocks; the first copy answers from this thread's event loop.
+    auto answered = std::async(std::launch::async, [&] { return later.askFirstToShow(kWaitMs); });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        kWaitMs + 1000));
+    EXPECT_TRUE(answered.get());
+    EXPECT_EQ(shown, 1);
 }
