@@ -146,11 +146,11 @@ TEST(SyncController, NamesFromOtherComputersArePlainTextAndABadFolderIsToldWhere
         EXPECT_TRUE(sync.problem().isEmpty());
     }
 
-    // The sync folder's place taken by a file: this computer's counts cannot get there.
+    // A file where the sync folder's Kelpling folder belongs: this computer's counts cannot
+    // get there.
     QTemporaryDir other;
-    const QString file = other.path() + QStringLiteral("/not-a-folder");
-    writeFile(file, "x");
-    sync.setFolder(file);
+    writeFile(other.path() + QStringLiteral("/Kelpling"), "x");
+    sync.setFolder(other.path());
     ASSERT_TRUE(sync.isOn());
     EXPECT_TRUE(sync.problem().startsWith(text::format(text::Key::sync_problem_write, {QString()})))
         << qPrintable(sync.problem());
