@@ -239,11 +239,24 @@ void FakeLogind::leave() {
 }
 
 ServiceClient::~ServiceClient() {
+    close();
+}
+
+void ServiceClient::close() {
     if (m_fd >= 0)
         ::close(m_fd);
+    m_fd = -1;
+    closed = true;
 }
 
 bool ServiceClient::connect(const QString& path) {
+    // The service takes one new connection a second from a user: the test's clients (all of
+    // one user) keep that pace, so that each is answered for what it is.
+    static qint64 lastMs = -1000000;
+    const qint64 due = lastMs + 1050;
+    if (monotonicMs() < due)
+        QThread::msleep(quint64(due - monotonicMs()));
+    lastMs = monotonicMs();
     m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;

@@ -95,7 +95,11 @@ private:
 class ServiceClient {
 public:
     ~ServiceClient();
+    // Connects, at least a second after this process's previous connection (the service
+    // refuses a user's second connection within a second).
     bool connect(const QString& path);
+    // Closes the connection.
+    void close();
     // Asks for clicks, as Kelpling does after the service's hello (a client from before
     // clicks never asks).
     bool askForClicks();
