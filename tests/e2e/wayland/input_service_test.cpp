@@ -33,8 +33,10 @@ using namespace kelpling::test;
 namespace {
 
 // Starts the service among `devices` and a client of it; skips where the bed cannot run.
+// The devices' recordings and their plugging in and out start once the service has answered
+// the client (a service still starting up would race them).
 #define START_SERVICE(service, client, ...)                                                        \
-    InputServiceUnderTest service(__VA_ARGS__);                                                    \
+    InputServiceUnderTest service(InputServiceUnderTest::WaitForGo{}, __VA_ARGS__);                \
     if (!service.skipReason().isEmpty())                                                           \
         GTEST_SKIP() << qPrintable(service.skipReason());                                          \
     const bool listening = service.waitListening();                                                \
@@ -42,7 +44,10 @@ namespace {
         GTEST_SKIP() << qPrintable(service.skipReason());                                          \
     ASSERT_TRUE(listening) << service.output().constData();                                        \
     ServiceClient client;                                                                          \
-    ASSERT_TRUE(client.connect(service.socketPath()));
+    ASSERT_TRUE(client.connect(service.socketPath()));                                             \
+    ASSERT_TRUE(waitUntil([&] { return !client.read() || !client.frames.empty(); }, 10000))        \
+        << service.output().constData();                                                           \
+    service.go();
 
 // The service sends at whole seconds of the monotonic clock, at most once in each, and late
 // by however long a busy machine keeps it (and the client) from running: so two frames may
@@ -116,6 +121,15 @@ TEST(InputService, TouchpadMotionIsTravelAndTwoFingersScroll) {
 }
 
 TEST(InputService, AKeyboardUnpluggedWhileTypingAndAMousePluggedInLater) {
+    // This test failed now and then (0 of more than 5 keys counted) through a race in the
+    // device bed, not in the service: the bed played the recording and ran its unplugging
+    // timer from its own start, and umockdev plays a recording from when it is loaded, open
+    // or not. The letters before the unplugging (2 s to 3 s) thus fell into the service's
+    // start-up whenever starting (exec under the preload, libinput's enumeration of the
+    // devices) and answering the client took long, and were read before the client was
+    // accepted or not at all: with the service started 3 s late, 4 of 51 letters of the
+    // plain keyboard arrived. START_SERVICE now has the bed start its recordings and timers
+    // once the service answered the client.
     START_SERVICE(service, client,
                   {QStringLiteral("kbd:5:kbd50"), QStringLiteral("remove@3:kbd:5"),
                    QStringLiteral("add@3.5:mouse:6:mouse")},
@@ -213,7 +227,8 @@ TEST(InputServiceSessions, OnlyAClientInTheActiveLocalUnlockedSessionOnSeat0IsSe
         ASSERT_TRUE(logind.setSession(QStringLiteral("k%1").arg(n++), c.session));
     logind.setSession(QStringLiteral("locked"), {me, true, false, QStringLiteral("seat0")});
     logind.setLocked(QStringLiteral("locked"), true);
-    InputServiceUnderTest service({logind.bedAction(), QStringLiteral("kbd:5:kbd50")}, std::nullopt,
+    InputServiceUnderTest service(InputServiceUnderTest::WaitForGo{},
+                                  {logind.bedAction(), QStringLiteral("kbd:5:kbd50")}, std::nullopt,
                                   {}, {}, {logind.environment(), {}});
     if (!service.skipReason().isEmpty())
         GTEST_SKIP() << qPrintable(service.skipReason());
@@ -222,6 +237,7 @@ TEST(InputServiceSessions, OnlyAClientInTheActiveLocalUnlockedSessionOnSeat0IsSe
     // apart, and the keyboard types from 2 s on), counts the keyboard.
     ServiceClient counting;
     ASSERT_TRUE(connectFrom(logind, QStringLiteral("k0"), counting, service.socketPath()));
+    service.go();
 
     n = 0;
     for (const Case& c : cases) {
@@ -270,7 +286,8 @@ TEST(InputServiceSessions, AnotherSessionChangingSeveralTimesASecondCostsThisOne
     ASSERT_TRUE(logind.setSession(QStringLiteral("mine"), here));
     ASSERT_TRUE(logind.setSession(QStringLiteral("theirs"),
                                   {me + 1000, false, false, QStringLiteral("seat0")}));
-    InputServiceUnderTest service({logind.bedAction(), QStringLiteral("add@2:kbd:5:kbd50")},
+    InputServiceUnderTest service(InputServiceUnderTest::WaitForGo{},
+                                  {logind.bedAction(), QStringLiteral("add@2:kbd:5:kbd50")},
                                   std::nullopt, {}, {}, {logind.environment(), {}});
     if (!service.skipReason().isEmpty())
         GTEST_SKIP() << qPrintable(service.skipReason());
@@ -278,6 +295,7 @@ TEST(InputServiceSessions, AnotherSessionChangingSeveralTimesASecondCostsThisOne
     ServiceClient client;
     ASSERT_TRUE(connectFrom(logind, QStringLiteral("mine"), client, service.socketPath()));
     ASSERT_EQ(client.frames.front().type, inputd::Type::Hello);
+    service.go();
     // The keyboard types from 4 s to 6 s after the start, and holds a key to 8 s.
     QElapsedTimer clock;
     clock.start();
@@ -335,7 +353,8 @@ TEST(InputServiceSessions,
         logind.setSession(QStringLiteral("mine"), here);
         logind.setLocked(QStringLiteral("mine"), false);
         // The keyboard is plugged in 3 s from now and types for about 4 s from 5 s on.
-        InputServiceUnderTest service({logind.bedAction(), QStringLiteral("add@3:kbd:5:kbd50")},
+        InputServiceUnderTest service(InputServiceUnderTest::WaitForGo{},
+                                      {logind.bedAction(), QStringLiteral("add@3:kbd:5:kbd50")},
                                       std::nullopt, {}, {}, {logind.environment(), {}});
         if (!service.skipReason().isEmpty())
             GTEST_SKIP() << qPrintable(service.skipReason());
@@ -345,6 +364,7 @@ TEST(InputServiceSessions,
             << c.name << "\n"
             << service.output().constData();
         ASSERT_EQ(client.frames.front().type, inputd::Type::Hello) << c.name;
+        service.go();
 
         c.leave();
         client.readUntilQuiet(1500, 5000);
