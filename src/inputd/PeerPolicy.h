@@ -17,8 +17,9 @@ namespace kelpling::inputd {
 // process that connected (for a program of the user's service manager, where GNOME and KDE
 // start programs, the user's graphical session): that session must belong to the
 // connecting user, be the active one on seat0 (the seat whose devices the service reads),
-// be local (not an ssh login), and not be locked. The answer is asked again whenever logind's
-// session files or a session's properties change (wake()); a client whose session fails is dropped.
+// be local (not an ssh login), and not be locked. The answer is asked again, for the
+// sessions concerned, whenever logind's session files or a session's properties change
+// (processMonitor(), processBus()); Server compares it with the one before.
 //
 // Started by hand with --allow-uid, exactly that user instead, without logind (a machine
 // without logind, or a test).
@@ -66,8 +67,6 @@ public:
     // Whether a client of `uid` in a session that looks like `state` may have counts: the
     // user's own session, active, local, on seat0, not locked.
     bool allows(const SessionState& state, uid_t uid) const;
-    // look() and allows() at once.
-    bool stillAllows(const std::string& session, uid_t uid) { return allows(look(session), uid); }
 
     // Descriptors that wake the service when the answers may have changed: logind's session
     // files, and the system bus for screen locks. -1 where there is none.
