@@ -3,7 +3,6 @@
 #include <systemd/sd-login.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <poll.h>
 #include <utility>
 
@@ -42,9 +41,12 @@ PeerPolicy& PeerPolicy::operator=(PeerPolicy&& other) noexcept {
     return *this;
 }
 
-std::optional<std::string> PeerPolicy::admit(pid_t pid, uid_t uid) {
-    if (m_onlyUid)
-        return uid == *m_onlyUid ? std::optional<std::string>(std::string()) : std::nullopt;
+std::optional<PeerPolicy::Admission> PeerPolicy::admit(pid_t pid, uid_t uid) {
+    if (m_onlyUid) {
+        if (uid != *m_onlyUid)
+            return std::nullopt;
+        return Admission{std::string(), look(std::string())};
+    }
     if (pid <= 0)
         return std::nullopt;
     Freed session;
@@ -58,23 +60,36 @@ std::optional<std::string> PeerPolicy::admit(pid_t pid, uid_t uid) {
             owner != uid || sd_uid_get_display(uid, &session.p) < 0 || !session.p)
             return std::nullopt;
     }
-    std::string id = session.p;
-    if (!stillAllows(id, uid))
+    Admission admission{session.p, look(session.p)};
+    if (!allows(admission.state, uid))
         return std::nullopt;
-    return id;
+    return admission;
 }
 
-bool PeerPolicy::stillAllows(const std::string& session, uid_t uid) {
+PeerPolicy::SessionState PeerPolicy::look(const std::string& session) {
+    SessionState s;
+    if (m_onlyUid) // the one user, always at the screen
+        return {true, *m_onlyUid, "active", true, false, kSeat, false};
+    const char* id = session.c_str();
+    if (session.empty() || sd_session_get_uid(id, &s.uid) < 0)
+        return s;
+    s.exists = true;
+    Freed state, seat;
+    if (sd_session_get_state(id, &state.p) >= 0 && state.p)
+        s.state = state.p;
+    s.active = sd_session_is_active(id) > 0;
+    s.remote = sd_session_is_remote(id) != 0;
+    if (sd_session_get_seat(id, &seat.p) >= 0 && seat.p)
+        s.seat = seat.p;
+    // The bus is asked only about a session that could be served at all.
+    s.locked = !s.active || s.remote || s.seat != kSeat || m_locks->isLocked(session);
+    return s;
+}
+
+bool PeerPolicy::allows(const SessionState& s, uid_t uid) const {
     if (m_onlyUid)
         return uid == *m_onlyUid;
-    uid_t owner = 0;
-    Freed seat;
-    if (sd_session_get_uid(session.c_str(), &owner) < 0 || owner != uid ||
-        sd_session_is_active(session.c_str()) <= 0 || sd_session_is_remote(session.c_str()) != 0 ||
-        sd_session_get_seat(session.c_str(), &seat.p) < 0 || !seat.p ||
-        std::strcmp(seat.p, kSeat) != 0)
-        return false;
-    return !m_locks->isLocked(session);
+    return s.exists && s.uid == uid && s.active && !s.remote && s.seat == kSeat && !s.locked;
 }
 
 int PeerPolicy::monitorFd() const {
@@ -94,15 +109,21 @@ short PeerPolicy::busEvents() const {
     return m_locks->events();
 }
 
-bool PeerPolicy::processMonitor() {
+bool PeerPolicy::processMonitor(Change* change) {
     if (!m_monitor)
         return false;
     sd_login_monitor_flush(m_monitor);
+    change->everything = true;
     return true;
 }
 
-bool PeerPolicy::processBus() {
-    return m_locks->process();
+bool PeerPolicy::processBus(Change* change) {
+    if (!m_locks->process())
+        return false;
+    change->everything = change->everything || m_locks->everyAnswer();
+    change->sessions.insert(m_locks->changedSessions().begin(), m_locks->changedSessions().end());
+    change->locks.insert(m_locks->lockChanged().begin(), m_locks->lockChanged().end());
+    return true;
 }
 
 } // namespace kelpling::inputd

@@ -1,5 +1,7 @@
 #include "inputd/Server.h"
 
+#include "inputd/SendSchedule.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace kelpling::inputd {
 namespace {
@@ -23,8 +26,8 @@ bool isEmpty(const Frame& f) {
 }
 } // namespace
 
-Server::Server(int listenFd, PeerPolicy policy)
-    : m_listenFd(listenFd), m_policy(std::move(policy)) {}
+Server::Server(int listenFd, PeerPolicy policy, PeerProcess::Mode peerMode)
+    : m_listenFd(listenFd), m_policy(std::move(policy)), m_peerMode(peerMode) {}
 
 Server::~Server() {
     for (const Client& c : m_clients)
@@ -54,12 +57,24 @@ int Server::listenOn(const std::string& path, std::string* error) {
     return fd;
 }
 
+Server::Clock::time_point Server::gridAfter(Clock::time_point t) {
+    return Clock::time_point(SendSchedule().nextGridPoint(t.time_since_epoch()));
+}
+
 bool Server::isListening(Clock::time_point now, Clock::time_point* wakeAt) const {
     if (now >= m_pausedUntil)
         return true;
     if (wakeAt)
         *wakeAt = m_pausedUntil;
     return false;
+}
+
+std::optional<Server::Clock::time_point> Server::nextDeadline() const {
+    std::optional<Clock::time_point> first;
+    for (const Client& c : m_clients)
+        if (c.partialSince && (!first || *c.partialSince + kPartialFrameTimeout < *first))
+            first = *c.partialSince + kPartialFrameTimeout;
+    return first;
 }
 
 std::vector<int> Server::clientFds() const {
@@ -74,58 +89,115 @@ std::size_t Server::clientsOf(uid_t uid) const {
                                      [uid](const Client& c) { return c.uid == uid; }));
 }
 
-void Server::acceptPending() {
-    for (int i = 0; i < kMaxAcceptsPerPass; ++i) {
+Server::User& Server::user(uid_t uid, Clock::time_point now) {
+    // Bounded: users with nothing running for them are forgotten when there are many.
+    if (m_users.size() >= 1024) {
+        for (auto it = m_users.begin(); it != m_users.end();) {
+            const User& u = it->second;
+            const bool quiet = now - std::max(u.lastConnect, u.lastRefusal) > kMaxBackOff &&
+                               now >= u.backedOffUntil && clientsOf(it->first) == 0;
+            it = quiet ? m_users.erase(it) : std::next(it);
+        }
+    }
+    return m_users[uid];
+}
+
+void Server::acceptPending(Clock::time_point now) {
+    for (int i = 0; i < kMaxAcceptsPerPass && isListening(now, nullptr); ++i) {
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                 // The connection stays queued; polling for it now would wake at once, forever.
-                if (m_pausedUntil <= Clock::now())
-                    std::fputs("kelpling-inputd: out of file descriptors; accepting again in "
-                               "a second\n",
-                               stderr);
-                m_pausedUntil = Clock::now() + kAcceptPause;
+                m_log.write("descriptors", now,
+                            "out of file descriptors; accepting again in a second");
+                m_pausedUntil = now + kAcceptPause;
             }
             return; // EAGAIN: none left (or a transient error: the next one is accepted)
         }
-        ucred peer{};
-        socklen_t length = sizeof peer;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) {
+        // The cheap checks first, on the uid alone: a user connecting in a loop costs an
+        // accept and a close, never a look-up.
+        ucred credentials{};
+        socklen_t length = sizeof credentials;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
             ::close(fd);
             continue;
         }
-        if (m_clients.size() >= kMaxClients || clientsOf(peer.uid) >= kMaxClientsPerUser) {
-            refuse(fd, peer.uid, "too many connections");
+        const uid_t uid = credentials.uid;
+        User& u = user(uid, now);
+        if (now < u.backedOffUntil) {
+            refuse(fd, uid, "refused too often; backing off", now, false);
             continue;
         }
-        auto session = m_policy.admit(peer.pid, peer.uid);
-        if (!session) {
-            refuse(fd, peer.uid, "not in the active, unlocked local session on seat0");
+        if (u.connected && now - u.lastConnect < kConnectInterval) {
+            refuse(fd, uid, "more than one connection a second", now);
+            continue;
+        }
+        u.connected = true;
+        u.lastConnect = now;
+        if (m_clients.size() >= kMaxClients || clientsOf(uid) >= kMaxClientsPerUser) {
+            refuse(fd, uid, "too many connections", now);
+            continue;
+        }
+        // The session of the process that connected, and no other: the look-up is by pid,
+        // checked afterwards to still name that process.
+        auto peer = PeerProcess::of(fd, m_peerMode);
+        auto admission = peer ? m_policy.admit(peer->pid(), uid) : std::nullopt;
+        if (admission && !peer->stillThere())
+            admission.reset();
+        if (!admission) {
+            refuse(fd, uid, "not in the active, unlocked local session on seat0", now);
             continue;
         }
         if (!send(fd, Frame{Type::Hello, 0, 0, 0})) {
             ::close(fd);
             continue;
         }
-        m_clients.push_back({fd, peer.uid, std::move(*session), {}, {}, false});
+        u.refusals = 0;
+        u.backOff = {};
+        Client& client = m_clients.emplace_back();
+        client.fd = fd;
+        client.uid = uid;
+        client.session = std::move(admission->session);
+        client.state = std::move(admission->state);
+        client.countsFrom = gridAfter(now);
     }
 }
 
-void Server::refuse(int fd, uid_t uid, const char* why) {
-    const auto now = Clock::now();
-    if (m_lastRefusalLog == Clock::time_point{} || now - m_lastRefusalLog >= kLogInterval) {
-        if (m_unloggedRefusals > 0)
-            std::fprintf(stderr, "kelpling-inputd: refused %u more connections since\n",
-                         m_unloggedRefusals);
-        std::fprintf(stderr, "kelpling-inputd: refused a connection from uid %u: %s\n",
-                     unsigned(uid), why);
-        m_lastRefusalLog = now;
-        m_unloggedRefusals = 0;
-    } else {
-        ++m_unloggedRefusals;
-    }
+void Server::refuse(int fd, uid_t uid, const char* why, Clock::time_point now, bool counts) {
+    m_log.write(std::string("refused: ") + why, now, "refused a connection from uid %u: %s",
+                unsigned(uid), why);
     send(fd, Frame{Type::Refused, 0, 0, 0});
     ::close(fd);
+    if (counts) {
+        User& u = user(uid, now);
+        if (now - u.lastRefusal > kRefusalWindow)
+            u.refusals = 0;
+        if (now - u.lastRefusal > kMaxBackOff)
+            u.backOff = {};
+        u.lastRefusal = now;
+        if (++u.refusals >= kRefusalsBeforeBackOff) {
+            u.refusals = 0;
+            u.backOff = u.backOff == Clock::duration{}
+                            ? Clock::duration(kFirstBackOff)
+                            : std::min<Clock::duration>(2 * u.backOff, kMaxBackOff);
+            u.backedOffUntil = now + u.backOff;
+            m_log.write("back-off", now, "refusing uid %u for %lld s: refused too often",
+                        unsigned(uid),
+                        static_cast<long long>(
+                            std::chrono::duration_cast<std::chrono::seconds>(u.backOff).count()));
+        }
+    }
+    // Many refusals in a second: a flood of connections, from one user or many. The
+    // listening socket rests a moment, so that it costs a few passes a second.
+    if (now - m_refusalSecond >= std::chrono::seconds(1)) {
+        m_refusalSecond = now;
+        m_refusalsThisSecond = 0;
+    }
+    if (++m_refusalsThisSecond > kMaxRefusalsPerSecond) {
+        m_pausedUntil = std::max(m_pausedUntil, now + kFloodPause);
+        m_log.write("flood", now, "more than %u connections refused in a second; resting",
+                    kMaxRefusalsPerSecond);
+    }
 }
 
 bool Server::send(int fd, const Frame& frame) {
@@ -135,16 +207,17 @@ bool Server::send(int fd, const Frame& frame) {
            ssize_t(bytes.size());
 }
 
-void Server::drop(int fd, const char* why) {
+void Server::drop(int fd, const char* why, Clock::time_point now) {
     if (why)
-        std::fprintf(stderr, "kelpling-inputd: dropped a client: %s\n", why);
+        m_log.write(std::string("dropped: ") + why, now, "dropped a client: %s", why);
     ::close(fd);
     m_clients.erase(std::remove_if(m_clients.begin(), m_clients.end(),
                                    [fd](const Client& c) { return c.fd == fd; }),
                     m_clients.end());
 }
 
-void Server::readFrom(int fd, const std::function<void(double, double)>& onScreen) {
+void Server::readFrom(int fd, Clock::time_point now,
+                      const std::function<void(double, double)>& onScreen) {
     const auto it = std::find_if(m_clients.begin(), m_clients.end(),
                                  [fd](const Client& c) { return c.fd == fd; });
     if (it == m_clients.end())
@@ -152,34 +225,61 @@ void Server::readFrom(int fd, const std::function<void(double, double)>& onScree
     unsigned char chunk[256];
     const ssize_t n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-        drop(fd, nullptr); // the client went away
+        drop(fd, nullptr, now); // the client went away
         return;
     }
     if (n < 0)
         return;
     it->buffer.insert(it->buffer.end(), chunk, chunk + n);
+    const Clock::time_point second = gridAfter(now);
     while (it->buffer.size() >= kFrameSize) {
+        if (second != it->requestSecond) {
+            it->requestSecond = second;
+            it->requests = 0;
+        }
+        if (++it->requests > kMaxRequestsPerSecond) {
+            drop(fd, "more than a few messages a second", now);
+            return;
+        }
         std::string error;
         const auto frame = decode(it->buffer.data(), &error);
         if (!frame || (frame->type != Type::Screen && frame->type != Type::Clicks)) {
-            drop(fd, frame ? "unexpected message" : error.c_str());
+            drop(fd, frame ? "unexpected message" : "a message that does not decode", now);
             return;
         }
-        if (frame->type == Type::Clicks)
-            it->wantsClicks = true;
-        else
+        if (frame->type == Type::Clicks) {
+            if (!it->clicksFrom)
+                it->clicksFrom = second;
+        } else {
             onScreen(frame->travel, frame->scroll);
+        }
         it->buffer.erase(it->buffer.begin(), it->buffer.begin() + kFrameSize);
     }
+    if (it->buffer.empty())
+        it->partialSince.reset();
+    else if (!it->partialSince)
+        it->partialSince = now;
 }
 
-void Server::counted(const Frame& counts) {
+void Server::expire(Clock::time_point now) {
+    std::vector<int> stale;
+    for (const Client& c : m_clients)
+        if (c.partialSince && now - *c.partialSince >= kPartialFrameTimeout)
+            stale.push_back(c.fd);
+    for (int fd : stale)
+        drop(fd, "a partial message for seconds", now);
+}
+
+void Server::counted(const Frame& counts, Clock::time_point now) {
     if (isEmpty(counts))
         return;
     Frame withoutClicks = counts;
     withoutClicks.clicks = 0;
-    for (Client& c : m_clients)
-        add(c.pending, c.wantsClicks ? counts : withoutClicks);
+    for (Client& c : m_clients) {
+        if (now < c.countsFrom)
+            continue;
+        add(c.pending, c.clicksFrom && now >= *c.clicksFrom ? counts : withoutClicks);
+    }
 }
 
 bool Server::hasPendingCounts() const {
@@ -187,7 +287,7 @@ bool Server::hasPendingCounts() const {
                        [](const Client& c) { return !isEmpty(c.pending); });
 }
 
-void Server::flush() {
+void Server::flush(Clock::time_point now) {
     std::vector<int> failed;
     for (Client& c : m_clients) {
         if (isEmpty(c.pending))
@@ -197,22 +297,32 @@ void Server::flush() {
         c.pending = Frame{Type::Counts, 0, 0, 0};
     }
     for (int fd : failed)
-        drop(fd, "not reading");
+        drop(fd, "not reading", now);
 }
 
-void Server::dropPendingCounts() {
-    for (Client& c : m_clients)
-        c.pending = Frame{Type::Counts, 0, 0, 0};
-}
-
-void Server::recheck() {
+void Server::recheck(const PeerPolicy::Change& change, Clock::time_point now) {
+    std::unordered_map<std::string, PeerPolicy::SessionState> looked; // once a session
     std::vector<int> refused;
-    for (const Client& c : m_clients)
-        if (!m_policy.stillAllows(c.session, c.uid))
+    for (Client& c : m_clients) {
+        if (!change.concerns(c.session))
+            continue;
+        auto at = looked.find(c.session);
+        if (at == looked.end())
+            at = looked.emplace(c.session, m_policy.look(c.session)).first;
+        const PeerPolicy::SessionState& after = at->second;
+        if (!m_policy.allows(after, c.uid)) {
             refused.push_back(c.fd);
+        } else if (after != c.state || change.locks.count(c.session) > 0) {
+            // Still allowed, yet it changed: what was counted may hold input from the
+            // meantime (locked and unlocked between two looks), and is not sent.
+            c.state = after;
+            c.pending = Frame{Type::Counts, 0, 0, 0};
+            c.countsFrom = gridAfter(now);
+        }
+    }
     for (int fd : refused) {
         send(fd, Frame{Type::Refused, 0, 0, 0});
-        drop(fd, "its session is no longer the active, unlocked local one");
+        drop(fd, "its session is no longer the active, unlocked local one", now);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <systemd/sd-bus.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <poll.h>
 
 namespace kelpling::inputd {
@@ -10,8 +11,41 @@ namespace {
 constexpr const char* kLogin1 = "org.freedesktop.login1";
 constexpr std::uint64_t kCallTimeoutUs = 1000000; // logind answers at once; never wait long
 
-int onChanged(sd_bus_message*, void* self, sd_bus_error*) {
-    static_cast<SessionLocks*>(self)->noteChanged();
+constexpr const char* kSessionPrefix = "/org/freedesktop/login1/session";
+
+// Whether a PropertiesChanged signal (interface, changed a{sv}, invalidated as) names
+// `property`, changed or invalidated. A body that does not read as one counts as naming it.
+bool names(sd_bus_message* m, const char* property) {
+    const char* name = nullptr;
+    if (sd_bus_message_read(m, "s", &name) < 0 ||
+        sd_bus_message_enter_container(m, 'a', "{sv}") < 0)
+        return true;
+    int r = 0;
+    while ((r = sd_bus_message_enter_container(m, 'e', "sv")) > 0) {
+        if (sd_bus_message_read(m, "s", &name) < 0 || sd_bus_message_skip(m, "v") < 0 ||
+            sd_bus_message_exit_container(m) < 0)
+            return true;
+        if (std::strcmp(name, property) == 0)
+            return true;
+    }
+    if (r < 0 || sd_bus_message_exit_container(m) < 0 ||
+        sd_bus_message_enter_container(m, 'a', "s") < 0)
+        return true;
+    while ((r = sd_bus_message_read(m, "s", &name)) > 0)
+        if (std::strcmp(name, property) == 0)
+            return true;
+    return r < 0;
+}
+
+int onChanged(sd_bus_message* m, void* self, sd_bus_error*) {
+    char* id = nullptr;
+    const char* path = sd_bus_message_get_path(m);
+    std::string session;
+    if (path && sd_bus_path_decode(path, kSessionPrefix, &id) > 0 && id)
+        session = id;
+    std::free(id);
+    static_cast<SessionLocks*>(self)->noteChanged(session,
+                                                  !session.empty() && names(m, "LockedHint"));
     return 0;
 }
 } // namespace
@@ -48,7 +82,7 @@ bool SessionLocks::isLocked(const std::string& session) {
     if (!connect())
         return true;
     char* path = nullptr;
-    if (sd_bus_path_encode("/org/freedesktop/login1/session", session.c_str(), &path) < 0)
+    if (sd_bus_path_encode(kSessionPrefix, session.c_str(), &path) < 0)
         return true;
     sd_bus_error error = SD_BUS_ERROR_NULL;
     int locked = 1;
@@ -68,15 +102,28 @@ short SessionLocks::events() const {
     return e > 0 ? short(e) : short(POLLIN);
 }
 
+void SessionLocks::noteChanged(const std::string& session, bool lock) {
+    m_changed = true;
+    if (session.empty())
+        return;
+    m_changedSessions.insert(session);
+    if (lock)
+        m_lockChanged.insert(session);
+}
+
 bool SessionLocks::process() {
+    m_changed = false;
+    m_lost = false;
+    m_changedSessions.clear();
+    m_lockChanged.clear();
     if (!m_bus)
         return false;
-    m_changed = false;
     int r = 0;
     while ((r = sd_bus_process(m_bus, nullptr)) > 0) {
     }
     if (r < 0) { // the bus went away: every answer is in doubt until it is back
         disconnect();
+        m_lost = true;
         return true;
     }
     return m_changed;

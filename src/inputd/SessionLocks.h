@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 
 struct sd_bus;
@@ -27,8 +28,15 @@ public:
     // Reads what the bus sent; true when a session's properties may have changed (or the
     // connection was lost).
     bool process();
-    // The bus said a session's properties changed.
-    void noteChanged() { m_changed = true; }
+    // What process() learnt, until the next call: the sessions whose properties changed,
+    // and those among them whose LockedHint changed; everyAnswer() when the connection was
+    // lost (every answer is in doubt).
+    const std::set<std::string>& changedSessions() const { return m_changedSessions; }
+    const std::set<std::string>& lockChanged() const { return m_lockChanged; }
+    bool everyAnswer() const { return m_lost; }
+    // The bus said the properties of `session` changed (`lock`: LockedHint among them), or
+    // of an object that is no session (empty).
+    void noteChanged(const std::string& session, bool lock);
 
 private:
     bool connect();
@@ -37,6 +45,9 @@ private:
     sd_bus* m_bus = nullptr;
     sd_bus_slot* m_match = nullptr;
     bool m_changed = false;
+    bool m_lost = false;
+    std::set<std::string> m_changedSessions;
+    std::set<std::string> m_lockChanged;
 };
 
 } // namespace kelpling::inputd

@@ -14,6 +14,7 @@
 
 #include <systemd/sd-daemon.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -125,35 +126,52 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // A change of who may have counts: the policy is asked again for every client, and
-    // whatever was counted before it and not yet sent is dropped for all of them (it may
-    // hold input from while a session was away or locked, whatever the state is now).
-    const auto sessionsChanged = [&] {
-        server.recheck();
-        server.dropPendingCounts();
+    // A change of who may have counts: the clients of the sessions it concerns are looked at
+    // again (Server::recheck); everybody else keeps counting.
+    PeerPolicy::Change change;
+    const auto sessionsChanged = [&](Server::Clock::time_point now) {
+        server.recheck(change, now);
+        change = {};
     };
     // Bus messages that arrived during the policy's own calls wait in the connection, where
     // poll cannot see them.
     const auto drainBus = [&] {
         bool changed = false;
-        for (int i = 0; i < 64 && server.policy().processBus(); ++i) {
+        for (int i = 0; i < 64 && server.policy().processBus(&change); ++i) {
             changed = true;
-            sessionsChanged();
+            sessionsChanged(Server::Clock::now());
         }
         return changed;
     };
+    // The grid point the timer was armed for has passed: what was counted before it goes
+    // out now, before anything read after it is counted (the timer's own wake-up may come a
+    // moment after input read in the same pass).
+    const auto sendIfDue = [&](Server::Clock::time_point now) {
+        const auto armed = schedule.armedAt();
+        if (!armed || now.time_since_epoch() < *armed)
+            return;
+        const itimerspec disarmed{}; // and its expiration, if it came, forgotten
+        ::timerfd_settime(timerFd, 0, &disarmed, nullptr);
+        schedule.fired();
+        server.flush(now);
+    };
 
     while (!g_stop) {
-        // Blocks while nothing moves: the send timer is armed only while counts wait, and
-        // the listening socket rests only after the process ran out of descriptors.
+        // Blocks while nothing moves: the send timer is armed only while counts wait, the
+        // listening socket rests only after the process ran out of descriptors or refused a
+        // flood, and a deadline exists only while a client's message is half read.
         drainBus();
         const auto now = Server::Clock::now();
         Server::Clock::time_point listenAgain;
         const bool listening = server.isListening(now, &listenAgain);
+        std::optional<Server::Clock::time_point> wakeAt = server.nextDeadline();
+        if (!listening && (!wakeAt || listenAgain < *wakeAt))
+            wakeAt = listenAgain;
         timespec wait{};
         const timespec* timeout = nullptr;
-        if (!listening) {
-            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(listenAgain - now).count();
+        if (wakeAt) {
+            const auto ms = std::max<long long>(
+                0, std::chrono::ceil<std::chrono::milliseconds>(*wakeAt - now).count());
             wait.tv_sec = ms / 1000;
             wait.tv_nsec = (ms % 1000) * 1000000;
             timeout = &wait;
@@ -171,28 +189,23 @@ int main(int argc, char** argv) {
             break;
         if (g_stop)
             break;
-        // Who may have counts is settled before anything is sent or handed out: input read in
-        // a pass that saw a change is dropped, since it may predate the change.
-        bool changed = (fds[3].revents & POLLIN) && policy.processMonitor();
-        changed = (fds[4].revents != 0 && policy.processBus()) || changed;
+        // Who may have counts is settled before anything is sent or handed out: a client
+        // whose session changed counts again from the next whole second, so input read in
+        // this pass (which may predate the change) never reaches it.
+        bool changed = (fds[3].revents & POLLIN) && policy.processMonitor(&change);
+        changed = (fds[4].revents != 0 && policy.processBus(&change)) || changed;
         if (changed)
-            sessionsChanged();
-        changed = drainBus() || changed;
+            sessionsChanged(Server::Clock::now());
+        drainBus();
         // A grid point passed: what was counted before it goes out, before this pass's input.
-        if (fds[2].revents & POLLIN) {
-            std::uint64_t expirations = 0;
-            if (::read(timerFd, &expirations, sizeof expirations) == sizeof expirations) {
-                schedule.fired();
-                server.flush();
-            }
-        }
+        sendIfDue(Server::Clock::now());
         if (fds[0].revents & POLLIN) {
             reader.dispatch();
-            // Counted only for the clients there now; dropped when nobody is.
+            // Counted only for the clients counting now; dropped when nobody is.
             if (aggregator.hasPending()) {
-                const Frame counts = aggregator.take();
-                if (!changed)
-                    server.counted(counts);
+                const auto at = Server::Clock::now();
+                sendIfDue(at);
+                server.counted(aggregator.take(), at);
             }
             if (server.hasPendingCounts())
                 if (const auto at = schedule.counted(monotonicNow()))
@@ -200,11 +213,12 @@ int main(int argc, char** argv) {
         }
         for (std::size_t i = kFirstClient; i < fds.size(); ++i)
             if (fds[i].revents & (POLLIN | POLLHUP | POLLERR))
-                server.readFrom(fds[i].fd,
+                server.readFrom(fds[i].fd, Server::Clock::now(),
                                 [&reader](double w, double h) { reader.setScreen(w, h); });
-        // Last: a client accepted now gets nothing of what was read before it came.
+        server.expire(Server::Clock::now());
+        // Last: a client accepted now counts from the next whole second on.
         if (fds[1].revents & POLLIN)
-            server.acceptPending();
+            server.acceptPending(Server::Clock::now());
     }
     if (!listenPath.empty())
         ::unlink(listenPath.c_str());

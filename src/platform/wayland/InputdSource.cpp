@@ -24,6 +24,13 @@ InputdSource::InputdSource(QString socketPath, std::chrono::milliseconds period,
     m_retry->setInterval(retryInterval);
     m_retry->setTimerType(Qt::VeryCoarseTimer);
     connect(m_retry, &QTimer::timeout, this, &InputdSource::connectSocket);
+    m_screenPause = new QTimer(this);
+    m_screenPause->setSingleShot(true);
+    m_screenPause->setInterval(screenInterval);
+    connect(m_screenPause, &QTimer::timeout, this, [this] {
+        if (std::exchange(m_screenWaiting, false))
+            sendScreen();
+    });
     connectSocket();
 }
 
@@ -115,6 +122,8 @@ void InputdSource::setProblemHandler(std::function<void()> handler) {
 }
 
 void InputdSource::setScreenSize(double width, double height) {
+    if (width == m_screenWidth && height == m_screenHeight)
+        return;
     m_screenWidth = width;
     m_screenHeight = height;
     sendScreen();
@@ -123,6 +132,11 @@ void InputdSource::setScreenSize(double width, double height) {
 void InputdSource::sendScreen() {
     if (!m_socket || !m_socket->isConnected() || !(m_screenWidth > 0) || !(m_screenHeight > 0))
         return;
+    if (m_screenPause->isActive()) { // a screen changing several times: its last size, later
+        m_screenWaiting = true;
+        return;
+    }
+    m_screenPause->start();
     const inputd::Bytes bytes =
         inputd::encode({inputd::Type::Screen, 0, m_screenWidth, m_screenHeight});
     m_socket->write(

@@ -18,8 +18,9 @@ class UnixSocket;
 
 // Desktop-wide input on a Wayland session, from the input service kelpling-inputd over its
 // Unix socket (message format: inputd/Protocol.h). The service reads the devices; this
-// source only ever gets counts: key presses, pointer travel in points and scroll units, at
-// most ten times a second while input arrives.
+// source only ever gets counts: key presses, pointer travel in points, scroll units and
+// clicks, at most once a second while input arrives (and after a busy moment a few frames
+// together; see the rate below).
 //
 // - Trusted (key presses observed) only while the service has said hello; monitors stay
 //   installed across a lost connection and count again once it is back.
@@ -43,6 +44,9 @@ public:
     static constexpr std::chrono::milliseconds countsPeriod{1000};
     // Frames that may come together before the rate applies.
     static constexpr double countsBurst = 3;
+    // The service closes a client that sends it more than a few messages a second: the
+    // desktop's size goes out at most once in this interval, the latest one last.
+    static constexpr std::chrono::milliseconds screenInterval{1000};
 
     // `period`: the service's period (0: frames are taken as fast as they come, for tests).
     explicit InputdSource(QString socketPath, std::chrono::milliseconds period = countsPeriod,
@@ -90,6 +94,8 @@ private:
     QElapsedTimer m_askedForClicks; // on this connection
     double m_screenWidth = 0;
     double m_screenHeight = 0;
+    QTimer* m_screenPause = nullptr; // runs for screenInterval after each Screen message
+    bool m_screenWaiting = false;    // a size changed during the pause
 };
 
 } // namespace kelpling

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <csignal>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
@@ -30,6 +31,23 @@ InputServiceUnderTest::InputServiceUnderTest(const QStringList& devices,
                                              std::optional<uid_t> allowUid, const QString& path,
                                              const QString& fixtures, const Extra& extra)
     : m_socketPath(path.isEmpty() ? m_dir.path() + QStringLiteral("/inputd.sock") : path) {
+    start(devices, allowUid, fixtures, extra);
+}
+
+InputServiceUnderTest::InputServiceUnderTest(WaitForGo, const QStringList& devices,
+                                             std::optional<uid_t> allowUid, const QString& path,
+                                             const QString& fixtures, const Extra& extra)
+    : m_socketPath(path.isEmpty() ? m_dir.path() + QStringLiteral("/inputd.sock") : path) {
+    start(QStringList{QStringLiteral("wait-for-go")} + devices, allowUid, fixtures, extra);
+}
+
+void InputServiceUnderTest::go() {
+    if (m_process.state() == QProcess::Running)
+        ::kill(pid_t(m_process.processId()), SIGUSR1);
+}
+
+void InputServiceUnderTest::start(const QStringList& devices, std::optional<uid_t> allowUid,
+                                  const QString& fixtures, const Extra& extra) {
     // Clients of other users reach the socket too (the service decides whom it answers).
     QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                             QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
@@ -239,11 +257,24 @@ void FakeLogind::leave() {
 }
 
 ServiceClient::~ServiceClient() {
+    close();
+}
+
+void ServiceClient::close() {
     if (m_fd >= 0)
         ::close(m_fd);
+    m_fd = -1;
+    closed = true;
 }
 
 bool ServiceClient::connect(const QString& path) {
+    // The service takes one new connection a second from a user: the test's clients (all of
+    // one user) keep that pace, so that each is answered for what it is.
+    static qint64 lastMs = -1000000;
+    const qint64 due = lastMs + 1050;
+    if (monotonicMs() < due)
+        QThread::msleep(quint64(due - monotonicMs()));
+    lastMs = monotonicMs();
     m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;

@@ -30,6 +30,15 @@ public:
     InputServiceUnderTest(const QStringList& devices, std::optional<uid_t> allowUid,
                           const QString& socketPath = {}, const QString& fixtures = {},
                           const Extra& extra = {});
+    // The same, with the devices' recordings and their plugging in and out held until go():
+    // their times count from when the test has the service ready (its first answer to a
+    // client), not from the bed's start, which the service's own start-up would race.
+    struct WaitForGo {};
+    InputServiceUnderTest(WaitForGo, const QStringList& devices, std::optional<uid_t> allowUid,
+                          const QString& socketPath = {}, const QString& fixtures = {},
+                          const Extra& extra = {});
+    // Starts the recordings and the timers (WaitForGo).
+    void go();
     // The service's process id (the device bed's child); 0 while unknown.
     qint64 servicePid() const;
     ~InputServiceUnderTest();
@@ -43,6 +52,9 @@ public:
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
 
 private:
+    void start(const QStringList& devices, std::optional<uid_t> allowUid, const QString& fixtures,
+               const Extra& extra);
+
     QTemporaryDir m_dir;
     QString m_socketPath;
     QProcess m_process;
@@ -95,7 +107,11 @@ private:
 class ServiceClient {
 public:
     ~ServiceClient();
+    // Connects, at least a second after this process's previous connection (the service
+    // refuses a user's second connection within a second).
     bool connect(const QString& path);
+    // Closes the connection.
+    void close();
     // Asks for clicks, as Kelpling does after the service's hello (a client from before
     // clicks never asks).
     bool askForClicks();

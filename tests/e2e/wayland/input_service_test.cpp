@@ -17,8 +17,15 @@
 #include <utility>
 #include <vector>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+
+#include <algorithm>
+#include <csignal>
+#include <ctime>
+#include <memory>
 
 using namespace kelpling;
 using namespace kelpling::test;
@@ -26,8 +33,10 @@ using namespace kelpling::test;
 namespace {
 
 // Starts the service among `devices` and a client of it; skips where the bed cannot run.
+// The devices' recordings and their plugging in and out start once the service has answered
+// the client (a service still starting up would race them).
 #define START_SERVICE(service, client, ...)                                                        \
-    InputServiceUnderTest service(__VA_ARGS__);                                                    \
+    InputServiceUnderTest service(InputServiceUnderTest::WaitForGo{}, __VA_ARGS__);                \
     if (!service.skipReason().isEmpty())                                                           \
         GTEST_SKIP() << qPrintable(service.skipReason());                                          \
     const bool listening = service.waitListening();                                                \
@@ -35,7 +44,10 @@ namespace {
         GTEST_SKIP() << qPrintable(service.skipReason());                                          \
     ASSERT_TRUE(listening) << service.output().constData();                                        \
     ServiceClient client;                                                                          \
-    ASSERT_TRUE(client.connect(service.socketPath()));
+    ASSERT_TRUE(client.connect(service.socketPath()));                                             \
+    ASSERT_TRUE(waitUntil([&] { return !client.read() || !client.frames.empty(); }, 10000))        \
+        << service.output().constData();                                                           \
+    service.go();
 
 // The service sends at whole seconds of the monotonic clock, at most once in each, and late
 // by however long a busy machine keeps it (and the client) from running: so two frames may
@@ -77,8 +89,10 @@ TEST(InputService, KeysAtIrregularGapsComeAtMostOnceASecondEachCountedOnce) {
 TEST(InputService, WheelClicksAndAHiResWheelCountAsOnX11MotionIsTravelAndAClickIsAClick) {
     // 20 motion frames of (5, 3); three wheel clicks; a hi-res wheel's four quarter clicks;
     // one press of the left button. One client asks for clicks, one (from before clicks)
-    // does not: each gets what it understands.
-    START_SERVICE(service, client, {QStringLiteral("mouse:6:mouse")}, ::getuid());
+    // does not: each gets what it understands. The mouse is plugged in after 2 s, when both
+    // count (the second connects a second after the first, and each counts from the next
+    // whole second on).
+    START_SERVICE(service, client, {QStringLiteral("add@2:mouse:6:mouse")}, ::getuid());
     ASSERT_TRUE(client.askForClicks());
     ServiceClient older;
     ASSERT_TRUE(older.connect(service.socketPath()));
@@ -107,6 +121,15 @@ TEST(InputService, TouchpadMotionIsTravelAndTwoFingersScroll) {
 }
 
 TEST(InputService, AKeyboardUnpluggedWhileTypingAndAMousePluggedInLater) {
+    // This test failed now and then (0 of more than 5 keys counted) through a race in the
+    // device bed, not in the service: the bed played the recording and ran its unplugging
+    // timer from its own start, and umockdev plays a recording from when it is loaded, open
+    // or not. The letters before the unplugging (2 s to 3 s) thus fell into the service's
+    // start-up whenever starting (exec under the preload, libinput's enumeration of the
+    // devices) and answering the client took long, and were read before the client was
+    // accepted or not at all: with the service started 3 s late, 4 of 51 letters of the
+    // plain keyboard arrived. START_SERVICE now has the bed start its recordings and timers
+    // once the service answered the client.
     START_SERVICE(service, client,
                   {QStringLiteral("kbd:5:kbd50"), QStringLiteral("remove@3:kbd:5"),
                    QStringLiteral("add@3.5:mouse:6:mouse")},
@@ -204,11 +227,17 @@ TEST(InputServiceSessions, OnlyAClientInTheActiveLocalUnlockedSessionOnSeat0IsSe
         ASSERT_TRUE(logind.setSession(QStringLiteral("k%1").arg(n++), c.session));
     logind.setSession(QStringLiteral("locked"), {me, true, false, QStringLiteral("seat0")});
     logind.setLocked(QStringLiteral("locked"), true);
-    InputServiceUnderTest service({logind.bedAction(), QStringLiteral("kbd:5:kbd50")}, std::nullopt,
+    InputServiceUnderTest service(InputServiceUnderTest::WaitForGo{},
+                                  {logind.bedAction(), QStringLiteral("kbd:5:kbd50")}, std::nullopt,
                                   {}, {}, {logind.environment(), {}});
     if (!service.skipReason().isEmpty())
         GTEST_SKIP() << qPrintable(service.skipReason());
     ASSERT_TRUE(service.waitListening()) << service.output().constData();
+    // The served one, connected first (the service takes a user's connections a second
+    // apart, and the keyboard types from 2 s on), counts the keyboard.
+    ServiceClient counting;
+    ASSERT_TRUE(connectFrom(logind, QStringLiteral("k0"), counting, service.socketPath()));
+    service.go();
 
     n = 0;
     for (const Case& c : cases) {
@@ -243,11 +272,50 @@ TEST(InputServiceSessions, OnlyAClientInTheActiveLocalUnlockedSessionOnSeat0IsSe
     ASSERT_FALSE(outside.frames.empty());
     EXPECT_EQ(outside.frames.front().type, inputd::Type::Refused) << "no session";
 
-    // The served one counts the keyboard.
-    ServiceClient counting;
-    ASSERT_TRUE(connectFrom(logind, QStringLiteral("k0"), counting, service.socketPath()));
     counting.readUntilQuiet(3000, 20000);
     EXPECT_EQ(counting.keys, 51u) << service.output().constData();
+}
+
+TEST(InputServiceSessions, AnotherSessionChangingSeveralTimesASecondCostsThisOneNothing) {
+    // Another user's session in the background changes six times a second (its file
+    // rewritten, its lock toggled, as logind does for logins, idle hints, lockers) while
+    // this session types: every key arrives.
+    START_LOGIND(logind);
+    const uid_t me = ::getuid();
+    const FakeLogind::Session here{me, true, false, QStringLiteral("seat0")};
+    ASSERT_TRUE(logind.setSession(QStringLiteral("mine"), here));
+    ASSERT_TRUE(logind.setSession(QStringLiteral("theirs"),
+                                  {me + 1000, false, false, QStringLiteral("seat0")}));
+    InputServiceUnderTest service(InputServiceUnderTest::WaitForGo{},
+                                  {logind.bedAction(), QStringLiteral("add@2:kbd:5:kbd50")},
+                                  std::nullopt, {}, {}, {logind.environment(), {}});
+    if (!service.skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(service.skipReason());
+    ASSERT_TRUE(service.waitListening()) << service.output().constData();
+    ServiceClient client;
+    ASSERT_TRUE(connectFrom(logind, QStringLiteral("mine"), client, service.socketPath()));
+    ASSERT_EQ(client.frames.front().type, inputd::Type::Hello);
+    service.go();
+    // The keyboard types from 4 s to 6 s after the start, and holds a key to 8 s.
+    QElapsedTimer clock;
+    clock.start();
+    int changes = 0;
+    while (clock.elapsed() < 9000) {
+        const bool odd = changes % 2 == 1;
+        if (changes % 3 == 0)
+            logind.setLocked(QStringLiteral("theirs"), odd);
+        else
+            logind.setSession(QStringLiteral("theirs"),
+                              {me + 1000, false, odd, odd ? QString() : QStringLiteral("seat0")});
+        ++changes;
+        client.read();
+        waitUntil([] { return false; }, 160);
+    }
+    client.readUntilQuiet(2500, 10000);
+    std::printf("inputd: %d changes of another session in 9 s; %u of 51 keys arrived\n", changes,
+                client.keys);
+    EXPECT_FALSE(client.closed);
+    EXPECT_EQ(client.keys, 51u) << service.output().constData();
 }
 
 TEST(InputServiceSessions,
@@ -285,14 +353,18 @@ TEST(InputServiceSessions,
         logind.setSession(QStringLiteral("mine"), here);
         logind.setLocked(QStringLiteral("mine"), false);
         // The keyboard is plugged in 3 s from now and types for about 4 s from 5 s on.
-        InputServiceUnderTest service({logind.bedAction(), QStringLiteral("add@3:kbd:5:kbd50")},
+        InputServiceUnderTest service(InputServiceUnderTest::WaitForGo{},
+                                      {logind.bedAction(), QStringLiteral("add@3:kbd:5:kbd50")},
                                       std::nullopt, {}, {}, {logind.environment(), {}});
         if (!service.skipReason().isEmpty())
             GTEST_SKIP() << qPrintable(service.skipReason());
         ASSERT_TRUE(service.waitListening()) << service.output().constData();
         ServiceClient client;
-        ASSERT_TRUE(connectFrom(logind, QStringLiteral("mine"), client, service.socketPath()));
+        ASSERT_TRUE(connectFrom(logind, QStringLiteral("mine"), client, service.socketPath()))
+            << c.name << "\n"
+            << service.output().constData();
         ASSERT_EQ(client.frames.front().type, inputd::Type::Hello) << c.name;
+        service.go();
 
         c.leave();
         client.readUntilQuiet(1500, 5000);
@@ -320,44 +392,209 @@ TEST(InputServiceSessions,
     }
 }
 
-TEST(InputService, OutOfDescriptorsItRestsAndALateClientIsStillServed) {
-    // Few descriptors, many idle connections of the one user it serves.
-    const QStringList prlimit{QStringLiteral("prlimit"), QStringLiteral("--nofile=16"),
-                              QStringLiteral("--")};
-    START_SERVICE(service, first, {QStringLiteral("kbd:5:kbd50")}, ::getuid(), {}, {},
-                  {{}, prlimit});
-    std::vector<int> idle;
-    for (int i = 0; i < 40; ++i) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray path = service.socketPath().toLocal8Bit();
-        std::memcpy(address.sun_path, path.constData(), size_t(path.size()) + 1);
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        idle.push_back(fd);
+namespace {
+
+// The service's CPU time so far, in seconds (-1 when it cannot be read).
+double cpuSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1.0;
+    const QList<QByteArray> fields = stat.readAll().split(')').value(1).trimmed().split(' ');
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) /
+           double(::sysconf(_SC_CLK_TCK));
+}
+
+// A child process of user `uid` running `body` (its exit code the child's), ended by the
+// destructor if still running.
+class Child {
+public:
+    Child(uid_t uid, const std::function<int()>& body) {
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            if (uid != ::getuid() && (::setgid(uid) != 0 || ::setuid(uid) != 0))
+                ::_exit(10);
+            ::_exit(body());
+        }
     }
-    const auto cpuSeconds = [&] {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(service.servicePid()));
-        if (!stat.open(QIODevice::ReadOnly))
-            return -1.0;
-        const QList<QByteArray> fields = stat.readAll().split(')').value(1).trimmed().split(' ');
-        return (fields.value(11).toDouble() + fields.value(12).toDouble()) /
-               double(::sysconf(_SC_CLK_TCK));
+    ~Child() { wait(); }
+    int wait() {
+        if (m_pid <= 0)
+            return m_status;
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = 0;
+        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return m_status;
+    }
+
+private:
+    pid_t m_pid = 0;
+    int m_status = -1;
+};
+
+int rawConnect(const QByteArray& path, bool nonBlocking) {
+    const int fd =
+        ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()) + 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+        errno != EINPROGRESS) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+qint64 nowMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void sleepUntilMs(qint64 at) {
+    while (nowMs() < at)
+        ::usleep(useconds_t(std::min<qint64>(at - nowMs(), 50) * 1000));
+}
+
+} // namespace
+
+TEST(InputService, OutOfDescriptorsItRestsAndALateClientIsStillServed) {
+    START_SERVICE(service, first, {QStringLiteral("kbd:5:kbd50")}, ::getuid());
+    ASSERT_TRUE(waitUntil([&] { return !first.read() || !first.frames.empty(); }, 8000));
+    // The service may open no descriptor more (its limit lowered to what it has open), and
+    // another user holds 40 connections waiting in its queue.
+    const qint64 pid = service.servicePid();
+    const auto setLimit = [pid](qint64 n) {
+        QProcess prlimit;
+        prlimit.start(QStringLiteral("prlimit"), {QStringLiteral("--pid"), QString::number(pid),
+                                                  QStringLiteral("--nofile=%1:1024").arg(n)});
+        return prlimit.waitForFinished(10000) && prlimit.exitCode() == 0;
     };
+    const qint64 open = QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+                            .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                            .size();
+    ASSERT_GT(open, 0);
+    if (!setLimit(open))
+        GTEST_SKIP() << "prlimit cannot change the service's limit here";
+    const QByteArray path = service.socketPath().toLocal8Bit();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    Child idle(65534, [&] {
+        std::vector<int> fds;
+        for (int i = 0; i < 40; ++i)
+            fds.push_back(rawConnect(path, true));
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], "r", 1);
+        ::pause();
+        return 0;
+    });
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
     waitUntil([] { return false; }, 500);
-    const double before = cpuSeconds();
+    const double before = cpuSeconds(pid);
     ASSERT_GE(before, 0);
     waitUntil([] { return false; }, 3000);
-    const double used = cpuSeconds() - before;
-    std::printf("inputd: %.2f s of CPU in 3 s with 40 idle connections and 16 descriptors\n", used);
-    EXPECT_LT(used, 0.5) << service.output().constData(); // spinning would take about 3 s
-    EXPECT_TRUE(service.output().contains("out of file descriptors"));
-    for (int fd : idle)
-        ::close(fd);
-    first.readUntilQuiet(300, 2000);
+    const double used = cpuSeconds(pid) - before;
+    const QByteArray output = service.output();
+    std::printf("inputd: %.2f s of CPU in 3 s with 40 connections queued and no descriptor "
+                "left; \"out of file descriptors\" logged %lld times\n",
+                used, static_cast<long long>(output.count("out of file descriptors")));
+    EXPECT_LT(used, 0.5) << output.constData(); // spinning would take about 3 s
+    EXPECT_EQ(output.count("out of file descriptors"), 1) << output.constData();
+    idle.wait();
+    ASSERT_TRUE(setLimit(128));
     ServiceClient late;
     ASSERT_TRUE(late.connect(service.socketPath()));
     ASSERT_TRUE(waitUntil([&] { return !late.read() || !late.frames.empty(); }, 8000));
     ASSERT_FALSE(late.frames.empty());
     EXPECT_EQ(late.frames.front().type, inputd::Type::Hello) << service.output().constData();
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST(InputService, ConnectionsOpenedAtFractionsOfASecondLearnNothingOfTheTyping) {
+    // 50 letters from 2 s to 4 s, a key held from then to 6 s; one client connected all
+    // along, and short-lived ones, each opened at another eighth of a second and closed
+    // 150 ms after the next whole second.
+    START_SERVICE(service, client, {QStringLiteral("kbd:5:kbd50")}, ::getuid());
+    std::vector<std::unique_ptr<ServiceClient>> probes;
+    const qint64 start = (nowMs() / 1000 + 1) * 1000;
+    for (int k = 1; k <= 7; ++k) {
+        const qint64 second = start + k * 1000;
+        sleepUntilMs(second + k * 125);
+        auto probe = std::make_unique<ServiceClient>();
+        ASSERT_TRUE(probe->connect(service.socketPath()));
+        sleepUntilMs(second + 1000 + 150);
+        probe->read();
+        probe->close();
+        probes.push_back(std::move(probe));
+        client.read();
+    }
+    client.readUntilQuiet(3000, 20000);
+    EXPECT_EQ(client.keys, 51u) << service.output().constData();
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+        ASSERT_FALSE(probes[i]->frames.empty()) << "probe " << i + 1;
+        EXPECT_EQ(probes[i]->frames.front().type, inputd::Type::Hello) << "probe " << i + 1;
+        EXPECT_TRUE(probes[i]->frameTimesMs.empty())
+            << "probe " << i + 1 << " opened at " << i + 1 << "/8 of a second learnt "
+            << probes[i]->keys << " keys";
+    }
+}
+
+TEST(InputService, FloodsOfConnectionsAndMessagesCostLittleAndAClientKeepsItsFrames) {
+    // Irregular typing for about 9 s; meanwhile another user connects and closes in a loop,
+    // and a program of the served user floods valid messages, connecting again whenever it
+    // is closed.
+    START_SERVICE(service, client, {QStringLiteral("kbd:5:kbd_irregular")}, ::getuid());
+    ASSERT_TRUE(waitUntil([&] { return !client.read() || !client.frames.empty(); }, 8000));
+    const qint64 pid = service.servicePid();
+    const QByteArray path = service.socketPath().toLocal8Bit();
+    const double before = cpuSeconds(pid);
+    ASSERT_GE(before, 0);
+    QElapsedTimer flood;
+    flood.start();
+    constexpr int kFloodMs = 8000;
+    Child connector(65534, [&] {
+        while (flood.elapsed() < kFloodMs) {
+            const int fd = rawConnect(path, false);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        return 0;
+    });
+    Child talker(::getuid(), [&] {
+        const inputd::Bytes screen = inputd::encode({inputd::Type::Screen, 0, 1920, 1080});
+        std::vector<unsigned char> many;
+        for (int i = 0; i < 128; ++i)
+            many.insert(many.end(), screen.begin(), screen.end());
+        while (flood.elapsed() < kFloodMs) {
+            const int fd = rawConnect(path, false);
+            while (fd >= 0 && ::send(fd, many.data(), many.size(), MSG_NOSIGNAL) > 0) {
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
+        return 0;
+    });
+    while (flood.elapsed() < kFloodMs + 200)
+        client.readUntilQuiet(100, 200);
+    const double used = cpuSeconds(pid) - before;
+    connector.wait();
+    talker.wait();
+    client.readUntilQuiet(3500, 20000);
+    // Late by: how long after its whole second each frame was read (the service sends on
+    // whole seconds of this clock).
+    qint64 latest = 0;
+    for (qint64 t : client.frameTimesMs)
+        latest = std::max(latest, t % 1000);
+    std::printf("inputd: %.2f s of CPU in %.1f s of connect and message floods; the client's "
+                "%zu frames read at most %lld ms after their second\n",
+                used, kFloodMs / 1000.0, client.frameTimesMs.size(),
+                static_cast<long long>(latest));
+    EXPECT_FALSE(client.closed);
+    EXPECT_EQ(client.keys, 20u) << service.output().constData();
+    expectAtMostOneFrameEachSecond(client.frameTimesMs);
+    // The log stays short however long the floods last.
+    EXPECT_LT(service.output().count('\n'), 40) << service.output().constData();
 }

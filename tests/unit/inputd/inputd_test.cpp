@@ -1,12 +1,23 @@
 #include "inputd/Aggregator.h"
+#include "inputd/PeerProcess.h"
 #include "inputd/Protocol.h"
+#include "inputd/RateLimitedLog.h"
 #include "inputd/SendSchedule.h"
+#include "inputd/Server.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace kelpling::inputd;
@@ -267,4 +278,287 @@ TEST(InputdSendSchedule, CountsGoOutOnGridPointsWhateverTheKeyTimes) {
     }
     // The period is never below a second.
     EXPECT_EQ(SendSchedule(milliseconds(100)).period(), SendSchedule::kPeriod);
+}
+
+namespace {
+using Clock = Server::Clock;
+using std::chrono::milliseconds;
+
+// A time on the service's clock: `ms` after a whole second, far from zero.
+Clock::time_point at(long long ms) {
+    return Clock::time_point(std::chrono::seconds(5000) + milliseconds(ms));
+}
+
+// A listening socket in a folder of its own, and the test process as the clients of one
+// user a Server serves (the policy's --allow-uid form: no logind needed).
+class ServerBed {
+public:
+    ServerBed() {
+        char folder[] = "/tmp/inputd-test-XXXXXX";
+        m_folder = ::mkdtemp(folder);
+        m_path = m_folder + "/inputd.sock";
+        std::string error;
+        const int fd = Server::listenOn(m_path, &error);
+        EXPECT_GE(fd, 0) << error;
+        server = std::make_unique<Server>(fd, PeerPolicy(::getuid()));
+        m_listenFd = fd;
+    }
+    ~ServerBed() {
+        server.reset();
+        ::close(m_listenFd);
+        for (int fd : m_fds)
+            ::close(fd);
+        ::unlink(m_path.c_str());
+        ::rmdir(m_folder.c_str());
+    }
+    const std::string& path() const { return m_path; }
+
+    // A client connected (queued until acceptPending()).
+    int connect() {
+        // Never waits: a full queue is a test's fault, not a reason to hang.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, m_path.c_str(), m_path.size() + 1);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+            << std::strerror(errno);
+        m_fds.push_back(fd);
+        return fd;
+    }
+    // The frames waiting for `fd`; `closed` set when the server closed it.
+    static std::vector<Frame> frames(int fd, bool* closed = nullptr) {
+        std::vector<Frame> out;
+        unsigned char bytes[kFrameSize];
+        pollfd p{fd, POLLIN, 0};
+        while (::poll(&p, 1, 0) > 0) {
+            const ssize_t n = ::recv(fd, bytes, sizeof bytes, MSG_WAITALL);
+            if (n != ssize_t(sizeof bytes)) {
+                if (closed)
+                    *closed = true;
+                break;
+            }
+            if (const auto f = decode(bytes))
+                out.push_back(*f);
+        }
+        return out;
+    }
+    static void sendFrames(int fd, Type type, int n) {
+        const Bytes bytes = encode(Frame{type, 0, 0, 0});
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+    }
+    // Reads from every client, as the service's loop does when they are ready.
+    void readAll(Clock::time_point now) {
+        for (int fd : server->clientFds())
+            server->readFrom(fd, now, [](double, double) {});
+    }
+
+    std::unique_ptr<Server> server;
+
+private:
+    std::string m_folder, m_path;
+    int m_listenFd = -1;
+    std::vector<int> m_fds;
+};
+
+Frame keys(std::uint32_t n, std::uint32_t clicks = 0) {
+    return Frame{Type::Counts, n, 0, 0, clicks};
+}
+} // namespace
+
+TEST(InputdServer, AClientCountsFromTheNextWholeSecondAndHasClicksFromTheOneAfterItAsked) {
+    ServerBed bed;
+    const int client = bed.connect();
+    bed.server->acceptPending(at(300));
+    auto got = ServerBed::frames(client);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].type, Type::Hello);
+    // The rest of the second it was accepted in is nobody's business of it.
+    bed.server->counted(keys(5, 1), at(600));
+    EXPECT_FALSE(bed.server->hasPendingCounts());
+    bed.server->counted(keys(2, 1), at(1000));
+    // It asks for clicks mid-second: they come from the next whole second on.
+    ServerBed::sendFrames(client, Type::Clicks, 1);
+    bed.readAll(at(1400));
+    bed.server->counted(keys(3, 4), at(1500));
+    bed.server->flush(at(2000));
+    bed.server->counted(keys(1, 2), at(2000));
+    bed.server->counted(keys(1, 3), at(2999));
+    bed.server->flush(at(3000));
+    got = ServerBed::frames(client);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], keys(5, 0)); // the whole second from 1000
+    EXPECT_EQ(got[1], keys(2, 5)); // the whole second from 2000, clicks included
+}
+
+TEST(InputdServer, AUserOpensOneConnectionASecondAndIsBackedOffAfterRepeatedRefusals) {
+    ServerBed bed;
+    const auto firstAnswer = [](int fd) {
+        const auto got = ServerBed::frames(fd);
+        return got.empty() ? Type::Counts : got.front().type;
+    };
+    const int a = bed.connect();
+    bed.server->acceptPending(at(100));
+    EXPECT_EQ(firstAnswer(a), Type::Hello);
+    const int tooSoon = bed.connect();
+    bed.server->acceptPending(at(900));
+    EXPECT_EQ(firstAnswer(tooSoon), Type::Refused);
+    const int next = bed.connect();
+    bed.server->acceptPending(at(1100));
+    EXPECT_EQ(firstAnswer(next), Type::Hello);
+    // A loop of connections: each refused before any look-up; after a few the user is backed
+    // off, and a connection a second later is refused all the same.
+    long long t = 1200;
+    for (unsigned i = 0; i < Server::kRefusalsBeforeBackOff; ++i, t += 50) {
+        const int fd = bed.connect();
+        bed.server->acceptPending(at(t));
+        EXPECT_EQ(firstAnswer(fd), Type::Refused);
+    }
+    const int backedOff = bed.connect();
+    bed.server->acceptPending(at(2600));
+    EXPECT_EQ(firstAnswer(backedOff), Type::Refused);
+    // The back-off ends; the connection after it is served.
+    const long long end = t + std::chrono::milliseconds(Server::kFirstBackOff).count();
+    const int later = bed.connect();
+    bed.server->acceptPending(at(end + 10));
+    EXPECT_EQ(firstAnswer(later), Type::Hello);
+    EXPECT_TRUE(bed.server->isListening(at(end + 10), nullptr));
+}
+
+TEST(InputdServer, AFloodOfRefusalsRestsTheListeningSocketForAMoment) {
+    ServerBed bed;
+    // Connections come faster than a second each: every one after the first is refused,
+    // kMaxAcceptsPerPass a pass, until the listening socket rests.
+    long long t = 10;
+    for (unsigned made = 0; made < Server::kMaxRefusalsPerSecond + 2; ++t) {
+        for (int i = 0; i < Server::kMaxAcceptsPerPass; ++i, ++made)
+            bed.connect();
+        bed.server->acceptPending(at(t));
+    }
+    Clock::time_point wake;
+    EXPECT_FALSE(bed.server->isListening(at(t), &wake));
+    EXPECT_LE(wake, at(t) + Server::kFloodPause);
+    EXPECT_TRUE(bed.server->isListening(wake, nullptr));
+}
+
+TEST(InputdServer, AClientSendingTooManyMessagesOrHalfAMessageForLongIsClosed) {
+    ServerBed bed;
+    struct Case {
+        const char* name;
+        int frames;     // whole messages sent at once
+        int extraBytes; // a partial one after them
+        long long readAt, expireAt;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"a few messages", int(Server::kMaxRequestsPerSecond), 0, 100, 9000, false},
+        {"more than a few in a second", int(Server::kMaxRequestsPerSecond) + 1, 0, 100, 100, true},
+        {"half a message, a moment", 0, 10, 100, 2900, false},
+        {"half a message, for seconds", 0, 10, 100, 3100, true},
+    };
+    long long t = 0;
+    for (const Case& c : cases) {
+        t += 10000; // one connection a second, and the last one's time passed
+        const int fd = bed.connect();
+        bed.server->acceptPending(at(t));
+        ServerBed::frames(fd);
+        ServerBed::sendFrames(fd, Type::Screen, c.frames);
+        if (c.extraBytes > 0) {
+            const Bytes bytes = encode(Frame{Type::Screen, 0, 0, 0});
+            ASSERT_EQ(::send(fd, bytes.data(), std::size_t(c.extraBytes), 0), c.extraBytes);
+        }
+        bed.readAll(at(t + c.readAt));
+        if (c.extraBytes > 0) {
+            EXPECT_EQ(bed.server->nextDeadline(), at(t + c.readAt) + Server::kPartialFrameTimeout)
+                << c.name;
+        }
+        bed.server->expire(at(t + c.expireAt));
+        bool closed = false;
+        ServerBed::frames(fd, &closed);
+        EXPECT_EQ(closed, c.closed) << c.name;
+        if (closed)
+            continue;
+        // One left open still gets its counts.
+        bed.server->counted(keys(1), at(t + 5000));
+        bed.server->flush(at(t + 6000));
+        EXPECT_EQ(ServerBed::frames(fd).size(), 1u) << c.name;
+        ::shutdown(fd, SHUT_RDWR);
+        bed.readAll(at(t + 6000));
+    }
+}
+
+TEST(InputdRateLimitedLog, ALineOfAKindAtMostEveryTenSecondsSayingHowManyWereHeldBack) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = ::open_memstream(&text, &size);
+    {
+        RateLimitedLog log(memory);
+        EXPECT_TRUE(log.write("fds", at(0), "out of file descriptors"));
+        EXPECT_FALSE(log.write("fds", at(1000), "out of file descriptors"));
+        EXPECT_TRUE(log.write("other", at(1000), "refused %d", 7));
+        EXPECT_FALSE(log.write("fds", at(9999), "out of file descriptors"));
+        EXPECT_TRUE(log.write("fds", at(10000), "out of file descriptors"));
+    }
+    std::fclose(memory);
+    EXPECT_STREQ(text, "kelpling-inputd: out of file descriptors\n"
+                       "kelpling-inputd: refused 7\n"
+                       "kelpling-inputd: out of file descriptors (2 more like it since the "
+                       "last)\n");
+    std::free(text);
+}
+
+TEST(InputdPeerProcess, ALookUpCountsOnlyWhileThePeerThatConnectedLives) {
+    ServerBed bed; // for its listening socket only
+    const int listenFd = bed.server->listenFd();
+    const auto acceptOne = [&] {
+        pollfd p{listenFd, POLLIN, 0};
+        ::poll(&p, 1, 5000);
+        return ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    };
+    for (const auto mode :
+         {PeerProcess::Mode::PidfdWhereOffered, PeerProcess::Mode::StartTimeOnly}) {
+        const char* name = mode == PeerProcess::Mode::StartTimeOnly ? "start time" : "pidfd";
+        // This process: there before and after.
+        bed.connect();
+        int fd = acceptOne();
+        {
+            const auto self = PeerProcess::of(fd, mode);
+            ASSERT_TRUE(self.has_value()) << name;
+            EXPECT_EQ(self->pid(), ::getpid()) << name;
+            EXPECT_TRUE(self->stillThere()) << name;
+        }
+        ::close(fd);
+        // A child that connects and waits to be told to go: held while it lives, gone after.
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(go[1]);
+            const int c = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, bed.path().c_str(), bed.path().size() + 1);
+            if (::connect(c, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+                ::_exit(1);
+            char byte;
+            [[maybe_unused]] const ssize_t n = ::read(go[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(go[0]);
+        fd = acceptOne();
+        ASSERT_GE(fd, 0);
+        auto peer = PeerProcess::of(fd, mode);
+        ASSERT_TRUE(peer.has_value()) << name;
+        EXPECT_EQ(peer->pid(), child) << name;
+        EXPECT_TRUE(peer->stillThere()) << name;
+        if (mode == PeerProcess::Mode::PidfdWhereOffered)
+            std::printf("inputd: SO_PEERPIDFD %s here\n",
+                        peer->hasPidfd() ? "offered" : "not offered");
+        ::close(go[1]);
+        ::waitpid(child, nullptr, 0);
+        EXPECT_FALSE(peer->stillThere()) << name;
+        // Gone before it was looked at: nothing to look up.
+        EXPECT_FALSE(PeerProcess::of(fd, mode).has_value()) << name;
+        ::close(fd);
+    }
 }

@@ -9,6 +9,12 @@
 //     remove@SECONDS:KIND:NUM       unplugged after SECONDS
 //     run-systemd=DIR            DIR seen as /run/systemd (logind's session files, made
 //                                by the test)
+//     wait-for-go                the devices are there from the start, but their recordings
+//                                and the plugging in and out wait for SIGUSR1 (sent once
+//                                the command is ready), from which their times count
+//
+// Without wait-for-go the times count from the bed's start: whatever the command does
+// before it is ready (starting up, opening the devices) races the recordings.
 //
 // Needs root: it makes a mount namespace of its own with an empty /run/udev, where it writes
 // the udev database entries that tell libudev the devices are initialised. Exits with the
@@ -32,6 +38,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,7 +110,23 @@ std::string rebasedEvents(const std::string& path) {
     return name;
 }
 
-bool addDevice(const Action& a, bool hotplug) {
+// The recording of a device added already starts playing now (umockdev plays it from when
+// it is loaded, whether or not the device is open).
+bool playEvents(const Action& a) {
+    if (a.events.empty())
+        return true;
+    GError* error = nullptr;
+    const std::string node = "/dev/input/event" + std::to_string(a.number);
+    const std::string events = rebasedEvents(g_fixtures + "/" + a.events + ".events");
+    const bool loaded =
+        umockdev_testbed_load_evemu_events(g_bed, node.c_str(), events.c_str(), &error);
+    unlink(events.c_str());
+    if (!loaded)
+        std::fprintf(stderr, "devicebed: %s\n", error ? error->message : "cannot play");
+    return loaded;
+}
+
+bool addDevice(const Action& a, bool hotplug, bool play = true) {
     GError* error = nullptr;
     const std::string node = "/dev/input/event" + std::to_string(a.number);
     databaseEntry(a.number, true);
@@ -114,16 +137,8 @@ bool addDevice(const Action& a, bool hotplug) {
         std::fprintf(stderr, "devicebed: %s\n", error ? error->message : "cannot add");
         return false;
     }
-    if (!a.events.empty()) {
-        const std::string events = rebasedEvents(g_fixtures + "/" + a.events + ".events");
-        const bool loaded =
-            umockdev_testbed_load_evemu_events(g_bed, node.c_str(), events.c_str(), &error);
-        unlink(events.c_str());
-        if (!loaded) {
-            std::fprintf(stderr, "devicebed: %s\n", error ? error->message : "cannot play");
-            return false;
-        }
-    }
+    if (play && !playEvents(a))
+        return false;
     if (hotplug)
         umockdev_testbed_uevent(g_bed, sysPath(a).c_str(), "add");
     std::fprintf(stderr, "devicebed: %s %s (%s)\n", hotplug ? "plugged in" : "added", node.c_str(),
@@ -147,6 +162,27 @@ gboolean fire(gpointer data) {
 }
 
 GPid g_child = 0;
+std::vector<Action*> g_timeline; // devices there from the start, and what is plugged when
+bool g_started = false;
+
+// The recordings of the devices there from the start play, and the timers of plugging in
+// and out run, from now.
+void startTimeline() {
+    if (std::exchange(g_started, true))
+        return;
+    for (Action* a : g_timeline) {
+        if (a->op == 0)
+            playEvents(*a);
+        else
+            g_timeout_add(guint(a->at * 1000), fire, a);
+    }
+}
+
+gboolean go(gpointer) {
+    std::fputs("devicebed: go\n", stderr);
+    startTimeline();
+    return G_SOURCE_CONTINUE;
+}
 
 // The command ends with the bed, however the bed ends.
 void childSetup(gpointer) {
@@ -217,7 +253,12 @@ int main(int argc, char** argv) {
     g_fixtures = argv[1];
     g_bed = umockdev_testbed_new(); // sets UMOCKDEV_DIR for this process and its children
     int i = 2;
+    bool waitForGo = false;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "wait-for-go") == 0) {
+            waitForGo = true;
+            continue;
+        }
         if (std::strncmp(argv[i], "run-systemd=", 12) == 0) {
             if (!fakeRunSystemd(argv[i] + 12)) {
                 std::fprintf(stderr, "devicebed: cannot mount %s on /run/systemd: %s\n",
@@ -229,15 +270,16 @@ int main(int argc, char** argv) {
         auto* a = new Action;
         if (!parse(argv[i], *a))
             return 2;
-        if (a->op == 0) {
-            if (!addDevice(*a, false))
-                return kSkip;
-        } else {
-            g_timeout_add(guint(a->at * 1000), fire, a);
-        }
+        if (a->op == 0 && !addDevice(*a, false, false))
+            return kSkip;
+        g_timeline.push_back(a);
     }
     if (i + 1 >= argc)
         return 2;
+    // Taken before the command starts: it may be ready at once.
+    g_unix_signal_add(SIGUSR1, go, nullptr);
+    if (!waitForGo)
+        startTimeline();
 
     const char* shim = g_getenv("KELPLING_FSTAT_SHIM");
     const std::string preload =
