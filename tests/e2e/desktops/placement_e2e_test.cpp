@@ -1,8 +1,9 @@
 // Where the real program keeps its pet while the desktop changes under it: RandR monitors that
 // come, go and change roles on one X screen that also shrinks, drops beside and across monitors
 // (without a window manager and under openbox), and an Xfce panel that starts after the program,
-// grows and moves (under xfwm4). One display and one start per desktop; each change is walked
-// in turn, and how long the pet took to be whole on a monitor again is printed.
+// grows and moves (under xfwm4). The popover, and the profile center, open on the pet's monitor.
+// One display and one start per desktop; each change is walked in turn, and how long the pet took
+// to be whole on a monitor again is printed.
 #include "support/desktop/ScreenDriver.h"
 #include "support/desktop/WindowManager.h"
 #include "support/TestPlatform.h"
@@ -240,6 +241,22 @@ TEST_P(PetOnMonitors, ThePetIsWholeOnAMonitorAfterEveryChangeAndItsPopoverOpensT
             EXPECT_STREQ(monitor->name, "R"); // a place that shows the whole pet is kept
         }
         checkPopover(step.what, *monitor);
+        if (qstrcmp(step.what, "dropped on R again") == 0 && !HasFatalFailure()) {
+            // A second start shows the profile center: on the pet's monitor, not the main one.
+            QByteArray output;
+            EXPECT_EQ(program.runAnotherCopy(&output), 0) << output.constData();
+            std::optional<QRect> profile;
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    return (profile = m_screen->x11().windowOnScreen(kProfileSize)) &&
+                           kR.contains(*profile);
+                },
+                kScreenWaitMs))
+                << "the profile center at " << qPrintable(show(profile));
+            m_screen->x11().closeWindows(kProfileSize);
+            EXPECT_TRUE(waitUntil(
+                [&] { return m_screen->x11().viewableWindows(kProfileSize) == 0; }, kScreenWaitMs));
+        }
     }
     m_screen->keep(QStringLiteral("end"));
     EXPECT_TRUE(program.stop()) << program.output().constData();
