@@ -15,7 +15,7 @@ BUILD_PACKAGES=(
 )
 TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-    xvfb xdotool x11-xserver-utils x11-utils xauth openbox xfwm4 mutter
+    xvfb xdotool x11-xserver-utils x11-utils xauth openbox xfwm4 xfce4-panel mutter
     umockdev libumockdev-dev sway xwayland foot grim systemd syncthing
     clang libclang-rt-14-dev
     python3 dpkg-dev lintian appstream desktop-file-utils

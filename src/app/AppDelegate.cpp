@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "pet/PetWindowPlacer.h"
 #include "pet/SkinManager.h"
 
 #include "base/Log.h"
@@ -7,6 +8,7 @@
 #include "input/GlobalEventMonitor.h"
 #include "platform/BundleInfo.h"
 #include "platform/Desktop.h"
+#include "platform/ScreenLayout.h"
 #include "platform/WindowSystem.h"
 #include "text/Texts.h"
 
@@ -36,9 +38,7 @@ void AppDelegate::setServiceHooks(std::function<void()> launch, std::function<vo
 
 QRect AppDelegate::floatingWindowRect(const QRect& available, double scale) {
     const int side = qRound(kWindowSize * scale);
-    const int margin = qRound(kWindowMargin * scale);
-    return QRect(available.x() + available.width() - side - margin, available.y() + margin, side,
-                 side);
+    return topRightPlace(available, QSize(side, side), qRound(kWindowMargin * scale));
 }
 
 QString AppDelegate::permissionHelpAddress() const {
@@ -92,6 +92,11 @@ void AppDelegate::createFloatingWindow() {
     }
     windows.prepareFloatingWindow(window);
     window->installEventFilter(this);
+    // Home on the main monitor, and kept wholly on a monitor from now on.
+    m_placer = new PetWindowPlacer(
+        window, content, *m_deps.desktop, windows,
+        [this] { return qRound(kWindowMargin * m_appliedScale); }, window);
+    m_placer->launch();
     window->show();
     m_floatingWindow = window;
     if (m_deps.skins) {
@@ -123,15 +128,15 @@ void AppDelegate::applyPetScale(double scale) {
     if (!window || !available)
         return;
     const QRect place = floatingWindowRect(*available, scale);
-    // A pet in its corner goes to the corner for its new size; one the user moved keeps its
-    // top-right corner where it is.
-    const QRect before = window->geometry();
-    const bool inCorner =
-        before.topRight() == floatingWindowRect(*available, m_appliedScale).topRight();
-    window->setFixedSize(place.size());
-    window->move(inCorner ? place.topLeft()
-                          : QPoint(before.right() + 1 - place.width(), before.top()));
+    // A pet at home goes home at its new size; one the user moved keeps its top-right corner
+    // where it is (as far as it stays whole on a monitor).
     m_appliedScale = scale;
+    if (m_placer) {
+        m_placer->resize(place.size());
+        return;
+    }
+    window->setFixedSize(place.size());
+    window->move(place.topLeft());
 }
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {

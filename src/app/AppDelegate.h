@@ -14,6 +14,7 @@ namespace kelpling {
 
 class Desktop;
 class GlobalEventMonitor;
+class PetWindowPlacer;
 class UserDefaults;
 class WindowSystem;
 class SkinManager;
@@ -56,6 +57,8 @@ public:
     static QRect floatingWindowRect(const QRect& availableGeometry, double scale = 1);
 
     QWidget* floatingWindow() const { return m_floatingWindow; }
+    // What keeps the floating window on a monitor; null before the window is made.
+    PetWindowPlacer* placer() const { return m_floatingWindow ? m_placer : nullptr; }
     bool isPollingPermission() const { return m_permissionCheckTimer != nullptr; }
     QString permissionHelpAddress() const;
 
@@ -75,6 +78,7 @@ protected:
 private:
     Dependencies m_deps;
     QPointer<QWidget> m_floatingWindow;
+    PetWindowPlacer* m_placer = nullptr; // owned by the floating window
     double m_appliedScale = 1;
     RepeatingTimerPtr m_permissionCheckTimer;
     std::function<void()> m_launchHook;

@@ -5,6 +5,7 @@
 #include "pet/SkinManager.h"
 #include "platform/BundleInfo.h"
 #include "platform/Platform.h"
+#include "platform/ScreenLayout.h"
 #include "platform/WindowSystem.h"
 #include "services/UpdateService.h"
 #include "text/Texts.h"
@@ -62,6 +63,20 @@ ProfileCenterWindowManager& ProfileCenterWindowManager::shared() {
     return *manager;
 }
 
+QScreen* ProfileCenterWindowManager::petScreen() const {
+    const QRect pet = m_petPlace ? m_petPlace() : QRect();
+    QScreen* screen = pet.isEmpty() ? nullptr : qtScreenFor(pet);
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+void ProfileCenterWindowManager::centreOn(QWidget* window, const QScreen* screen) {
+    if (!screen)
+        return;
+    QRect frame(QPoint(), window->size());
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
 void ProfileCenterWindowManager::showProfileCenter() {
     if (!m_window) {
         auto* window = new ProfileCenterView(m_factory);
@@ -69,16 +84,16 @@ void ProfileCenterWindowManager::showProfileCenter() {
         window->setAttribute(Qt::WA_DeleteOnClose, false); // closing only hides it
         window->setMinimumSize(kWidth, kHeight);
         window->resize(kWidth, kHeight);
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), QSize(kWidth, kHeight));
-            frame.moveCenter(screen->availableGeometry().center());
-            window->move(frame.topLeft());
-        }
         if (m_export)
             window->setExportAction([this, window] { m_export(window); });
         if (m_setup)
             m_setup(*window);
         m_window = window;
+        centreOn(window, petScreen());
+    } else if (!m_window->isVisible()) {
+        QScreen* pets = petScreen();
+        if (pets && qtScreenFor(m_window->frameGeometry()) != pets)
+            centreOn(m_window, pets);
     }
     // A minimised window comes back: show() alone leaves it iconified on most window
     // managers.

@@ -4,6 +4,9 @@
 #include "ui/profile/ProfileCenterView.h"
 
 #include <QPointer>
+#include <QRect>
+
+class QScreen;
 
 #include <functional>
 
@@ -27,7 +30,11 @@ public:
     // What the data center tab shows (kept by the caller; null: this computer's store).
     static void setShownHistory(const ActivityHistory* history);
 
+    // Shows the window: made, or hidden and away from the pet's monitor, it opens centred on
+    // the monitor that shows the pet (the main one when nothing tells where the pet is).
     void showProfileCenter();
+    // Where the pet's window is, in global logical coordinates (empty: unknown).
+    void setPetPlace(std::function<QRect()> petPlace) { m_petPlace = std::move(petPlace); }
     // Runs once on the window when it is made (more header buttons, say).
     void setWindowSetup(std::function<void(ProfileCenterView&)> setup) {
         m_setup = std::move(setup);
@@ -35,9 +42,13 @@ public:
     QWidget* window() const { return m_window; }
 
 private:
+    QScreen* petScreen() const;
+    static void centreOn(QWidget* window, const QScreen* screen);
+
     ProfileCenterView::TabFactory m_factory;
     std::function<void(QWidget*)> m_export;
     std::function<void(ProfileCenterView&)> m_setup;
+    std::function<QRect()> m_petPlace;
     QPointer<QWidget> m_window;
 };
 

@@ -20,6 +20,7 @@
 #include "pet/FloatingPetView.h"
 #include "pet/PetViewModel.h"
 #include "pet/PetVisualView.h"
+#include "pet/PetWindowPlacer.h"
 #include "pet/SkinManager.h"
 #include "platform/AppPaths.h"
 #include "platform/BundleInfo.h"
@@ -377,6 +378,11 @@ int main(int argc, char** argv) {
 
     deps.makePetView = petViewFactory(platform, *backend->windowSystem(), sync);
     AppDelegate delegate(std::move(deps));
+    // The profile center opens on the monitor that shows the pet.
+    ProfileCenterWindowManager::shared().setPetPlace([&delegate] {
+        const PetWindowPlacer* placer = delegate.placer();
+        return placer ? placer->petRect() : QRect();
+    });
 
     UpdateService updateService(platform, BundleInfo::current());
     ServiceTriggers triggers({[] { AnalyticsService::shared().trackDAUIfNeeded(); }, &updateService,

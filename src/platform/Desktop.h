@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ScreenLayout.h"
+
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -20,7 +22,7 @@ struct AlertSpec {
 };
 
 // What the application shell needs of the desktop: alerts, opening addresses, the main
-// screen's usable area.
+// screen's and every monitor's usable area.
 class Desktop {
 public:
     virtual ~Desktop() = default;
@@ -38,6 +40,13 @@ public:
     // The main screen's area without panels and docks, top-down logical coordinates;
     // nullopt when there is no screen.
     virtual std::optional<QRect> mainScreenAvailableGeometry() const = 0;
+    // Every monitor's usable area and which one is the main one; here only the main screen's.
+    virtual ScreenLayout screenLayout() const {
+        ScreenLayout layout;
+        if (const std::optional<QRect> main = mainScreenAvailableGeometry())
+            layout.monitors.append({QStringLiteral("main"), *main});
+        return layout;
+    }
 };
 
 } // namespace kelpling

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 
 #include <optional>
 
@@ -33,6 +34,10 @@ public:
     // Whether the active window on the pet's screen is full screen (a game, a video, a
     // presentation). False where the window system does not tell.
     virtual bool fullScreenInFront() const { return false; }
+    // The part of the desktop that is really there (the X screen's size), in Qt's global
+    // logical coordinates; nullopt where the screens Qt reports are all there is. A screen that
+    // shrank can leave monitors that Qt still reports lying outside it.
+    virtual std::optional<QRect> desktopBounds() const { return std::nullopt; }
 
     // `local` (in `widget`'s coordinates) on the screen, in Qt's global logical coordinates,
     // from where the window system has the widget's window.
@@ -46,6 +51,9 @@ public:
 Q_SIGNALS:
     void compositingChanged(bool compositing);
     void fullScreenInFrontChanged(bool inFront);
+    // The desktop's size or its work area (the part panels and docks leave free) changed; Qt's
+    // screen signals may or may not follow.
+    void desktopChanged();
 };
 
 } // namespace kelpling

@@ -219,6 +219,10 @@ std::optional<QRect> QtDesktop::mainScreenAvailableGeometry() const {
     return std::nullopt;
 }
 
+ScreenLayout QtDesktop::screenLayout() const {
+    return qtScreenLayout();
+}
+
 } // namespace kelpling
 
 #include "QtDesktop.moc"

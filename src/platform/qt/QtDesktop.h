@@ -16,13 +16,14 @@ std::unique_ptr<QMessageBox> makeAlertBox(const AlertSpec& alert);
 
 // Alerts as QMessageBox, notices through the freedesktop notification service (a message box
 // that never takes the focus where none runs), addresses through QDesktopServices, the
-// primary screen's available geometry.
+// primary screen's available geometry, and every screen's.
 class QtDesktop final : public Desktop {
 public:
     int runModalAlert(const AlertSpec& alert) override;
     void notify(const AlertSpec& alert, std::function<void(int)> onAction = {}) override;
     bool openUrl(const QUrl& url) override;
     std::optional<QRect> mainScreenAvailableGeometry() const override;
+    ScreenLayout screenLayout() const override;
 };
 
 } // namespace kelpling

@@ -37,8 +37,9 @@ X11WindowSystem::X11WindowSystem(X11Connection& connection, QObject* parent)
     m_activeAtom = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     m_stateAtom = XInternAtom(display, "_NET_WM_STATE", False);
     m_fullScreenAtom = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    m_workAreaAtom = XInternAtom(display, "_NET_WORKAREA", False);
     // Only on this connection, which selects nothing else of the root's core events.
-    XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
+    XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask | StructureNotifyMask);
     m_connection.setEventHandler([this](XEvent& event) { handleEvent(event); });
     readCompositing();
     readActiveWindow();
@@ -60,11 +61,18 @@ void X11WindowSystem::handleEvent(const XEvent& event) {
     const XEvent* e = &event;
     if (m_fixesEventBase >= 0 && e->type == m_fixesEventBase + XFixesSelectionNotify)
         readCompositing();
+    Display* display = m_connection.display();
+    if (e->type == ConfigureNotify && e->xconfigure.window == DefaultRootWindow(display)) {
+        Q_EMIT desktopChanged();
+        return;
+    }
     if (e->type != PropertyNotify)
         return;
-    Display* display = m_connection.display();
     if (e->xproperty.window == DefaultRootWindow(display) && e->xproperty.atom == m_activeAtom)
         readActiveWindow();
+    else if (e->xproperty.window == DefaultRootWindow(display) &&
+             e->xproperty.atom == m_workAreaAtom)
+        Q_EMIT desktopChanged();
     else if (m_active != 0 && e->xproperty.window == m_active && e->xproperty.atom == m_stateAtom)
         readFullScreen();
 }
@@ -173,6 +181,19 @@ void X11WindowSystem::prepareFloatingWindow(QWidget* window) {
                     PropModeReplace, reinterpret_cast<const unsigned char*>(states),
                     int(sizeof states / sizeof states[0]));
     XFlush(display);
+}
+
+std::optional<QRect> X11WindowSystem::desktopBounds() const {
+    Display* display = m_connection.display();
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &width, &height, &border,
+                      &depth) ||
+        width == 0 || height == 0)
+        return std::nullopt;
+    const QPoint end = m_connection.toLogical(QPointF(width, height)).toPoint();
+    return QRect(QPoint(0, 0), QSize(end.x(), end.y()));
 }
 
 std::optional<QPoint> X11WindowSystem::windowPosition(const QWindow* window) const {

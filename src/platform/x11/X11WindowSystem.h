@@ -25,6 +25,9 @@ class X11Connection;
 // - Window positions: what the server reports (XTranslateCoordinates), in Qt's logical
 //   coordinates. Under a reparenting window manager Qt's own idea of a frameless window's
 //   position can be its place inside the frame, (0, 0).
+// - The desktop: the root window's size (a screen made smaller with RandR can leave monitors
+//   Qt still reports outside it) and its _NET_WORKAREA, both followed through the root
+//   window's ConfigureNotify and PropertyNotify.
 class X11WindowSystem final : public WindowSystem {
     Q_OBJECT
 public:
@@ -37,6 +40,7 @@ public:
     bool isCompositing() const override { return m_compositing; }
     std::optional<QPoint> windowPosition(const QWindow* window) const override;
     bool fullScreenInFront() const override { return m_fullScreen; }
+    std::optional<QRect> desktopBounds() const override;
 
 private:
     void handleEvent(const _XEvent& event);
@@ -49,7 +53,7 @@ private:
     unsigned long m_selection = 0; // the _NET_WM_CM_S<n> atom
     int m_fixesEventBase = -1;
     bool m_compositing = false;
-    unsigned long m_activeAtom = 0, m_stateAtom = 0, m_fullScreenAtom = 0;
+    unsigned long m_activeAtom = 0, m_stateAtom = 0, m_fullScreenAtom = 0, m_workAreaAtom = 0;
     unsigned long m_active = 0; // the active window, watched for its state
     bool m_fullScreen = false;
     QPointer<QWidget> m_pet;

@@ -1,5 +1,6 @@
 #include "ui/common/Popover.h"
 
+#include "platform/ScreenLayout.h"
 #include "platform/WindowSystem.h"
 #include "style/Theme.h"
 
@@ -182,7 +183,9 @@ void Popover::reposition() {
     const QPoint corner = m_windows ? m_windows->mapToScreen(m_anchor, m_anchorRect.topLeft())
                                     : m_anchor->mapToGlobal(m_anchorRect.topLeft());
     const QRect anchor(corner, m_anchorRect.size());
-    QScreen* screen = m_anchor->screen();
+    // On the monitor that shows the anchor, which is not always the one Qt last gave its window
+    // (a window dropped where no monitor is keeps its old one).
+    QScreen* screen = qtScreenFor(anchor);
     const QRect area = screen ? screen->availableGeometry() : QRect(anchor.center(), QSize(1, 1));
     m_placement = placePopover(anchor, size, area, m_preferred, arrowInset);
     setGeometry(m_placement.frame);

@@ -127,8 +127,8 @@ void DesktopTest::SetUp() {
             GTEST_SKIP() << tool << " is not installed";
 }
 
-void DesktopTest::startDisplay(const QString& artifactPrefix) {
-    m_display = std::make_unique<XvfbDisplay>(kScreen);
+void DesktopTest::startDisplay(const QString& artifactPrefix, QSize screen) {
+    m_display = std::make_unique<XvfbDisplay>(screen);
     if (!m_display->isRunning())
         GTEST_SKIP() << qPrintable(m_display->error());
     m_screen = std::make_unique<ScreenDriver>(*m_display, artifactPrefix);

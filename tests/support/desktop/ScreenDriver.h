@@ -90,7 +90,7 @@ protected:
     void SetUp() override;
     // Starts the display and its driver; skips the test when the display cannot start.
     // After it, check IsSkipped() when called from a test's body.
-    void startDisplay(const QString& artifactPrefix);
+    void startDisplay(const QString& artifactPrefix, QSize screen = kScreen);
 
     std::unique_ptr<XvfbDisplay> m_display;
     std::unique_ptr<ScreenDriver> m_screen;

@@ -25,8 +25,8 @@ bool isProgramWindow(Display* d, Window w) {
     return ours;
 }
 
-// The program's viewable windows of that size: top-level windows, or the clients inside a
-// window manager's frames.
+// The program's viewable windows of that size (of any size when it is not valid): top-level
+// windows, or the clients inside a window manager's frames.
 void collectViewable(Display* d, Window under, QSize size, int depth, std::vector<Window>& out) {
     Window root = 0, parent = 0;
     Window* children = nullptr;
@@ -38,7 +38,7 @@ void collectViewable(Display* d, Window under, QSize size, int depth, std::vecto
         if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable)
             continue;
         if (isProgramWindow(d, children[i])) {
-            if (a.width == size.width() && a.height == size.height())
+            if (!size.isValid() || (a.width == size.width() && a.height == size.height()))
                 out.push_back(children[i]);
         } else if (depth < 3) {
             collectViewable(d, children[i], size, depth + 1, out);
@@ -105,6 +105,22 @@ std::optional<QRect> X11Session::windowOnScreen(QSize size) const {
     if (!XTranslateCoordinates(d, windows.front(), DefaultRootWindow(d), 0, 0, &x, &y, &child))
         return std::nullopt;
     return QRect(x, y, size.width(), size.height());
+}
+
+QList<QRect> X11Session::windowsOnScreen() const {
+    QList<QRect> rects;
+    if (!m_display)
+        return rects;
+    Display* d = dpy(m_display);
+    for (const Window w : viewableOfSize(d, QSize())) {
+        XWindowAttributes a;
+        int x = 0, y = 0;
+        Window child = 0;
+        if (XGetWindowAttributes(d, w, &a) &&
+            XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child))
+            rects.append(QRect(x, y, a.width, a.height));
+    }
+    return rects;
 }
 
 int X11Session::programWindows(QSize size) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -27,6 +28,8 @@ public:
     int viewableWindows(QSize size) const;
     // The program's windows of this size, shown or minimised.
     int programWindows(QSize size) const;
+    // Where the server has each viewable program window, whatever its size.
+    QList<QRect> windowsOnScreen() const;
     // Where the server has the one viewable program window of this size.
     std::optional<QRect> windowOnScreen(QSize size) const;
     // Whether a window manager runs (_NET_SUPPORTING_WM_CHECK on the root window).

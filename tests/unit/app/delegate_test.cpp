@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -62,7 +63,16 @@ TEST(AppDelegate, ANewPetSizeResizesTheWindowInItsCornerOrWhereTheUserPutIt) {
     ASSERT_TRUE(window);
     skins.setPetScale(1.5);
     EXPECT_EQ(window->geometry(), QRect(1440 - 150, 30, 120, 120));
-    window->move(600, 400); // dragged away: the top-right corner stays where it is
+    // Dragged away (pressed, moved, released): the top-right corner stays where it is.
+    QWidget* pet = window->findChild<QWidget*>();
+    ASSERT_TRUE(pet);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pet, &press);
+    window->move(600, 400);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(pet, &release);
     skins.setPetScale(0.5);
     EXPECT_EQ(window->geometry(), QRect(600 + 120 - 40, 400, 40, 40));
 }
