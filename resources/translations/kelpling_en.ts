@@ -402,6 +402,18 @@ Nothing counted is lost while it runs; it tries again every few seconds.</transl
         <translation>Clicks: %1</translation>
     </message>
     <message>
+        <source>tab_settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>tab_settings_pet</source>
+        <translation>The Pet</translation>
+    </message>
+    <message>
+        <source>tab_settings_program</source>
+        <translation>The Program</translation>
+    </message>
+    <message>
         <source>heartbeat_switch</source>
         <translation>Send an anonymous daily heartbeat</translation>
     </message>

@@ -402,6 +402,18 @@
         <translation>点击：%1</translation>
     </message>
     <message>
+        <source>tab_settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>tab_settings_pet</source>
+        <translation>宠物</translation>
+    </message>
+    <message>
+        <source>tab_settings_program</source>
+        <translation>程序</translation>
+    </message>
+    <message>
         <source>heartbeat_switch</source>
         <translation>每天发送一次匿名心跳</translation>
     </message>

@@ -7,13 +7,16 @@
 #include "platform/Platform.h"
 #include "platform/ScreenLayout.h"
 #include "platform/WindowSystem.h"
+#include "services/LaunchAtLoginManager.h"
 #include "services/UpdateService.h"
 #include "text/Texts.h"
 #include "ui/datacenter/DataCenterView.h"
+#include "ui/profile/SettingsView.h"
 #include "ui/profile/SkinsView.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QUrl>
 
 namespace kelpling {
 
@@ -51,6 +54,13 @@ ProfileCenterWindowManager& ProfileCenterWindowManager::shared() {
                                                        &WindowSystem::current()},
                                      scale, parent);
             const Platform& platform = Platform::current();
+            if (tab == Tab::settings)
+                return new SettingsView(
+                    SkinManager::shared(), *platform.defaults, &LaunchAtLoginManager::shared(),
+                    [desktop = platform.desktop](const QString& folder) {
+                        desktop->openUrl(QUrl::fromLocalFile(folder));
+                    },
+                    [] { QCoreApplication::quit(); }, parent);
             return new SkinsView(SkinManager::shared(),
                                  std::make_shared<UpdateService>(platform, BundleInfo::current()),
                                  *platform.desktop, *platform.defaults, BundleInfo::current(),

@@ -95,6 +95,8 @@ ProfileCenterView::ProfileCenterView(TabFactory factory, QWidget* parent)
           new TabButton(text::get(text::Key::tab_stats), QStringLiteral("chart.bar.fill"), this)),
       m_skinsTab(
           new TabButton(text::get(text::Key::tab_skins), QStringLiteral("paintbrush.fill"), this)),
+      m_settingsTab(
+          new TabButton(text::get(text::Key::tab_settings), QStringLiteral("gearshape"), this)),
       m_exportButton(new SymbolTextButton(QStringLiteral("square.and.arrow.up"),
                                           text::get(text::Key::export_history), this)) {
     m_exportButton->hide();
@@ -113,8 +115,9 @@ ProfileCenterView::ProfileCenterView(TabFactory factory, QWidget* parent)
     });
     connect(m_statsTab, &QAbstractButton::clicked, this, [this] { selectTab(Tab::dataCenter); });
     connect(m_skinsTab, &QAbstractButton::clicked, this, [this] { selectTab(Tab::skins); });
+    connect(m_settingsTab, &QAbstractButton::clicked, this, [this] { selectTab(Tab::settings); });
     // Left and Right on the tab bar move to the other tab, the focus with it.
-    for (TabButton* tab : {m_statsTab, m_skinsTab})
+    for (TabButton* tab : {m_statsTab, m_skinsTab, m_settingsTab})
         connect(tab, &TabButton::neighbourRequested, this, [this](int step) {
             selectNeighbourTab(step);
             tabButton(m_selectedTab)->setFocus(Qt::TabFocusReason);
@@ -141,7 +144,7 @@ ProfileCenterView::ProfileCenterView(TabFactory factory, QWidget* parent)
 }
 
 void ProfileCenterView::selectNeighbourTab(int step) {
-    const int count = 2;
+    const int count = tabCount;
     const int next = ((int(m_selectedTab) + step) % count + count) % count;
     selectTab(Tab(next));
 }
@@ -152,6 +155,7 @@ void ProfileCenterView::selectTab(Tab tab) {
     m_selectedTab = tab;
     m_statsTab->setSelected(tab == Tab::dataCenter);
     m_skinsTab->setSelected(tab == Tab::skins);
+    m_settingsTab->setSelected(tab == Tab::settings);
     rebuildContent();
 }
 
@@ -194,7 +198,8 @@ SymbolTextButton* ProfileCenterView::addHeaderButton(const QString& symbol, cons
 
 QRectF ProfileCenterView::pillRect() const {
     const double s = m_scale;
-    return QRectF(24 * s, 16 * s, 216 * s, 44 * s);
+    // 4 around each 102-wide tab.
+    return QRectF(24 * s, 16 * s, (4 + tabCount * (102 + 4)) * s, 44 * s);
 }
 
 void ProfileCenterView::relayout() {
@@ -204,8 +209,10 @@ void ProfileCenterView::relayout() {
     const QRectF pill = pillRect();
     m_statsTab->setScale(s);
     m_skinsTab->setScale(s);
+    m_settingsTab->setScale(s);
     m_statsTab->move(qRound(pill.x() + 4 * s), qRound(pill.y() + 4 * s));
     m_skinsTab->move(qRound(pill.x() + 4 * s + 102 * s + 4 * s), qRound(pill.y() + 4 * s));
+    m_settingsTab->move(qRound(pill.x() + 4 * s + 2 * (102 * s + 4 * s)), qRound(pill.y() + 4 * s));
     // "Export…" at the trailing edge, centred on the pill, the other header buttons before it.
     double right = width() - 24 * s;
     QList<SymbolTextButton*> buttons{m_exportButton};
@@ -225,7 +232,7 @@ void ProfileCenterView::relayout() {
     if (m_content) {
         const int top = qRound((16 + 44 + 12) * s);
         QRect area(0, top, width(), height() - top);
-        if (m_selectedTab == Tab::skins)
+        if (m_selectedTab != Tab::dataCenter)
             area.adjust(qRound(24 * s), qRound(24 * s), -qRound(24 * s), -qRound(24 * s));
         m_content->setGeometry(area);
         if (changed) {

@@ -47,7 +47,9 @@ private:
 class ProfileCenterView : public QWidget {
     Q_OBJECT
 public:
-    enum class Tab { dataCenter, skins };
+    // The specified two, and the pet's own settings after them.
+    enum class Tab { dataCenter, skins, settings };
+    static constexpr int tabCount = 3;
 
     // Builds a tab's content for the given scale; null builds nothing (tests).
     using TabFactory = std::function<QWidget*(Tab tab, double scale, QWidget* parent)>;
@@ -58,10 +60,12 @@ public:
     void selectTab(Tab tab);
     double scale() const { return m_scale; }
     QWidget* tabContent() const { return m_content; }
-    TabButton* tabButton(Tab tab) const { return tab == Tab::dataCenter ? m_statsTab : m_skinsTab; }
+    TabButton* tabButton(Tab tab) const {
+        return tab == Tab::dataCenter ? m_statsTab : tab == Tab::skins ? m_skinsTab : m_settingsTab;
+    }
     // The pill's rectangle (tests).
     QRectF pillRect() const;
-    // The other tab, as Ctrl+Tab and Ctrl+Page Down choose it (two tabs: the same both ways).
+    // The next (+1) or previous (-1) tab, round, as Ctrl+Tab and Ctrl+Page Down choose it.
     void selectNeighbourTab(int step);
 
     // Shows "Export…" at the header's trailing edge; a click runs `action`. Without one the
@@ -88,6 +92,7 @@ private:
     double m_scale = 1;
     TabButton* m_statsTab;
     TabButton* m_skinsTab;
+    TabButton* m_settingsTab;
     QList<SymbolTextButton*> m_headerButtons;
     SymbolTextButton* m_exportButton;
     std::function<void()> m_exportAction;

@@ -149,56 +149,6 @@ SkinsView::SkinsView(SkinManager& skins, std::shared_ptr<UpdateService> updateSe
     m_grid->setAutoFillBackground(false); // setWidget turned it on: let the window show through
     column->addWidget(m_scroll, 1);
 
-    // The user's own skins: the folder they are read from.
-    auto* folderRow = new QHBoxLayout;
-    folderRow->addStretch(1);
-    m_openFolder = new QPushButton(text::get(text::Key::open_skins_folder), this);
-    m_openFolder->setFont(uiFont(11));
-    connect(m_openFolder, &QPushButton::clicked, this, [this] {
-        const QString folder = m_skins.userSkinsFolder();
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        m_skins.reloadUserSkins(); // watched from now on
-        m_desktop.openUrl(QUrl::fromLocalFile(folder));
-    });
-    m_openFolder->setVisible(!m_skins.userSkinsFolder().isEmpty());
-    folderRow->addWidget(m_openFolder);
-    folderRow->addStretch(1);
-    column->addLayout(folderRow);
-
-    // The pet's size, under the skins.
-    auto* sizeRow = new QHBoxLayout;
-    sizeRow->setContentsMargins(0, 6, 0, 6);
-    sizeRow->addStretch(1);
-    m_sizeLabel = new QLabel(text::get(text::Key::pet_size), this);
-    m_sizeLabel->setFont(uiFont(11));
-    m_size = new QComboBox(this);
-    m_size->setFont(uiFont(11));
-    for (const double scale : {0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 2.5, 3.0})
-        m_size->addItem(QStringLiteral("%1 %").arg(qRound(scale * 100)), scale);
-    const double current = m_skins.petScale();
-    int nearest = 0;
-    for (int i = 1; i < m_size->count(); ++i)
-        if (std::abs(m_size->itemData(i).toDouble() - current) <
-            std::abs(m_size->itemData(nearest).toDouble() - current))
-            nearest = i;
-    m_size->setCurrentIndex(nearest);
-    m_sizeLabel->setBuddy(m_size);
-    connect(m_size, &QComboBox::activated, this,
-            [this](int index) { m_skins.setPetScale(m_size->itemData(index).toDouble()); });
-    sizeRow->addWidget(m_sizeLabel);
-    sizeRow->addWidget(m_size);
-    sizeRow->addSpacing(16);
-    m_hideInFullScreen = new QCheckBox(text::get(text::Key::hide_in_full_screen), this);
-    m_hideInFullScreen->setFont(uiFont(11));
-    m_hideInFullScreen->setChecked(m_skins.hidesInFullScreen());
-    connect(m_hideInFullScreen, &QCheckBox::toggled, this,
-            [this](bool on) { m_skins.setHidesInFullScreen(on); });
-    sizeRow->addWidget(m_hideInFullScreen);
-    sizeRow->addStretch(1);
-    column->addLayout(sizeRow);
-
     auto* footer = new QVBoxLayout;
     footer->setSpacing(4);
     auto* first = new QHBoxLayout;
@@ -223,23 +173,6 @@ SkinsView::SkinsView(SkinManager& skins, std::shared_ptr<UpdateService> updateSe
     m_feedback->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_feedback->setAlignment(Qt::AlignCenter);
     footer->addWidget(m_feedback);
-    // The heartbeat, told and switchable: on as it starts, off for good once switched off.
-    m_heartbeat = new QCheckBox(text::get(text::Key::heartbeat_switch), this);
-    m_heartbeat->setFont(uiFont(11));
-    // Read as the heartbeat reads it: a value that is neither true nor false is off.
-    m_heartbeat->setChecked(
-        settings::flag(defaults, QStringLiteral("analytics_enabled"), true).value);
-    connect(m_heartbeat, &QCheckBox::toggled, this, [&defaults](bool on) {
-        defaults.setValue(QStringLiteral("analytics_enabled"), on);
-        defaults.sync();
-    });
-    m_heartbeatNote = new QLabel(text::get(text::Key::heartbeat_explained), this);
-    m_heartbeatNote->setFont(uiFont(10));
-    m_heartbeatNote->setWordWrap(true);
-    m_heartbeatNote->setAlignment(Qt::AlignCenter);
-    footer->addSpacing(4);
-    footer->addWidget(m_heartbeat, 0, Qt::AlignHCenter);
-    footer->addWidget(m_heartbeatNote);
     column->addLayout(footer);
 
     connect(&m_skins, &SkinManager::currentSkinIdChanged, this, &SkinsView::refreshSelection);
@@ -394,8 +327,6 @@ void SkinsView::applyColors() {
     paint(m_version, QPalette::WindowText, namedColor(NamedColor::Primary, dark));
     paint(m_checkButton, QPalette::ButtonText, namedColor(NamedColor::Secondary, dark));
     paint(m_feedback, QPalette::WindowText, namedColor(NamedColor::Secondary, dark));
-    paint(m_heartbeatNote, QPalette::WindowText, namedColor(NamedColor::Secondary, dark));
-    paint(m_sizeLabel, QPalette::WindowText, namedColor(NamedColor::Secondary, dark));
 }
 
 } // namespace kelpling

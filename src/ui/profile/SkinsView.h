@@ -72,8 +72,8 @@ private:
 };
 
 // The skins tab: the catalogue as a scrolling grid of cards (a tap chooses), and a footer
-// with the version, a manual update check, the feedback address, and the switch of the
-// anonymous daily heartbeat with what it sends.
+// with the version, a manual update check and the feedback address. (The pet's own settings
+// live in the settings tab.)
 class SkinsView : public QWidget {
     Q_OBJECT
 public:
@@ -86,12 +86,6 @@ public:
     QPushButton* checkButton() const { return m_checkButton; }
     QString versionText() const;
     QString feedbackText() const;
-    // "Send an anonymous daily heartbeat": the user-defaults key "analytics_enabled" (on when
-    // absent, as the heartbeat starts).
-    QCheckBox* heartbeatSwitch() const { return m_heartbeat; }
-    QComboBox* sizeChoice() const { return m_size; }
-    QCheckBox* hideInFullScreenSwitch() const { return m_hideInFullScreen; }
-    QPushButton* openSkinsFolderButton() const { return m_openFolder; }
     GridColumns columns() const { return m_columns; }
 
     // The check button's action: a manual check whose outcome is shown in an alert.
@@ -118,13 +112,7 @@ private:
     QLabel* m_version;
     QPushButton* m_checkButton;
     QLabel* m_feedback;
-    QCheckBox* m_heartbeat;
-    QLabel* m_sizeLabel = nullptr;
-    QComboBox* m_size = nullptr;
-    QCheckBox* m_hideInFullScreen = nullptr;
-    QPushButton* m_openFolder = nullptr;
     void makeCards();
-    QLabel* m_heartbeatNote;
     bool m_isCheckingUpdate = false;
     GridColumns m_columns;
 };

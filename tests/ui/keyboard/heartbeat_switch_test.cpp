@@ -1,4 +1,4 @@
-// The anonymous daily heartbeat, told and switchable in the skins tab: switched off, the
+// The anonymous daily heartbeat, told and switchable in the settings tab: switched off, the
 // program sends nothing (against a collector on loopback). Runs in English and in Chinese
 // with the rest of this folder.
 #include "pet/SkinManager.h"
@@ -10,7 +10,7 @@
 #include "support/FakeDesktop.h"
 #include "support/TestPlatform.h"
 #include "text/Texts.h"
-#include "ui/profile/SkinsView.h"
+#include "ui/profile/SettingsView.h"
 #include "unit/services/LoopbackServer.h"
 
 #include <QApplication>
@@ -42,8 +42,7 @@ TEST(HeartbeatSwitch, OnAsItStartsAndSwitchedOffNothingIsSent) {
         SkinManager skins(*tp.defaults);
         FakeDesktop desktop;
         const FixedBundleInfo bundle;
-        SkinsView view(skins, std::make_shared<UpdateService>(tp.platform(), bundle), desktop,
-                       *tp.defaults, bundle);
+        SettingsView view(skins, *tp.defaults, nullptr, {}, {});
         QCheckBox* heartbeat = view.heartbeatSwitch();
         // On, as the heartbeat starts, and saying what it sends in the user's language.
         EXPECT_TRUE(heartbeat->isChecked());

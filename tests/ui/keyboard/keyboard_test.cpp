@@ -27,12 +27,16 @@
 #include "ui/datacenter/TodayInsightView.h"
 #include "ui/datacenter/YearOverviewView.h"
 #include "ui/profile/ProfileCenterView.h"
+#include "ui/profile/SettingsView.h"
 #include "ui/profile/SkinsView.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -66,10 +70,14 @@ struct ProfileCenter {
     SkinManager skins{*history.tp.defaults};
     FixedBundleInfo bundle;
     int exports = 0;
+    int quits = 0;
     ProfileCenterWindowManager manager{
         [this](ProfileCenterView::Tab tab, double scale, QWidget* parent) -> QWidget* {
             if (tab == ProfileCenterView::Tab::dataCenter)
                 return ProfileCenterWindowManager::dataCenterTab(context, scale, parent);
+            if (tab == ProfileCenterView::Tab::settings)
+                return new SettingsView(
+                    skins, *history.tp.defaults, nullptr, {}, [this] { ++quits; }, parent);
             return new SkinsView(skins,
                                  std::make_shared<UpdateService>(history.tp.platform(), bundle),
                                  desktop, *history.tp.defaults, bundle, parent);
@@ -88,6 +96,7 @@ struct ProfileCenter {
     QWidget* window() const { return manager.window(); }
     DataCenterView* data() const { return qobject_cast<DataCenterView*>(view()->tabContent()); }
     SkinsView* skinsTab() const { return qobject_cast<SkinsView*>(view()->tabContent()); }
+    SettingsView* settingsTab() const { return qobject_cast<SettingsView*>(view()->tabContent()); }
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window();
         QTest::keyClick(target, Qt::Key(key), modifiers);
@@ -103,6 +112,7 @@ TEST(ProfileCenterByKeyboard, TabReachesEveryControlInOrderAndShowsWhereItIs) {
     const QList<QWidget*> expected = {
         p.view()->tabButton(ProfileCenterView::Tab::dataCenter),
         p.view()->tabButton(ProfileCenterView::Tab::skins),
+        p.view()->tabButton(ProfileCenterView::Tab::settings),
         p.view()->exportButton(),
         year->previousYearButton(),
         year->nextYearButton(),
@@ -149,8 +159,10 @@ TEST(ProfileCenterByKeyboard, TabsSwitchWithTheDesktopsKeysAndEscapeCloses) {
     };
     const Row rows[] = {
         {Qt::Key_Tab, Qt::ControlModifier, Tab::skins},
+        {Qt::Key_Tab, Qt::ControlModifier, Tab::settings},
         {Qt::Key_Tab, Qt::ControlModifier, Tab::dataCenter},
-        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, Tab::skins},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, Tab::settings},
+        {Qt::Key_PageUp, Qt::ControlModifier, Tab::skins},
         {Qt::Key_PageUp, Qt::ControlModifier, Tab::dataCenter},
         {Qt::Key_PageDown, Qt::ControlModifier, Tab::skins},
     };
@@ -427,4 +439,32 @@ TEST(DataTab, TheLegendKeepsItsPlaceBelowTheCardAndNothingOverlaps) {
                                     .arg(chinese() ? QStringLiteral("zh") : QStringLiteral("en"))
                                     .arg(size.width()));
     }
+}
+
+TEST(ProfileCenterByKeyboard, ThePetsSettingsAreATabOfTheirOwnReachedAndChangedByKeys) {
+    ProfileCenter p;
+    using Tab = ProfileCenterView::Tab;
+    p.view()->selectTab(Tab::settings);
+    SettingsView* settings = p.settingsTab();
+    ASSERT_TRUE(settings);
+    QTest::qWait(20);
+    // Every control in the tab order, each named by its text.
+    QList<QWidget*> reached;
+    settings->sizeChoice()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 8 && settings->isAncestorOf(QApplication::focusWidget()); ++i) {
+        reached << QApplication::focusWidget();
+        p.key(Qt::Key_Tab);
+    }
+    // (No skins folder here: its button is not shown.)
+    ASSERT_TRUE(settings->openSkinsFolderButton()->isHidden());
+    const QList<QWidget*> expected{settings->sizeChoice(), settings->hideInFullScreenSwitch(),
+                                   settings->heartbeatSwitch(), settings->quitButton()};
+    EXPECT_EQ(reached, expected);
+    // Space switches the switch, and the setting follows.
+    settings->hideInFullScreenSwitch()->setFocus(Qt::TabFocusReason);
+    p.key(Qt::Key_Space);
+    EXPECT_TRUE(p.skins.hidesInFullScreen());
+    settings->quitButton()->setFocus(Qt::TabFocusReason);
+    p.key(Qt::Key_Space);
+    EXPECT_EQ(p.quits, 1);
 }

@@ -22,6 +22,7 @@
 #include "ui/datacenter/TodayInsightView.h"
 #include "ui/datacenter/YearOverviewView.h"
 #include "ui/profile/ProfileCenterView.h"
+#include "ui/profile/SettingsView.h"
 #include "ui/profile/SkinsView.h"
 #include "ui/profile/StatsPopover.h"
 #include "ui/profile/SymbolTextButton.h"
@@ -157,8 +158,11 @@ TEST(SkinsView, TheUsersOwnSkinsComeAfterTheBuiltInOnesAndTheirFolderOpensFromTh
     view.resize(757, 500);
     view.show();
     EXPECT_EQ(view.cards().size(), 12);
-    // Opened before it exists: it is made, and handed to the file manager.
-    view.openSkinsFolderButton()->click();
+    // Opened (from the settings tab) before it exists: it is made, and handed to the file
+    // manager.
+    SettingsView settings(skins, *tp.defaults, nullptr,
+                          [&](const QString& f) { desktop.openUrl(QUrl::fromLocalFile(f)); }, {});
+    settings.openSkinsFolderButton()->click();
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(folder)});
     // A picture dropped in is a card at once, after the twelve.
@@ -219,7 +223,7 @@ TEST(ProfileCenterView, ScalesTheTabBarAndKeepsTheTabAcrossCloseAndReopen) {
     ASSERT_TRUE(view);
     EXPECT_EQ(view->size(), QSize(805, 631));
     EXPECT_EQ(view->minimumSize(), QSize(805, 631));
-    EXPECT_EQ(view->pillRect(), QRectF(24, 16, 216, 44));
+    EXPECT_EQ(view->pillRect(), QRectF(24, 16, 322, 44)); // three tabs of 102, 4 around each
     EXPECT_EQ(view->tabButton(ProfileCenterView::Tab::dataCenter)->size(), QSize(102, 36));
     EXPECT_EQ(view->tabContent()->geometry(), QRect(0, 72, 805, 631 - 72));
 
@@ -231,7 +235,7 @@ TEST(ProfileCenterView, ScalesTheTabBarAndKeepsTheTabAcrossCloseAndReopen) {
 
     view->resize(1610, 1262);
     EXPECT_DOUBLE_EQ(view->scale(), 2.0);
-    EXPECT_EQ(view->pillRect(), QRectF(48, 32, 432, 88));
+    EXPECT_EQ(view->pillRect(), QRectF(48, 32, 644, 88));
     EXPECT_EQ(view->tabButton(ProfileCenterView::Tab::skins)->size(), QSize(204, 72));
 
     view->close();
@@ -334,6 +338,33 @@ TEST(ProfileCenterWindow, TheDataTabAtTheDefaultSizeShowsEverythingAsDesigned) {
     for (const QPoint at : {QPoint(1, 1), QPoint(1, int(cardRect.bottom()) - 1)})
         EXPECT_EQ(start.pixelColor(card->mapTo(window, at)), background)
             << "a box behind the rounded card at " << at.x() << "," << at.y();
+}
+
+TEST(ProfileCenterWindow, TheSkinsTabAtTheDefaultSizeShowsAllTwelveSkins) {
+    TestPlatform tp;
+    FakeDesktop desktop;
+    SkinManager skins(*tp.defaults);
+    const FixedBundleInfo bundle;
+    ProfileCenterWindowManager manager([&](ProfileCenterView::Tab, double, QWidget* parent) {
+        return new SkinsView(skins, std::make_shared<UpdateService>(tp.platform(), bundle), desktop,
+                             *tp.defaults, bundle, parent);
+    });
+    manager.showProfileCenter();
+    auto* view = qobject_cast<ProfileCenterView*>(manager.window());
+    ASSERT_TRUE(view);
+    view->selectTab(ProfileCenterView::Tab::skins);
+    ASSERT_EQ(view->size(), QSize(805, 631));
+    QTest::qWait(50);
+    auto* tab = qobject_cast<SkinsView*>(view->tabContent());
+    ASSERT_TRUE(tab);
+    view->grab().save(artifactsDir() + QStringLiteral("/profile_center_skins_805x631.png"));
+    ASSERT_EQ(tab->cards().size(), 12);
+    for (SkinCardView* card : tab->cards()) {
+        QWidget* viewport = card->parentWidget()->parentWidget();
+        const QRect r(card->mapTo(viewport, QPoint(0, 0)), card->size());
+        EXPECT_TRUE(viewport->rect().contains(r))
+            << qPrintable(card->skin().id) << " at " << r.y() << " in " << viewport->height();
+    }
 }
 
 TEST(ProfileCenterWindow, TheDataTabGrowsWithTheWindowAndShrinksBackWithNothingOutOfReach) {
