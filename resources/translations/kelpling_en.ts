@@ -414,6 +414,26 @@ Nothing counted is lost while it runs; it tries again every few seconds.</transl
         <translation>The Program</translation>
     </message>
     <message>
+        <source>unit_day</source>
+        <translation>day</translation>
+    </message>
+    <message>
+        <source>legend_spoken</source>
+        <translation>Activity from %1 to %2</translation>
+    </message>
+    <message>
+        <source>heatmap_scroll</source>
+        <translation>Year heatmap</translation>
+    </message>
+    <message>
+        <source>chart_by_hour</source>
+        <translation>%1 by hour: busiest %2, %3</translation>
+    </message>
+    <message>
+        <source>chart_by_hour_none</source>
+        <translation>%1 by hour: nothing yet</translation>
+    </message>
+    <message>
         <source>heartbeat_switch</source>
         <translation>Send an anonymous daily heartbeat</translation>
     </message>

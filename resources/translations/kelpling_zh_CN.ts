@@ -414,6 +414,26 @@
         <translation>程序</translation>
     </message>
     <message>
+        <source>unit_day</source>
+        <translation>天</translation>
+    </message>
+    <message>
+        <source>legend_spoken</source>
+        <translation>活跃度从%1到%2</translation>
+    </message>
+    <message>
+        <source>heatmap_scroll</source>
+        <translation>年度热力图</translation>
+    </message>
+    <message>
+        <source>chart_by_hour</source>
+        <translation>%1（按小时）：最多在 %2，%3</translation>
+    </message>
+    <message>
+        <source>chart_by_hour_none</source>
+        <translation>%1（按小时）：暂无</translation>
+    </message>
+    <message>
         <source>heartbeat_switch</source>
         <translation>每天发送一次匿名心跳</translation>
     </message>

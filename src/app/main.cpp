@@ -42,6 +42,7 @@
 #include "services/LaunchAtLoginManager.h"
 #include "services/UpdateService.h"
 #include "text/Texts.h"
+#include "ui/profile/AccessibleRoles.h"
 #include "ui/profile/StatsPopover.h"
 
 #include <QApplication>
@@ -224,6 +225,7 @@ void setUpApplication(QApplication& app) {
     QApplication::setQuitOnLastWindowClosed(false);
     text::installTranslations(app);
     applyAppearanceChoice();
+    installAccessibleRoles();
 }
 
 // The pet window, its pupils following the pointer, and its popover built at the first

@@ -7,10 +7,17 @@
 #include "ui/datacenter/YearHeatmapModel.h"
 #include "ui/datacenter/YearSummaryItem.h"
 
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace kelpling {
+
+QString spokenDate(const QDate& date) {
+    return heatmap::prefersChinese()
+               ? date.toString(QStringLiteral("M月d日"))
+               : QLocale(QLocale::English).toString(date, QStringLiteral("MMMM d"));
+}
 
 BusiestDaySummaryItem::BusiestDaySummaryItem(const QString& title,
                                              std::function<std::optional<QDateTime>()> date,
@@ -54,7 +61,10 @@ void BusiestDaySummaryItem::paintEvent(QPaintEvent*) {
     drawText(p, QPointF(0, textAscent(f.title)), f.title, namedColor(NamedColor::Secondary, dark),
              m_title);
     const QString text = heatmap::busiestDayText(m_date());
-    setAccessibleName(m_title + QStringLiteral(": ") + text); // what is drawn
+    // What is drawn, the date read as a date ("December 8", "12月8日"), not as a number.
+    const std::optional<QDateTime> day = m_date();
+    setAccessibleName(m_title + QStringLiteral(": ") +
+                      (day ? spokenDate(day->toLocalTime().date()) : text));
     drawText(p, QPointF(0, valueRect(text).top() + textAscent(f.value)), f.value,
              namedColor(NamedColor::Primary, dark), text);
 }

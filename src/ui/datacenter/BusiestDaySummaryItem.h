@@ -2,6 +2,7 @@
 
 #include "ui/datacenter/DataCenterContext.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QWidget>
 
@@ -9,6 +10,9 @@
 #include <optional>
 
 namespace kelpling {
+
+// A day as a screen reader should say it: "December 8", or "12月8日" for Chinese readers.
+QString spokenDate(const QDate& date);
 
 class Popover;
 

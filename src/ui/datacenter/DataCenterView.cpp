@@ -1,10 +1,12 @@
 #include "ui/datacenter/DataCenterView.h"
 
+#include "text/Texts.h"
 #include "ui/common/Keyboard.h"
 #include "ui/datacenter/TodayInsightView.h"
 #include "ui/datacenter/YearOverviewView.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
@@ -19,6 +21,8 @@ DataCenterView::DataCenterView(const DataCenterContext& context, qreal scale,
     m_scroll = newVerticalScrollArea(this);
     // And sideways, when the window is narrower than the sections' least width.
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->verticalScrollBar()->setAccessibleName(text::get(text::Key::tab_stats));
+    m_scroll->horizontalScrollBar()->setAccessibleName(text::get(text::Key::tab_stats));
     auto* content = new QWidget;
     m_today = new TodayInsightView(m_context, scale, content);
     m_year = new YearOverviewView(m_selectedDate, m_context, scale, content);

@@ -1,10 +1,14 @@
 #include "ui/datacenter/MetricCardView.h"
 
+#include "ui/common/AccessibleRole.h"
+
 #include "style/Theme.h"
 #include "ui/common/Painting.h"
 #include "ui/common/Symbol.h"
 
 #include <QPainter>
+
+#include <algorithm>
 #include <QPaintEvent>
 
 namespace kelpling {
@@ -57,6 +61,8 @@ MetricCardView::MetricCardView(insight::Metric metric, const DataCenterContext& 
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_chart->setColor(iconColor());
     m_chart->setDataSource([this] { return hourlyData(); });
+    setAccessibleRole(m_chart, QAccessible::Chart);
+    setAccessibleRole(this, QAccessible::Grouping);
     resize(sizeHint());
 }
 
@@ -163,6 +169,20 @@ void MetricCardView::paintEvent(QPaintEvent*) {
     const qreal baseline = m + headerHeight + rowSpacing * s + textAscent(totalFont);
     const QString total = insight::totalText(totalValue());
     // For screen readers, what is drawn.
+    // The chart, for screen readers: its busiest hour and what it holds.
+    const QList<HourlyChartData> hours = hourlyData();
+    const auto busiest = std::max_element(
+        hours.cbegin(), hours.cend(),
+        [](const HourlyChartData& a, const HourlyChartData& b) { return a.value < b.value; });
+    const QString chartName =
+        busiest == hours.cend() || busiest->value <= 0
+            ? text::format(text::Key::chart_by_hour_none, {title()})
+            : text::format(text::Key::chart_by_hour,
+                           {title(),
+                            QStringLiteral("%1:00").arg(busiest->hour, 2, 10, QLatin1Char('0')),
+                            insight::totalText(busiest->value)});
+    if (m_chart->accessibleName() != chartName)
+        m_chart->setAccessibleName(chartName);
     const QString clicks = clicksText();
     setAccessibleName(title() + QStringLiteral(": ") + total +
                       (unit().isEmpty() ? QString() : QString(u' ' + unit())) +

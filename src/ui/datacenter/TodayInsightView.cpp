@@ -1,5 +1,7 @@
 #include "ui/datacenter/TodayInsightView.h"
 
+#include "ui/common/AccessibleRole.h"
+
 #include "style/Theme.h"
 #include "ui/common/Painting.h"
 #include "ui/datacenter/YearHeatmapModel.h"
@@ -21,6 +23,7 @@ TodayInsightView::TodayInsightView(const DataCenterContext& context, qreal scale
     : QWidget(parent), m_context(context), m_scale(scale) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleRole(this, QAccessible::Grouping);
     for (insight::Metric metric : insight::metrics)
         m_cards.append(new MetricCardView(metric, context, scale, this));
     placeCards();
@@ -118,6 +121,9 @@ void TodayInsightView::paintEvent(QPaintEvent*) {
     const QFont dateFont = uiFont(10 * s);
     const qreal baseline = std::max(textAscent(titleFont), textAscent(dateFont));
     const QString title = text::get(text::Key::today_data);
+    // The drawn header, for screen readers: the section is named by it.
+    if (const QString name = title + QStringLiteral(", ") + dateText(); accessibleName() != name)
+        setAccessibleName(name);
     drawText(p, QPointF(0, baseline), titleFont, namedColor(NamedColor::Primary, dark), title);
     drawText(p, QPointF(textWidth(titleFont, title) + 4 * s, baseline), dateFont,
              hexColor(dark ? QStringLiteral("AAB7CA") : QStringLiteral("94A3B8")), dateText());

@@ -1,5 +1,7 @@
 #include "ui/datacenter/YearOverviewView.h"
 
+#include "ui/common/AccessibleRole.h"
+
 #include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Painting.h"
@@ -48,6 +50,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         const QFont f = font();
         const QString text = m_text();
+        if (accessibleName() != text)
+            setAccessibleName(text); // what is drawn, told again when it changes (the year)
         QPainter p(this);
         p.setRenderHint(QPainter::TextAntialiasing);
         const qreal x = m_minWidth > 0 ? (width() - textWidth(f, text)) / 2 : 0;
@@ -82,6 +86,9 @@ YearOverviewView::YearOverviewView(QDateTime& selectedDate, const DataCenterCont
     m_year = new TextItem([this] { return yearText(); }, 19, QFont::DemiBold, primaryColor, 70,
                           scale, this);
     m_next = new SymbolButton(QStringLiteral("chevron.right"), this);
+    setAccessibleRole(m_title, QAccessible::Heading);
+    m_title->setAccessibleName(text::get(text::Key::yearly_overview));
+    setAccessibleRole(m_year, QAccessible::StaticText);
     m_previous->setAccessibleName(text::get(text::Key::year_previous));
     m_next->setAccessibleName(text::get(text::Key::year_next));
     connect(m_previous, &QAbstractButton::clicked, this, [this] { shiftYear(-1); });
@@ -104,12 +111,14 @@ YearOverviewView::YearOverviewView(QDateTime& selectedDate, const DataCenterCont
             return QString::number(heatmap::activeDayCount(records(), m_context.now()));
         },
         text::get(text::Key::unit_days), scale, this);
+    m_activeDays->setSingularSuffix(text::get(text::Key::unit_day));
     m_streak = new YearSummaryItem(
         text::get(text::Key::longest_streak_days),
         [this, records] {
             return QString::number(heatmap::longestStreak(records(), m_context.now()));
         },
         text::get(text::Key::unit_days), scale, this);
+    m_streak->setSingularSuffix(text::get(text::Key::unit_day));
     m_busiest = new BusiestDaySummaryItem(
         text::get(text::Key::busiest_day),
         [this, records] { return heatmap::busiestDay(records(), m_context.now()); }, m_context,
@@ -137,6 +146,10 @@ YearOverviewView::YearOverviewView(QDateTime& selectedDate, const DataCenterCont
     });
 
     m_legend = new HeatmapLegendView(scale, this);
+    setAccessibleRole(m_legend, QAccessible::StaticText);
+    m_legend->setAccessibleName(
+        text::format(text::Key::legend_spoken, {text::drawTime("Less"), text::drawTime("More")}));
+    m_scroll->horizontalScrollBar()->setAccessibleName(text::get(text::Key::heatmap_scroll));
 
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -192,6 +205,7 @@ void YearOverviewView::shiftYear(int step) {
     m_card->relayout();
     scrollToShownDayLater();
     m_year->updateGeometry();
+    m_year->setAccessibleName(yearText()); // told at once, drawn or not
     historyChanged();
     update();
     Q_EMIT selectedDateChanged(m_selectedDate);

@@ -26,9 +26,10 @@ void YearSummaryItem::setScale(qreal scale) {
 QSize YearSummaryItem::sizeHint() const {
     const FigureFonts f(m_scale);
     const QFontMetricsF v(f.value), s(f.suffix);
-    qreal row = textWidth(f.value, m_value());
-    if (!m_suffix.isEmpty())
-        row += 4 * m_scale + textWidth(f.suffix, m_suffix);
+    const QString value = m_value();
+    qreal row = textWidth(f.value, value);
+    if (!suffixFor(value).isEmpty())
+        row += 4 * m_scale + textWidth(f.suffix, suffixFor(value));
     const qreal rowHeight = std::max(v.ascent(), s.ascent()) + std::max(v.descent(), s.descent());
     return ceilSize(std::max(textWidth(f.title, m_title), row),
                     textHeight(f.title) + 5 * m_scale + rowHeight);
@@ -45,13 +46,14 @@ void YearSummaryItem::paintEvent(QPaintEvent*) {
     const qreal baseline =
         textHeight(f.title) + 5 * m_scale + std::max(textAscent(f.value), textAscent(f.suffix));
     const QString value = m_value();
+    const QString suffix = suffixFor(value);
     // For screen readers, what is drawn.
     setAccessibleName(m_title + QStringLiteral(": ") + value +
-                      (m_suffix.isEmpty() ? QString() : QString(u' ' + m_suffix)));
+                      (suffix.isEmpty() ? QString() : QString(u' ' + suffix)));
     drawText(p, QPointF(0, baseline), f.value, namedColor(NamedColor::Primary, dark), value);
-    if (!m_suffix.isEmpty())
+    if (!suffix.isEmpty())
         drawText(p, QPointF(textWidth(f.value, value) + 4 * m_scale, baseline), f.suffix, secondary,
-                 m_suffix);
+                 suffix);
 }
 
 } // namespace kelpling

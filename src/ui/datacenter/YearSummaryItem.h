@@ -24,6 +24,13 @@ public:
     QString title() const { return m_title; }
     QString value() const { return m_value(); }
     QString suffix() const { return m_suffix; }
+    // The suffix after a value of exactly 1 ("day" beside "days"); none: the same suffix.
+    void setSingularSuffix(const QString& suffix) { m_singularSuffix = suffix; }
+    // The suffix for `value`.
+    QString suffixFor(const QString& value) const {
+        return value == QLatin1String("1") && !m_singularSuffix.isEmpty() ? m_singularSuffix
+                                                                          : m_suffix;
+    }
     QSize sizeHint() const override;
 
 protected:
@@ -33,6 +40,7 @@ private:
     QString m_title;
     std::function<QString()> m_value;
     QString m_suffix;
+    QString m_singularSuffix;
     qreal m_scale;
 };
 

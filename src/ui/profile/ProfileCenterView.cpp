@@ -8,6 +8,7 @@
 #include "ui/datacenter/DataCenterView.h"
 #include "ui/profile/SymbolTextButton.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
@@ -37,9 +38,17 @@ TabButton::TabButton(const QString& title, const QString& icon, QWidget* parent)
 }
 
 void TabButton::setSelected(bool selected) {
+    const bool changed = selected != m_selected;
     m_selected = selected;
     setChecked(selected);
     update();
+    // A page tab's selection, told to assistive technologies as such.
+    if (changed) {
+        QAccessible::State state;
+        state.selected = true;
+        QAccessibleStateChangeEvent event(this, state);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TabButton::keyPressEvent(QKeyEvent* event) {
@@ -193,7 +202,19 @@ SymbolTextButton* ProfileCenterView::addHeaderButton(const QString& symbol, cons
     m_headerButtons.append(button);
     button->show();
     relayout();
+    orderHeaderFocus();
     return button;
+}
+
+void ProfileCenterView::orderHeaderFocus() {
+    // Tab follows the screen: the tabs, the header's buttons left to right, then the content
+    // (a button added later would otherwise come after the content).
+    QWidget* previous = m_settingsTab;
+    for (qsizetype i = m_headerButtons.size() - 1; i >= 0; --i) {
+        QWidget::setTabOrder(previous, m_headerButtons[i]);
+        previous = m_headerButtons[i];
+    }
+    QWidget::setTabOrder(previous, m_exportButton);
 }
 
 QRectF ProfileCenterView::pillRect() const {

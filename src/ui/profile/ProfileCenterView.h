@@ -86,6 +86,7 @@ protected:
 private:
     void relayout();
     void rebuildContent();
+    void orderHeaderFocus();
 
     TabFactory m_factory;
     Tab m_selectedTab = Tab::dataCenter;

@@ -153,6 +153,8 @@ StatsPopoverView::StatsPopoverView(LaunchAtLoginManager& launchManager,
         new SymbolTextButton(QStringLiteral("circle"), text::get(text::Key::launch_at_login), this);
     m_launchButton->setIconWidth(16);
     m_launchButton->setSpacing(6);
+    // A check box to assistive technologies, checked while the setting is on.
+    m_launchButton->setCheckable(true);
     connect(m_launchButton, &QAbstractButton::clicked, this, [this] {
         m_launchManager.setIsEnabled(!m_launchManager.isEnabled());
         m_launchManager.setLaunchAtLogin(m_launchManager.isEnabled());
@@ -266,6 +268,7 @@ QString StatsPopoverView::labelText(int row) const {
 void StatsPopoverView::refreshLaunchAtLogin() {
     const bool dark = isDarkAppearance(this);
     const bool on = m_launchManager.isEnabled();
+    m_launchButton->setChecked(on);
     m_launchButton->setSymbol(on ? QStringLiteral("checkmark.circle.fill")
                                  : QStringLiteral("circle"));
     m_launchButton->setColors(namedColor(on ? NamedColor::Accent : NamedColor::Secondary, dark),

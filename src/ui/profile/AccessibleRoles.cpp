@@ -1,0 +1,91 @@
+#include "ui/profile/AccessibleRoles.h"
+
+#include "ui/common/AccessibleRole.h"
+#include "ui/common/Popover.h"
+#include "ui/profile/ProfileCenterView.h"
+#include "ui/profile/SkinsView.h"
+
+#include <QAccessibleWidget>
+#include <QVariant>
+#include <QWidget>
+
+#include <utility>
+
+namespace kelpling {
+namespace {
+
+// A button whose activation is a click: a tab selects itself, a skin card applies its skin.
+// Checked or selected as the view says; no toggle of its own.
+class ActivatedButton : public QAccessibleWidget {
+public:
+    ActivatedButton(QAbstractButton* button, QAccessible::Role role)
+        : QAccessibleWidget(button, role) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) {
+            const QString name = widget()->accessibleName();
+            return name.isEmpty() ? button()->text() : name;
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (role() == QAccessible::PageTab) {
+            s.selectable = true;
+            s.selected = button()->isChecked();
+        } else {
+            s.checkable = true;
+            s.checked = button()->isChecked();
+        }
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() || name == QAccessibleActionInterface::toggleAction())
+            button()->click();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+// One of the program's windows: a window named by its title (or accessible name).
+class NamedWindow : public QAccessibleWidget {
+public:
+    explicit NamedWindow(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) {
+            const QString name = widget()->accessibleName();
+            return name.isEmpty() ? widget()->windowTitle() : name;
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* factory(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget)
+        return nullptr;
+    if (auto* tab = qobject_cast<TabButton*>(widget))
+        return new ActivatedButton(tab, QAccessible::PageTab);
+    if (auto* card = qobject_cast<SkinCardView*>(widget))
+        return new ActivatedButton(card, QAccessible::RadioButton);
+    if (qobject_cast<ProfileCenterView*>(widget) || qobject_cast<Popover*>(widget) ||
+        widget->objectName() == QLatin1String("KelplingFloatingWindow"))
+        return widget->isWindow() ? new NamedWindow(widget) : nullptr;
+    const QVariant role = widget->property(kAccessibleRoleProperty);
+    if (role.isValid())
+        return new QAccessibleWidget(widget, QAccessible::Role(role.toInt()));
+    return nullptr;
+}
+
+} // namespace
+
+void installAccessibleRoles() {
+    static bool installed = false;
+    if (!std::exchange(installed, true))
+        QAccessible::installFactory(factory);
+}
+
+} // namespace kelpling
