@@ -155,9 +155,12 @@ StatsPopoverView::StatsPopoverView(LaunchAtLoginManager& launchManager,
     m_launchButton->setSpacing(6);
     // A check box to assistive technologies, checked while the setting is on.
     m_launchButton->setCheckable(true);
-    connect(m_launchButton, &QAbstractButton::clicked, this, [this] {
-        m_launchManager.setIsEnabled(!m_launchManager.isEnabled());
-        m_launchManager.setLaunchAtLogin(m_launchManager.isEnabled());
+    // Clicked, or toggled by an assistive technology: the setting follows the check.
+    connect(m_launchButton, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on == m_launchManager.isEnabled())
+            return;
+        m_launchManager.setIsEnabled(on);
+        m_launchManager.setLaunchAtLogin(on);
     });
     connect(&m_launchManager, &LaunchAtLoginManager::isEnabledChanged, this,
             &StatsPopoverView::refreshLaunchAtLogin);

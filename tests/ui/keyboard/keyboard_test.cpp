@@ -26,6 +26,7 @@
 #include "ui/datacenter/HorizontalScrollArea.h"
 #include "ui/datacenter/TodayInsightView.h"
 #include "ui/datacenter/YearOverviewView.h"
+#include "ui/profile/AccessibleRoles.h"
 #include "ui/profile/ProfileCenterView.h"
 #include "ui/profile/SettingsView.h"
 #include "ui/profile/SkinsView.h"
@@ -87,6 +88,7 @@ struct ProfileCenter {
         }};
 
     ProfileCenter() {
+        installAccessibleRoles();
         manager.showProfileCenter();
         QApplication::setActiveWindow(window());
         EXPECT_TRUE(QTest::qWaitForWindowActive(window()));
@@ -297,10 +299,33 @@ TEST(ProfileCenterAccessibility, EveryInteractiveElementHasANameAndStates) {
     };
     EXPECT_EQ(name(year->previousYearButton()), text::get(text::Key::year_previous));
     EXPECT_EQ(name(year->nextYearButton()), text::get(text::Key::year_next));
-    EXPECT_TRUE(QAccessible::queryAccessibleInterface(
-                    p.view()->tabButton(ProfileCenterView::Tab::dataCenter))
-                    ->state()
-                    .checked);
+    // Tabs are page tabs: the selected one says so, and activating another selects it.
+    QAccessibleInterface* statsTab = QAccessible::queryAccessibleInterface(
+        p.view()->tabButton(ProfileCenterView::Tab::dataCenter));
+    QAccessibleInterface* skinsTab =
+        QAccessible::queryAccessibleInterface(p.view()->tabButton(ProfileCenterView::Tab::skins));
+    EXPECT_EQ(statsTab->role(), QAccessible::PageTab);
+    EXPECT_TRUE(statsTab->state().selected);
+    EXPECT_FALSE(skinsTab->state().selected);
+    // The window is a window named by its title, not a filler.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(p.window());
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), p.window()->windowTitle());
+    // Drawn figures have names: the year, its heading, the charts, the legend.
+    p.window()->repaint();
+    EXPECT_EQ(name(year->findChildren<QWidget*>().value(0)), text::get(text::Key::yearly_overview));
+    EXPECT_EQ(name(year->legend()).isEmpty(), false);
+    for (MetricCardView* card : p.data()->todayInsight()->visibleCards())
+        EXPECT_TRUE(name(card->chart()).startsWith(card->title()))
+            << qPrintable(name(card->chart()));
+    const QString yearName = year->yearText();
+    year->previousYearButton()->click();
+    EXPECT_NE(year->yearText(), yearName);
+    bool yearNamed = false;
+    for (QWidget* w : year->findChildren<QWidget*>())
+        yearNamed = yearNamed || name(w) == year->yearText();
+    EXPECT_TRUE(yearNamed) << "the year shown is not named at once";
+    year->nextYearButton()->click();
     QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(year->heatmap());
     ASSERT_EQ(grid->childCount(), 366); // 2024
     const QString june11 = grid->child(162)->text(QAccessible::Name);
@@ -313,14 +338,22 @@ TEST(ProfileCenterAccessibility, EveryInteractiveElementHasANameAndStates) {
     keys->repaint();
     EXPECT_TRUE(name(keys).startsWith(keys->title())) << qPrintable(name(keys));
 
-    p.view()->selectTab(ProfileCenterView::Tab::skins);
+    skinsTab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(p.view()->selectedTab(), ProfileCenterView::Tab::skins);
     QTest::qWait(20);
     ASSERT_EQ(p.skinsTab()->cards().size(), 12);
     for (SkinCardView* card : p.skinsTab()->cards()) {
         QAccessibleInterface* i = QAccessible::queryAccessibleInterface(card);
+        EXPECT_EQ(i->role(), QAccessible::RadioButton);
         EXPECT_EQ(i->text(QAccessible::Name), card->skin().name);
         EXPECT_EQ(i->state().checked, card->isSelected()) << qPrintable(card->skin().id);
     }
+    // Activating a skin card applies its skin.
+    SkinCardView* third = p.skinsTab()->cards()[2];
+    QAccessible::queryAccessibleInterface(third)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(p.skins.currentSkinId(), third->skin().id);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(third)->state().checked);
 }
 
 TEST(Alerts, EveryAlertFitsItsTitleAndBreaksOnlyBetweenWords) {

@@ -27,6 +27,7 @@
 #include "ui/profile/StatsPopover.h"
 #include "ui/profile/SymbolTextButton.h"
 
+#include <QAccessible>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QScrollBar>
@@ -84,6 +85,21 @@ struct PopoverFixture {
         launch, [this] { ++profileRequests; }, [this] { ++quits; });
 };
 } // namespace
+
+TEST(StatsPopoverView, LaunchAtLoginIsACheckBoxWhoseStateFollowsTheSetting) {
+    PopoverFixture f;
+    QAccessibleInterface* i =
+        QAccessible::queryAccessibleInterface(f.content->launchAtLoginButton());
+    EXPECT_EQ(i->role(), QAccessible::CheckBox);
+    EXPECT_FALSE(i->state().checked);
+    ASSERT_FALSE(i->actionInterface()->actionNames().isEmpty());
+    i->actionInterface()->doAction(i->actionInterface()->actionNames().first());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.launch.isEnabled(); }, 3000));
+    EXPECT_TRUE(i->state().checked);
+    // Changed elsewhere (the settings tab): the control follows.
+    f.launch.setIsEnabled(false);
+    EXPECT_FALSE(i->state().checked);
+}
 
 TEST(StatsPopoverView, ShowsCountersAndKeysAsLabelsWithoutTables) {
     PopoverFixture f;
