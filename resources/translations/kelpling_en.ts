@@ -165,9 +165,9 @@
     </message>
     <message>
         <source>accessibility_permission_message</source>
-        <translation>%1 counts how many keys you press, never which ones. On this X server it cannot observe key presses: that needs the XInput2 extension, version 2.2 or later.
+        <translation>On this X server %1 cannot observe key presses: that needs the XInput2 extension, version 2.2 or later.
 
-Pointer travel and scroll laps are still counted. On a server that offers XInput 2.2, %2 starts counting key presses within a second.</translation>
+It counts how many keys you press, never which ones. Pointer travel and scroll laps are still counted. On a server that offers XInput 2.2, %2 starts counting key presses within a second.</translation>
     </message>
     <message>
         <source>open_system_settings</source>
@@ -243,21 +243,23 @@ Pointer travel and scroll laps are still counted. On a server that offers XInput
     </message>
     <message>
         <source>counting_no_backend_message</source>
-        <translation>%1 counts how many keys you press, never which ones. This build has no input support for this kind of desktop session, so nothing is counted here.</translation>
+        <translation>This build of %1 has no input support for this kind of desktop session, so nothing is counted here.
+
+It counts how many keys you press, never which ones.</translation>
     </message>
     <message>
         <source>counting_service_missing_message</source>
-        <translation>%1 counts how many keys you press, never which ones. On a Wayland session it counts through its input service, which is not running.
+        <translation>Nothing is counted: on a Wayland session %1 counts through its input service, which is not running.
 
 The service comes with a system-wide install: installing the Debian package (sudo apt install ./kelpling_….deb) also turns it on. An install into your own account (~/.local) cannot include it.
 
-Until then nothing is counted; %2 starts counting within a few seconds of the service starting.</translation>
+%2 counts how many keys you press, never which ones, and starts counting within a few seconds of the service starting.</translation>
     </message>
     <message>
         <source>counting_service_refused_message</source>
-        <translation>%1 counts how many keys you press, never which ones. Its input service counts only for the user at this computer’s own screen, and this session is not that one (a remote session, or one in the background).
+        <translation>Nothing is counted in this session: the input service of %1 counts only for the user at this computer’s own screen, and this session is not that one (a remote session, or one in the background).
 
-Nothing is counted in this session.</translation>
+%1 counts how many keys you press, never which ones.</translation>
     </message>
     <message>
         <source>save_problem_note</source>

@@ -165,9 +165,9 @@
     </message>
     <message>
         <source>accessibility_permission_message</source>
-        <translation>%1 只统计按键次数，从不记录按下了哪个键。在此 X 服务器上它无法观察键盘敲击：这需要 2.2 或更高版本的 XInput2 扩展。
+        <translation>在此 X 服务器上 %1 无法观察键盘敲击：这需要 2.2 或更高版本的 XInput2 扩展。
 
-鼠标移动和滚动圈数仍会照常统计。在提供 XInput 2.2 的服务器上，%2 会在一秒内开始统计键盘敲击。</translation>
+它只统计按键次数，从不记录按下了哪个键。鼠标移动和滚动圈数仍会照常统计。在提供 XInput 2.2 的服务器上，%2 会在一秒内开始统计键盘敲击。</translation>
     </message>
     <message>
         <source>open_system_settings</source>
@@ -243,21 +243,23 @@
     </message>
     <message>
         <source>counting_no_backend_message</source>
-        <translation>%1 只统计按键次数，从不记录按下了哪个键。此版本不支持当前类型的桌面会话，因此这里不会统计任何数据。</translation>
+        <translation>此版本的 %1 不支持当前类型的桌面会话，因此这里不会统计任何数据。
+
+它只统计按键次数，从不记录按下了哪个键。</translation>
     </message>
     <message>
         <source>counting_service_missing_message</source>
-        <translation>%1 只统计按键次数，从不记录按下了哪个键。在 Wayland 会话中，它通过输入服务进行统计，而该服务尚未运行。
+        <translation>不会统计任何数据：在 Wayland 会话中，%1 通过输入服务进行统计，而该服务尚未运行。
 
 输入服务随系统范围的安装提供：安装 Debian 软件包（sudo apt install ./kelpling_….deb）即会同时开启它。安装到您自己的账户（~/.local）无法包含它。
 
-在此之前不会统计任何数据；服务启动后几秒内，%2 就会开始统计。</translation>
+%2 只统计按键次数，从不记录按下了哪个键；服务启动后几秒内就会开始统计。</translation>
     </message>
     <message>
         <source>counting_service_refused_message</source>
-        <translation>%1 只统计按键次数，从不记录按下了哪个键。它的输入服务只为正在使用本机屏幕的用户统计，而当前会话不是（远程会话或后台会话）。
+        <translation>本会话不会统计任何数据：%1 的输入服务只为正在使用本机屏幕的用户统计，而当前会话不是（远程会话或后台会话）。
 
-本会话不会统计任何数据。</translation>
+%1 只统计按键次数，从不记录按下了哪个键。</translation>
     </message>
     <message>
         <source>save_problem_note</source>

@@ -6,9 +6,9 @@
 #include <QPointer>
 #include <QRect>
 
-class QScreen;
-
 #include <functional>
+
+class QScreen;
 
 namespace kelpling {
 

@@ -101,16 +101,17 @@ void PetWindowPlacer::layoutChanged() {
 bool PetWindowPlacer::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (watched != m_window.data()) {
-        const auto* mouse = static_cast<const QMouseEvent*>(event);
-        if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+        const bool left =
+            (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) &&
+            static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
+        if (type == QEvent::MouseButtonPress && left) {
             m_pressed = true;
             m_selfDrag = false;
             m_sincePress.start();
         } else if (type == QEvent::MouseMove && m_pressed) {
             // The pet's view moves the window itself: the release ends the drag.
             m_selfDrag = true;
-        } else if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton &&
-                   m_pressed) {
+        } else if (type == QEvent::MouseButtonRelease && left && m_pressed) {
             m_pressed = false;
             if (m_dragging || petRect() != m_applied)
                 finishDrag();
@@ -121,10 +122,7 @@ bool PetWindowPlacer::eventFilter(QObject* watched, QEvent* event) {
             return false; // where this object put it
         if (m_pressed && (m_dragging || m_sincePress.elapsed() < kPressCountsMs)) {
             m_dragging = true;
-            if (m_selfDrag)
-                m_settle.stop();
-            else
-                m_settle.start(kDragSettleMs);
+            m_settle.start(kDragSettleMs);
         } else if (!m_dragging) {
             m_pressed = false;
             m_settle.start(kChangeSettleMs);
@@ -137,6 +135,12 @@ void PetWindowPlacer::settle() {
     if (!m_window)
         return;
     if (m_dragging) {
+        // The pet's view carries the drag: it goes on while the button is down (a still
+        // pointer included), and the release ends it.
+        if (m_selfDrag && (QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+            m_settle.start(kDragSettleMs);
+            return;
+        }
         finishDrag();
         return;
     }

@@ -170,6 +170,13 @@ void showUnfocusedBox(const AlertSpec& alert, std::function<void(int)> onAction)
 
 } // namespace
 
+QVariantMap notificationHints() {
+    // The shell shows the name and icon of the desktop entry (and groups the notices under it).
+    const QString entry = QGuiApplication::desktopFileName();
+    return {
+        {QStringLiteral("desktop-entry"), entry.isEmpty() ? QStringLiteral("kelpling") : entry}};
+}
+
 void QtDesktop::notify(const AlertSpec& alert, std::function<void(int)> onAction) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -184,7 +191,7 @@ void QtDesktop::notify(const AlertSpec& alert, std::function<void(int)> onAction
         QLatin1String(kNotifications), QLatin1String(kNotificationsPath),
         QLatin1String(kNotifications), QStringLiteral("Notify"));
     call << QGuiApplication::applicationDisplayName() << uint(0) << QStringLiteral("kelpling")
-         << alert.title << alert.text << actions << QVariantMap() << int(-1);
+         << alert.title << alert.text << actions << notificationHints() << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 3000), qApp);
     QObject::connect(
         watcher, &QDBusPendingCallWatcher::finished, qApp,

@@ -2,6 +2,8 @@
 
 #include "platform/Desktop.h"
 
+#include <QVariantMap>
+
 #include <memory>
 
 class QMessageBox;
@@ -13,6 +15,10 @@ namespace kelpling {
 // characters for Chinese), at most about 520 points a line. Buttons in the order given, the
 // first the default.
 std::unique_ptr<QMessageBox> makeAlertBox(const AlertSpec& alert);
+
+// The hints every notice is sent with: the program's desktop entry ("desktop-entry"), so shells
+// show its name and icon.
+QVariantMap notificationHints();
 
 // Alerts as QMessageBox, notices through the freedesktop notification service (a message box
 // that never takes the focus where none runs), addresses through QDesktopServices, the

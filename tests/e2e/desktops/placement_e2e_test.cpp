@@ -161,7 +161,7 @@ protected:
 };
 
 TEST_P(PetOnMonitors, ThePetIsWholeOnAMonitorAfterEveryChangeAndItsPopoverOpensThere) {
-    for (const char* tool : {"xrandr", "openbox"})
+    for (const char* tool : {"xrandr", GetParam()[0] ? GetParam() : "xrandr"})
         if (findProgram(QString::fromLatin1(tool)).isEmpty())
             GTEST_SKIP() << tool << " is not installed";
     startDisplay(QStringLiteral("placement_") +

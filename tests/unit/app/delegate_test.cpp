@@ -6,6 +6,7 @@
 #include "platform/AppWindows.h"
 #include "platform/Desktop.h"
 #include "platform/InputSource.h"
+#include "platform/qt/QtDesktop.h"
 #include "support/FakeDesktop.h"
 #include "support/InputFakes.h"
 #include "support/TestPlatform.h"
@@ -169,6 +170,38 @@ TEST(AppDelegate, TheAlertSaysWhatIsReallyCountedInThisSession) {
         EXPECT_TRUE(s.desktop.alerts[0].text.startsWith(text::get(c.message).left(20)))
             << qPrintable(s.desktop.alerts[0].text);
     }
+}
+
+// A shell's banner shows a notice's title and the first line of its body: that line alone tells
+// one problem from another (it does not open with what all of them say).
+TEST(AppDelegate, TheFirstLineOfEveryCountingNoticeIsItsOwnReason) {
+    text::installTranslations(*qApp);
+    QStringList firstLines;
+    for (const CountingProblem problem :
+         {CountingProblem::KeysNotCounted, CountingProblem::ServiceMissing,
+          CountingProblem::ServiceRefused, CountingProblem::NoBackend}) {
+        Shell s;
+        s.source.problem = problem;
+        s.delegate.showAccessibilityPermissionAlert();
+        ASSERT_EQ(s.desktop.alerts.size(), 1);
+        firstLines << s.desktop.alerts[0].text.section(u'\n', 0, 0);
+        ASSERT_TRUE(firstLines.back().contains(u' '))
+            << "not a text: " << qPrintable(firstLines.back());
+    }
+    for (qsizetype i = 0; i < firstLines.size(); ++i)
+        for (qsizetype j = i + 1; j < firstLines.size(); ++j) {
+            qsizetype common = 0;
+            while (common < firstLines[i].size() && common < firstLines[j].size() &&
+                   firstLines[i][common] == firstLines[j][common])
+                ++common;
+            EXPECT_LT(common, 20) << qPrintable(firstLines[i]) << "\n" << qPrintable(firstLines[j]);
+        }
+}
+
+TEST(Notices, NameTheProgramsDesktopEntry) {
+    // The installed desktop entry is kelpling.desktop.
+    EXPECT_EQ(notificationHints().value(QStringLiteral("desktop-entry")).toString(),
+              QStringLiteral("kelpling"));
 }
 
 TEST(ApplicationIcon, IsDrawnWhenTheFirstFramedWindowShowsNotForThePet) {
