@@ -7,6 +7,7 @@
 #include "pet/UserSkins.h"
 #include "services/UpdateService.h"
 #include "support/FakeDesktop.h"
+#include "support/OpenRecord.h"
 #include "support/TestPlatform.h"
 #include "ui/profile/SkinsView.h"
 
@@ -26,7 +27,6 @@
 #include <cstdio>
 
 #include <fcntl.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,38 +60,6 @@ QString svgWith(const QString& inside) {
                "viewBox=\"0 0 40 40\"><circle cx=\"20\" cy=\"20\" r=\"18\" fill=\"#00aa00\"/>") +
            inside + QStringLiteral("</svg>");
 }
-
-// Opens of files in a folder, by anyone, recorded by the kernel.
-class OpenRecord {
-public:
-    explicit OpenRecord(const QString& folder)
-        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
-          m_watch(::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
-                                      IN_OPEN | IN_ACCESS)) {}
-    ~OpenRecord() { ::close(m_fd); }
-    bool valid() const { return m_fd >= 0 && m_watch >= 0; }
-    // The names opened or read since the last call.
-    QStringList opened() {
-        QStringList names;
-        alignas(inotify_event) char buffer[64 * 1024];
-        for (;;) {
-            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            for (ssize_t at = 0; at < n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->len > 0)
-                    names << QString::fromUtf8(event->name);
-                at += ssize_t(sizeof(inotify_event) + event->len);
-            }
-        }
-        return names;
-    }
-
-private:
-    int m_fd;
-    int m_watch;
-};
 
 } // namespace
 
