@@ -285,6 +285,7 @@ QList<PetSkin> UserSkinFolder::scan() {
     QHash<QByteArray, Seen> seen;
     QList<PetSkin> skins;
     QSet<QByteArray> toLog; // skipped, and not told of before in this version
+    qint64 keptBytes = 0;
 
     for (const QByteArray& name : std::as_const(names)) {
         const QString fileName = QString::fromUtf8(name);
@@ -318,6 +319,17 @@ QList<PetSkin> UserSkinFolder::scan() {
                                                         : error;
             }
         }
+        // What is kept of the skins in memory stays bounded, however many files there are.
+        // (A skin left out keeps what was read, for a later look that has room.)
+        if (now.skin && now.skin->art) {
+            const qint64 size = now.skin->art->bytes.size();
+            if (keptBytes + size > kMaxUserSkinsBytes || skins.size() >= kMaxUserSkins)
+                now.why = QStringLiteral("more skins than are kept (%1 files, 64 MB in all)")
+                              .arg(kMaxUserSkins);
+            else
+                keptBytes += size;
+        }
+        const bool listed = now.skin && now.why.isEmpty();
         // Written to in place, a file changes no folder: it is watched too (a link only when
         // it led to a skin, never one out of the folder).
         if (identity->isRegular() || (identity->isLink() && now.skin))
@@ -325,11 +337,11 @@ QList<PetSkin> UserSkinFolder::scan() {
         // Told once for each version of the file and each reason.
         const bool told = before != m_seen.constEnd() && before->identity == now.identity &&
                           before->why == now.why;
-        if (now.skin)
+        if (listed)
             skins.append(*now.skin);
         else
             m_skipped.append({outsideBytes(name), now.why});
-        if (!now.skin && !told)
+        if (!listed && !told)
             toLog.insert(name);
         seen.insert(name, std::move(now));
     }
