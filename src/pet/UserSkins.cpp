@@ -41,7 +41,7 @@ QSize embeddedPictureSize(const QByteArray& bytes, const char* format) {
 // An <image>'s "data:" address as the SVG reader reads it (what follows the last
 // "base64,"): only a PNG or JPEG within the pixel limit, so that no other reader (an SVG
 // inside, say) is ever handed the bytes.
-bool embeddedPictureIsSafe(QStringView href, QString* why) {
+bool embeddedPictureIsSafe(QStringView href, qint64& pixelsLeft, QString* why) {
     const qsizetype at = href.lastIndexOf(QLatin1String("base64,"));
     if (at < 0)
         return fail(why, QStringLiteral("it embeds a picture that is not base64"));
@@ -55,6 +55,12 @@ bool embeddedPictureIsSafe(QStringView href, QString* why) {
     if (!size.isValid() || size.width() > kMaxUserSkinPixels || size.height() > kMaxUserSkinPixels)
         return fail(why, QStringLiteral("it embeds a picture that is unreadable or larger than "
                                         "4096 x 4096"));
+    // Each is decoded whole when the skin is drawn: all of them together no more than one
+    // picture of the largest size.
+    pixelsLeft -= qint64(size.width()) * size.height();
+    if (pixelsLeft < 0)
+        return fail(why, QStringLiteral("its embedded pictures are larger than 4096 x 4096 "
+                                        "together"));
     return true;
 }
 
@@ -126,6 +132,7 @@ bool svgIsSelfContained(const QByteArray& svg, QString* why) {
     QXmlStreamReader xml(svg);
     xml.setNamespaceProcessing(false);
     qsizetype elements = 0;
+    qint64 pixelsLeft = qint64(kMaxUserSkinPixels) * kMaxUserSkinPixels;
     QList<bool> inStyle;
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
@@ -154,7 +161,7 @@ bool svgIsSelfContained(const QByteArray& svg, QString* why) {
                         if (!value.startsWith(QLatin1String("data:")))
                             return fail(why, QStringLiteral("it refers to an outside file (%1)")
                                                  .arg(outsideText(value.left(200), 80)));
-                        if (!embeddedPictureIsSafe(value, why))
+                        if (!embeddedPictureIsSafe(value, pixelsLeft, why))
                             return false;
                     } else if (!isLocal(value)) {
                         return fail(why, QStringLiteral("it refers to an outside file (%1)")

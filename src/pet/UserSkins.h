@@ -31,8 +31,8 @@ namespace kelpling {
 //   - does not read as SVG, or is compressed,
 //   - has a document type (entities), processing instructions or XInclude,
 //   - refers to anything outside itself: an href that is not "#…", an <image> that is not
-//     a base64 PNG or JPEG of at most 4096 x 4096 in a "data:" address (the SVG reader opens
-//     any other as a file, "#…" too), a url(…) that is not "#…", xml:base, or @import,
+//     a base64 PNG or JPEG in a "data:" address (at most 4096 x 4096 pixels, all together) (the SVG
+//     reader opens any other as a file, "#…" too), a url(…) that is not "#…", xml:base, or @import,
 //   - has more than 20000 elements;
 // and any file past the first 200 skins or 64 MB of them in all.
 // The SVG is checked as the SVG reader reads it: the document decoded from whatever

@@ -138,6 +138,13 @@ TEST(HostileSkins, EveryFileIsListedOrSkippedWithAReasonAndNothingOutsideIsOpene
         {"stylesheet.svg",
          "<?xml-stylesheet href=\"" + secret.toUtf8() + "\"?>" + svgWith({}).toUtf8(),
          "processing instructions"},
+        {"pixels.svg",
+         svgWith(plainImage
+                     .arg(QLatin1String("data:image/png;base64,") +
+                          png({4000, 4000}, Qt::blue).toBase64())
+                     .repeated(2))
+             .toUtf8(),
+         "larger than 4096 x 4096 together"},
         {"nested.svg",
          svgWith(plainImage.arg(QLatin1String("data:image/svg+xml;base64,") + embeddedSvg))
              .toUtf8(),
