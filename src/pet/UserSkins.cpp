@@ -4,6 +4,7 @@
 #include "pet/PetVisualView.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QImageReader>
 #include <QPainter>
 #include <QSet>
@@ -133,7 +134,16 @@ bool svgIsSelfContained(const QByteArray& svg, QString* why) {
     xml.setNamespaceProcessing(false);
     qsizetype elements = 0;
     qint64 pixelsLeft = qint64(kMaxUserSkinPixels) * kMaxUserSkinPixels;
-    QList<bool> inStyle;
+    // The document's elements as a tree, with what each <use> draws again: a few thousand
+    // elements can stand for billions drawn.
+    struct Node {
+        QList<int> children;
+        QString use; // the id a <use> draws
+        bool style = false;
+    };
+    QList<Node> nodes;
+    QList<int> open;
+    QHash<QString, int> ids;
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::DTD:
@@ -149,11 +159,21 @@ bool svgIsSelfContained(const QByteArray& svg, QString* why) {
             const QStringView element = xml.qualifiedName();
             if (nameIs(element, QLatin1String("include")))
                 return fail(why, QStringLiteral("it includes other files"));
-            inStyle.append(nameIs(element, QLatin1String("style")));
+            const int node = int(nodes.size());
+            nodes.append(Node{});
+            if (!open.isEmpty())
+                nodes[open.last()].children.append(node);
+            open.append(node);
+            nodes[node].style = nameIs(element, QLatin1String("style"));
             const bool image = nameIs(element, QLatin1String("image"));
+            const bool use = nameIs(element, QLatin1String("use"));
             for (const QXmlStreamAttribute& a : xml.attributes()) {
                 const QStringView name = a.qualifiedName();
                 const QStringView value = a.value();
+                if (name == QLatin1String("id") || name == QLatin1String("xml:id"))
+                    ids.insert(value.toString(), node);
+                if (use && nameIs(name, QLatin1String("href")) && isLocal(value))
+                    nodes[node].use = value.trimmed().mid(1).toString();
                 if (nameIs(name, QLatin1String("href")) || nameIs(name, QLatin1String("src"))) {
                     if (image) {
                         // The SVG reader opens any <image> address that does not start with
@@ -177,11 +197,11 @@ bool svgIsSelfContained(const QByteArray& svg, QString* why) {
             break;
         }
         case QXmlStreamReader::EndElement:
-            if (!inStyle.isEmpty())
-                inStyle.removeLast();
+            if (!open.isEmpty())
+                open.removeLast();
             break;
         case QXmlStreamReader::Characters:
-            if (!inStyle.isEmpty() && inStyle.last() && !urlsAreLocal(xml.text(), why))
+            if (!open.isEmpty() && nodes[open.last()].style && !urlsAreLocal(xml.text(), why))
                 return false;
             break;
         default:
@@ -191,6 +211,45 @@ bool svgIsSelfContained(const QByteArray& svg, QString* why) {
     if (xml.hasError())
         return fail(why, QStringLiteral("not a readable SVG image (%1)")
                              .arg(outsideText(xml.errorString(), 120)));
+    if (nodes.isEmpty())
+        return true;
+    // The elements as drawn: each with its children and, for a <use>, what it draws. A depth
+    // first walk without recursion (the tree may be 20000 deep): an element met again while
+    // it is being counted draws itself.
+    enum : char { White, Grey, Black };
+    QList<char> colour(nodes.size(), White);
+    QList<qint64> drawn(nodes.size(), 0);
+    const auto target = [&](int i) {
+        return nodes[i].use.isEmpty() ? -1 : ids.value(nodes[i].use, -1);
+    };
+    QList<std::pair<int, bool>> walk{{0, false}};
+    while (!walk.isEmpty()) {
+        const auto [i, counted] = walk.takeLast();
+        if (counted) {
+            qint64 total = 1;
+            for (const int c : std::as_const(nodes[i].children))
+                total += drawn[c];
+            if (const int t = target(i); t >= 0)
+                total += drawn[t];
+            drawn[i] = std::min<qint64>(total, kMaxUserSkinElements + 1);
+            colour[i] = Black;
+            continue;
+        }
+        if (colour[i] == Black)
+            continue;
+        if (colour[i] == Grey)
+            return fail(why, QStringLiteral("it draws itself (a <use> of what holds it)"));
+        colour[i] = Grey;
+        walk.append({i, true});
+        for (const int c : std::as_const(nodes[i].children))
+            walk.append({c, false});
+        if (const int t = target(i); t >= 0)
+            walk.append({t, false});
+    }
+    if (drawn[0] > kMaxUserSkinElements)
+        return fail(why, QStringLiteral("it draws more than %1 elements (each <use> counted for "
+                                        "what it draws)")
+                             .arg(kMaxUserSkinElements));
     return true;
 }
 

@@ -33,7 +33,8 @@ namespace kelpling {
 //   - refers to anything outside itself: an href that is not "#…", an <image> that is not
 //     a base64 PNG or JPEG in a "data:" address (at most 4096 x 4096 pixels, all together) (the SVG
 //     reader opens any other as a file, "#…" too), a url(…) that is not "#…", xml:base, or @import,
-//   - has more than 20000 elements;
+//   - has more than 20000 elements, or draws more (each <use> counted for what it draws
+//     again), or has a <use> of what holds it;
 // and any file past the first 200 skins or 64 MB of them in all.
 // The SVG is checked as the SVG reader reads it: the document decoded from whatever
 // encoding it declares (UTF-8, UTF-16, UTF-32, …), every attribute and style sheet.

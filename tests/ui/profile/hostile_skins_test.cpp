@@ -86,6 +86,15 @@ TEST(HostileSkins, EveryFileIsListedOrSkippedWithAReasonAndNothingOutsideIsOpene
     const QString plainImage = QStringLiteral("<image href=\"%1\" width=\"40\" height=\"40\"/>");
     const QByteArray embeddedPng = png({4, 4}, Qt::blue).toBase64();
     const QByteArray embeddedSvg = svgWith(image.arg(picture)).toUtf8().toBase64();
+    // Six levels of ten <use> each of the level below: 66 elements, a million drawn.
+    QString fanOut = QStringLiteral("<defs><rect id=\"g0\" width=\"1\" height=\"1\"/>");
+    for (int level = 1; level <= 6; ++level) {
+        fanOut += QStringLiteral("<g id=\"g%1\">").arg(level);
+        for (int i = 0; i < 10; ++i)
+            fanOut += QStringLiteral("<use xlink:href=\"#g%1\"/>").arg(level - 1);
+        fanOut += QStringLiteral("</g>");
+    }
+    fanOut += QStringLiteral("</defs><use xlink:href=\"#g6\"/>");
     using E = QStringConverter::Encoding;
     struct Case {
         QByteArray name;
@@ -149,6 +158,9 @@ TEST(HostileSkins, EveryFileIsListedOrSkippedWithAReasonAndNothingOutsideIsOpene
          svgWith(plainImage.arg(QLatin1String("data:image/svg+xml;base64,") + embeddedSvg))
              .toUtf8(),
          "not a PNG or JPEG"},
+        {"uses.svg", svgWith(fanOut).toUtf8(), "draws more than 20000"},
+        {"self.svg", svgWith(QStringLiteral("<g id=\"a\"><use xlink:href=\"#a\"/></g>")).toUtf8(),
+         "draws itself"},
         {"many.svg",
          svgWith(QStringLiteral("<rect width=\"1\" height=\"1\"/>").repeated(25000)).toUtf8(),
          "more than 20000 elements"},
