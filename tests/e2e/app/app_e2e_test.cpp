@@ -230,8 +230,13 @@ TEST_F(AppEndToEnd, HostileSkinsAreSkippedWithAReasonAndNothingOutsideTheFolderI
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(encoded(outsideImage, QStringConverter::Utf16LE, "UTF-16"));
     }
-    ASSERT_TRUE(
-        waitUntil([&] { return program.output().contains("skipped swapped.svg"); }, kScreenWaitMs))
+    // (The program may see the file empty first, between the truncation and the write, and
+    // say so: the write is a change of its own, looked at again.)
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return program.output().contains("skipped swapped.svg: it refers to an outside file");
+        },
+        kScreenWaitMs))
         << program.output().constData();
     QTest::qWait(500);
     screen.keep(QStringLiteral("hostile_skins_tab_after"));

@@ -262,9 +262,12 @@ TEST(HostileSkins, EveryFileIsListedOrSkippedWithAReasonAndNothingOutsideIsOpene
         file.write(encoded(svgWith(image.arg(picture)), E::Utf16LE, "UTF-16"));
     }
     drawEverything();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return skins.skin(QStringLiteral("user:plain")) == nullptr; }, 5000));
-    EXPECT_TRUE(reasonOf(QStringLiteral("plain.svg")).contains(QLatin1String("outside file")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return reasonOf(QStringLiteral("plain.svg")).contains(QLatin1String("outside file"));
+        },
+        5000));
+    EXPECT_EQ(skins.skin(QStringLiteral("user:plain")), nullptr);
     // The link to it reads the same bytes: skipped too.
     EXPECT_TRUE(reasonOf(QStringLiteral("alias.svg")).contains(QLatin1String("outside file")));
     view.grab();
