@@ -27,7 +27,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcSync)
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
 
 // A line longer than kMaxLogLine characters is cut there (with how much more there was).
-inline constexpr qsizetype kMaxLogLine = 1000;
+inline constexpr qsizetype kMaxLogLine = 500;
 void logLine(const QString& line);
 
 // Text from outside (a file's name or contents, a setting, a key read from a file) as it may

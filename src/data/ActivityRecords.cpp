@@ -192,9 +192,10 @@ int parseHour(const QString& key) {
     return v <= 23 ? v : -1;
 }
 
-// One JSON string at `i` (its opening quote), decoded; `i` moves past its closing quote. The
-// text is known to be valid JSON (the reader took it).
-QString jsonString(const QByteArray& json, qsizetype& i) {
+// The JSON string at `i` (its opening quote) as UTF-8, in place where it has no escapes (no
+// copy, however long); `i` moves past its closing quote. The text is known to be valid JSON
+// (the reader took it).
+QByteArray jsonString(const QByteArray& json, qsizetype& i) {
     const qsizetype start = ++i;
     bool escaped = false;
     while (i < json.size() && json[i] != '"') {
@@ -204,13 +205,21 @@ QString jsonString(const QByteArray& json, qsizetype& i) {
         }
         ++i;
     }
-    const QByteArrayView raw = QByteArrayView(json).sliced(start, i - start);
+    const qsizetype end = std::min(i, json.size());
     ++i;
     if (!escaped)
-        return QString::fromUtf8(raw);
+        return QByteArray::fromRawData(json.constData() + start, end - start);
     // Escapes are rare in keys: let the reader decode this one string.
-    const QJsonDocument one = QJsonDocument::fromJson("[\"" + raw.toByteArray() + "\"]");
-    return one.array().at(0).toString();
+    const QJsonDocument one = QJsonDocument::fromJson("[\"" + json.mid(start, end - start) + "\"]");
+    return one.array().at(0).toString().toUtf8();
+}
+
+// Past the JSON string at `i` (its opening quote).
+void skipJsonString(const QByteArray& json, qsizetype& i) {
+    for (++i; i < json.size() && json[i] != '"'; ++i)
+        if (json[i] == '\\')
+            ++i;
+    ++i;
 }
 
 // The first key written twice in one object, in a document the reader took; nullopt when
@@ -219,20 +228,22 @@ std::optional<QString> firstDuplicateKey(const QByteArray& json) {
     struct Frame {
         bool object;
         bool expectKey;
-        QSet<QString> keys;
+        QSet<QByteArray> keys;
     };
     QList<Frame> stack;
     for (qsizetype i = 0; i < json.size();) {
         const char c = json[i];
         if (c == '"') {
-            QString text = jsonString(json, i);
-            if (!stack.isEmpty() && stack.last().object && stack.last().expectKey) {
-                Frame& f = stack.last();
-                if (f.keys.contains(text))
-                    return text;
-                f.keys.insert(std::move(text));
-                f.expectKey = false;
+            if (stack.isEmpty() || !stack.last().object || !stack.last().expectKey) {
+                skipJsonString(json, i); // a value
+                continue;
             }
+            Frame& f = stack.last();
+            QByteArray key = jsonString(json, i);
+            if (f.keys.contains(key))
+                return QString::fromUtf8(key);
+            f.keys.insert(std::move(key));
+            f.expectKey = false;
             continue;
         }
         if (c == '{' || c == '[')

@@ -4,6 +4,7 @@
 #include "pet/PetVisualView.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QImageReader>
 #include <QPainter>
 #include <QSet>
@@ -41,7 +42,7 @@ QSize embeddedPictureSize(const QByteArray& bytes, const char* format) {
 // An <image>'s "data:" address as the SVG reader reads it (what follows the last
 // "base64,"): only a PNG or JPEG within the pixel limit, so that no other reader (an SVG
 // inside, say) is ever handed the bytes.
-bool embeddedPictureIsSafe(QStringView href, QString* why) {
+bool embeddedPictureIsSafe(QStringView href, qint64& pixelsLeft, QString* why) {
     const qsizetype at = href.lastIndexOf(QLatin1String("base64,"));
     if (at < 0)
         return fail(why, QStringLiteral("it embeds a picture that is not base64"));
@@ -55,6 +56,12 @@ bool embeddedPictureIsSafe(QStringView href, QString* why) {
     if (!size.isValid() || size.width() > kMaxUserSkinPixels || size.height() > kMaxUserSkinPixels)
         return fail(why, QStringLiteral("it embeds a picture that is unreadable or larger than "
                                         "4096 x 4096"));
+    // Each is decoded whole when the skin is drawn: all of them together no more than one
+    // picture of the largest size.
+    pixelsLeft -= qint64(size.width()) * size.height();
+    if (pixelsLeft < 0)
+        return fail(why, QStringLiteral("its embedded pictures are larger than 4096 x 4096 "
+                                        "together"));
     return true;
 }
 
@@ -126,7 +133,17 @@ bool svgIsSelfContained(const QByteArray& svg, QString* why) {
     QXmlStreamReader xml(svg);
     xml.setNamespaceProcessing(false);
     qsizetype elements = 0;
-    QList<bool> inStyle;
+    qint64 pixelsLeft = qint64(kMaxUserSkinPixels) * kMaxUserSkinPixels;
+    // The document's elements as a tree, with what each <use> draws again: a few thousand
+    // elements can stand for billions drawn.
+    struct Node {
+        QList<int> children;
+        QString use; // the id a <use> draws
+        bool style = false;
+    };
+    QList<Node> nodes;
+    QList<int> open;
+    QHash<QString, int> ids;
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::DTD:
@@ -142,11 +159,21 @@ bool svgIsSelfContained(const QByteArray& svg, QString* why) {
             const QStringView element = xml.qualifiedName();
             if (nameIs(element, QLatin1String("include")))
                 return fail(why, QStringLiteral("it includes other files"));
-            inStyle.append(nameIs(element, QLatin1String("style")));
+            const int node = int(nodes.size());
+            nodes.append(Node{});
+            if (!open.isEmpty())
+                nodes[open.last()].children.append(node);
+            open.append(node);
+            nodes[node].style = nameIs(element, QLatin1String("style"));
             const bool image = nameIs(element, QLatin1String("image"));
+            const bool use = nameIs(element, QLatin1String("use"));
             for (const QXmlStreamAttribute& a : xml.attributes()) {
                 const QStringView name = a.qualifiedName();
                 const QStringView value = a.value();
+                if (name == QLatin1String("id") || name == QLatin1String("xml:id"))
+                    ids.insert(value.toString(), node);
+                if (use && nameIs(name, QLatin1String("href")) && isLocal(value))
+                    nodes[node].use = value.trimmed().mid(1).toString();
                 if (nameIs(name, QLatin1String("href")) || nameIs(name, QLatin1String("src"))) {
                     if (image) {
                         // The SVG reader opens any <image> address that does not start with
@@ -154,7 +181,7 @@ bool svgIsSelfContained(const QByteArray& svg, QString* why) {
                         if (!value.startsWith(QLatin1String("data:")))
                             return fail(why, QStringLiteral("it refers to an outside file (%1)")
                                                  .arg(outsideText(value.left(200), 80)));
-                        if (!embeddedPictureIsSafe(value, why))
+                        if (!embeddedPictureIsSafe(value, pixelsLeft, why))
                             return false;
                     } else if (!isLocal(value)) {
                         return fail(why, QStringLiteral("it refers to an outside file (%1)")
@@ -170,11 +197,11 @@ bool svgIsSelfContained(const QByteArray& svg, QString* why) {
             break;
         }
         case QXmlStreamReader::EndElement:
-            if (!inStyle.isEmpty())
-                inStyle.removeLast();
+            if (!open.isEmpty())
+                open.removeLast();
             break;
         case QXmlStreamReader::Characters:
-            if (!inStyle.isEmpty() && inStyle.last() && !urlsAreLocal(xml.text(), why))
+            if (!open.isEmpty() && nodes[open.last()].style && !urlsAreLocal(xml.text(), why))
                 return false;
             break;
         default:
@@ -184,6 +211,45 @@ bool svgIsSelfContained(const QByteArray& svg, QString* why) {
     if (xml.hasError())
         return fail(why, QStringLiteral("not a readable SVG image (%1)")
                              .arg(outsideText(xml.errorString(), 120)));
+    if (nodes.isEmpty())
+        return true;
+    // The elements as drawn: each with its children and, for a <use>, what it draws. A depth
+    // first walk without recursion (the tree may be 20000 deep): an element met again while
+    // it is being counted draws itself.
+    enum : char { White, Grey, Black };
+    QList<char> colour(nodes.size(), White);
+    QList<qint64> drawn(nodes.size(), 0);
+    const auto target = [&](int i) {
+        return nodes[i].use.isEmpty() ? -1 : ids.value(nodes[i].use, -1);
+    };
+    QList<std::pair<int, bool>> walk{{0, false}};
+    while (!walk.isEmpty()) {
+        const auto [i, counted] = walk.takeLast();
+        if (counted) {
+            qint64 total = 1;
+            for (const int c : std::as_const(nodes[i].children))
+                total += drawn[c];
+            if (const int t = target(i); t >= 0)
+                total += drawn[t];
+            drawn[i] = std::min<qint64>(total, kMaxUserSkinElements + 1);
+            colour[i] = Black;
+            continue;
+        }
+        if (colour[i] == Black)
+            continue;
+        if (colour[i] == Grey)
+            return fail(why, QStringLiteral("it draws itself (a <use> of what holds it)"));
+        colour[i] = Grey;
+        walk.append({i, true});
+        for (const int c : std::as_const(nodes[i].children))
+            walk.append({c, false});
+        if (const int t = target(i); t >= 0)
+            walk.append({t, false});
+    }
+    if (drawn[0] > kMaxUserSkinElements)
+        return fail(why, QStringLiteral("it draws more than %1 elements (each <use> counted for "
+                                        "what it draws)")
+                             .arg(kMaxUserSkinElements));
     return true;
 }
 
@@ -285,6 +351,7 @@ QList<PetSkin> UserSkinFolder::scan() {
     QHash<QByteArray, Seen> seen;
     QList<PetSkin> skins;
     QSet<QByteArray> toLog; // skipped, and not told of before in this version
+    qint64 keptBytes = 0;
 
     for (const QByteArray& name : std::as_const(names)) {
         const QString fileName = QString::fromUtf8(name);
@@ -318,6 +385,17 @@ QList<PetSkin> UserSkinFolder::scan() {
                                                         : error;
             }
         }
+        // What is kept of the skins in memory stays bounded, however many files there are.
+        // (A skin left out keeps what was read, for a later look that has room.)
+        if (now.skin && now.skin->art) {
+            const qint64 size = now.skin->art->bytes.size();
+            if (keptBytes + size > kMaxUserSkinsBytes || skins.size() >= kMaxUserSkins)
+                now.why = QStringLiteral("more skins than are kept (%1 files, 64 MB in all)")
+                              .arg(kMaxUserSkins);
+            else
+                keptBytes += size;
+        }
+        const bool listed = now.skin && now.why.isEmpty();
         // Written to in place, a file changes no folder: it is watched too (a link only when
         // it led to a skin, never one out of the folder).
         if (identity->isRegular() || (identity->isLink() && now.skin))
@@ -325,11 +403,11 @@ QList<PetSkin> UserSkinFolder::scan() {
         // Told once for each version of the file and each reason.
         const bool told = before != m_seen.constEnd() && before->identity == now.identity &&
                           before->why == now.why;
-        if (now.skin)
+        if (listed)
             skins.append(*now.skin);
         else
             m_skipped.append({outsideBytes(name), now.why});
-        if (!now.skin && !told)
+        if (!listed && !told)
             toLog.insert(name);
         seen.insert(name, std::move(now));
     }

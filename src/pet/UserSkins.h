@@ -31,9 +31,11 @@ namespace kelpling {
 //   - does not read as SVG, or is compressed,
 //   - has a document type (entities), processing instructions or XInclude,
 //   - refers to anything outside itself: an href that is not "#…", an <image> that is not
-//     a base64 PNG or JPEG of at most 4096 x 4096 in a "data:" address (the SVG reader opens
-//     any other as a file, "#…" too), a url(…) that is not "#…", xml:base, or @import,
-//   - has more than 20000 elements.
+//     a base64 PNG or JPEG in a "data:" address (at most 4096 x 4096 pixels, all together) (the SVG
+//     reader opens any other as a file, "#…" too), a url(…) that is not "#…", xml:base, or @import,
+//   - has more than 20000 elements, or draws more (each <use> counted for what it draws
+//     again), or has a <use> of what holds it;
+// and any file past the first 200 skins or 64 MB of them in all.
 // The SVG is checked as the SVG reader reads it: the document decoded from whatever
 // encoding it declares (UTF-8, UTF-16, UTF-32, …), every attribute and style sheet.
 //
@@ -43,6 +45,9 @@ namespace kelpling {
 inline constexpr qint64 kMaxUserSkinBytes = 5 * 1024 * 1024;
 inline constexpr int kMaxUserSkinPixels = 4096;
 inline constexpr int kMaxUserSkinElements = 20000;
+// The skins kept in memory, read in file-name order: a file past these is skipped.
+inline constexpr int kMaxUserSkins = 200;
+inline constexpr qint64 kMaxUserSkinsBytes = 64 * 1024 * 1024;
 inline const QString kUserSkinPrefix = QStringLiteral("user:");
 
 // What was read of a user's skin, checked.

@@ -3,13 +3,25 @@
 // skins tab, choose skin 3 and see the pet change, then quit from the popover and find
 // every key press in the history file. Screenshots of each step are kept.
 #include "support/desktop/ScreenDriver.h"
+#include "support/OpenRecord.h"
 #include "support/SavedCounts.h"
 #include "support/TestPlatform.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QStringEncoder>
+#include <QTest>
 
 #include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -119,4 +131,125 @@ TEST_F(AppEndToEnd, ASecondStartOnADisplayWithALongNameOpensTheFirstCopysProfile
                 static_cast<long long>(longName.size()), static_cast<long long>(ended),
                 static_cast<long long>(shown));
     EXPECT_TRUE(program.isRunning());
+}
+
+// The real program with hostile skins in its folder: SVGs in UTF-16 and UTF-32 whose
+// pictures are outside the folder, an entity, a FIFO, a name that is not UTF-8, two skins of
+// one name, 25000 elements, a PNG too large, a skin written over in place while the skins
+// tab shows it. Nothing outside the folder is opened (the kernel's record of the folder
+// beside it), every file is told once, and the two skins of one name are both cards.
+TEST_F(AppEndToEnd, HostileSkinsAreSkippedWithAReasonAndNothingOutsideTheFolderIsOpened) {
+    ScreenDriver& screen = *m_screen;
+    ProgramUnderTest program(QStringLiteral(KELPLING_BINARY), *m_display);
+    const QString skins = program.dataHome() + QStringLiteral("/Kelpling/Skins");
+    const QString outside = program.dataHome() + QStringLiteral("/outside");
+    ASSERT_TRUE(QDir().mkpath(skins));
+    QImage red(8, 8, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(red.save(outside + QStringLiteral("/picture.png")));
+    OpenRecord record(outside);
+    ASSERT_TRUE(record.valid());
+
+    const QString svg = QStringLiteral(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+        "width=\"40\" height=\"40\" viewBox=\"0 0 40 40\"><circle cx=\"20\" cy=\"20\" r=\"18\" "
+        "fill=\"#00aa00\"/>%1</svg>");
+    const QString outsideImage =
+        svg.arg(QStringLiteral("<image xlink:href=\"%1/picture.png\" width=\"40\" height=\"40\"/>")
+                    .arg(outside));
+    const auto encoded = [](const QString& text, QStringConverter::Encoding encoding,
+                            const char* name) {
+        QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+        return QByteArray(encoder.encode(
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(QLatin1String(name)) +
+            text));
+    };
+    QImage huge(5000, 2, QImage::Format_ARGB32);
+    huge.fill(Qt::blue);
+    QByteArray hugePng;
+    {
+        QBuffer buffer(&hugePng);
+        buffer.open(QIODevice::WriteOnly);
+        huge.save(&buffer, "PNG");
+    }
+    QByteArray redPng;
+    {
+        QBuffer buffer(&redPng);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "PNG");
+    }
+    const std::pair<QByteArray, QByteArray> files[] = {
+        {"utf16.svg", encoded(outsideImage, QStringConverter::Utf16LE, "UTF-16")},
+        {"utf32.svg", encoded(outsideImage, QStringConverter::Utf32BE, "UTF-32")},
+        {"entity.svg", "<!DOCTYPE svg [<!ENTITY x SYSTEM \"" +
+                           (outside + QStringLiteral("/picture.png")).toUtf8() + "\">]>" +
+                           svg.arg(QStringLiteral("<text>&x;</text>")).toUtf8()},
+        {"many.svg",
+         svg.arg(QStringLiteral("<rect width=\"1\" height=\"1\"/>").repeated(25000)).toUtf8()},
+        {"huge.png", hugePng},
+        {"good.svg", svg.arg(QString()).toUtf8()},
+        {"good.png", redPng},
+        {"swapped.svg", svg.arg(QString()).toUtf8()},
+        {"bad\xff.svg", svg.arg(QString()).toUtf8()},
+    };
+    const auto removeByBytes = qScopeGuard([&] {
+        for (const auto& [name, bytes] : files)
+            ::unlink((QFile::encodeName(skins) + '/' + name).constData());
+    });
+    for (const auto& [name, bytes] : files) {
+        const int fd = ::open((QFile::encodeName(skins) + '/' + name).constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(skins + QStringLiteral("/fifo.svg")).constData(), 0644),
+              0);
+
+    QString error;
+    ASSERT_TRUE(program.start(&error)) << qPrintable(error);
+    ASSERT_TRUE(screen.waitForScreen(petIsBlue, QStringLiteral("hostile_skins_pet")))
+        << program.output().constData();
+    // The profile center, by a second start, on the skins tab: every card drawn.
+    QByteArray second;
+    ASSERT_EQ(program.runAnotherCopy(&second), 0) << second.constData();
+    ASSERT_TRUE(
+        waitUntil([&] { return screen.x11().viewableWindows(kProfileSize) == 1; }, kScreenWaitMs));
+    screen.clickAt(kSkinsTab);
+    // Scrolled to the end, where the user's own cards are.
+    screen.moveTo(kProfileWindow.topLeft() + QPoint(kProfileSize.width() / 2, 250));
+    screen.xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("10"),
+                    QStringLiteral("5")});
+    QTest::qWait(500);
+    screen.keep(QStringLiteral("hostile_skins_tab"));
+
+    // A listed skin written over in place with an outside picture, while its card shows.
+    {
+        QFile file(skins + QStringLiteral("/swapped.svg"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(encoded(outsideImage, QStringConverter::Utf16LE, "UTF-16"));
+    }
+    // (The program may see the file empty first, between the truncation and the write, and
+    // say so: the write is a change of its own, looked at again.)
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return program.output().contains("skipped swapped.svg: it refers to an outside file");
+        },
+        kScreenWaitMs))
+        << program.output().constData();
+    QTest::qWait(500);
+    screen.keep(QStringLiteral("hostile_skins_tab_after"));
+
+    EXPECT_EQ(record.opened(), QStringList()) << "a file outside the skins folder was opened";
+    const QByteArray output = program.output();
+    for (const char* told :
+         {"utf16.svg: it refers to an outside file", "utf32.svg: it refers to an outside file",
+          "entity.svg: it has a document type", "many.svg: it has more than",
+          "huge.png: larger than 4096", "fifo.svg: not a plain file",
+          "bad\\xff.svg: its name is not valid UTF-8", "swapped.svg: it refers to an outside file"})
+        EXPECT_EQ(output.count(QByteArray("🔴 [Skins] skipped ") + told), 1) << told << "\n"
+                                                                            << output.constData();
+    EXPECT_FALSE(output.contains("skipped good.")) << output.constData();
+    EXPECT_TRUE(program.stop());
 }

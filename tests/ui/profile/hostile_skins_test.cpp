@@ -7,6 +7,7 @@
 #include "pet/UserSkins.h"
 #include "services/UpdateService.h"
 #include "support/FakeDesktop.h"
+#include "support/OpenRecord.h"
 #include "support/TestPlatform.h"
 #include "ui/profile/SkinsView.h"
 
@@ -26,7 +27,6 @@
 #include <cstdio>
 
 #include <fcntl.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,38 +61,6 @@ QString svgWith(const QString& inside) {
            inside + QStringLiteral("</svg>");
 }
 
-// Opens of files in a folder, by anyone, recorded by the kernel.
-class OpenRecord {
-public:
-    explicit OpenRecord(const QString& folder)
-        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
-          m_watch(::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
-                                      IN_OPEN | IN_ACCESS)) {}
-    ~OpenRecord() { ::close(m_fd); }
-    bool valid() const { return m_fd >= 0 && m_watch >= 0; }
-    // The names opened or read since the last call.
-    QStringList opened() {
-        QStringList names;
-        alignas(inotify_event) char buffer[64 * 1024];
-        for (;;) {
-            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            for (ssize_t at = 0; at < n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->len > 0)
-                    names << QString::fromUtf8(event->name);
-                at += ssize_t(sizeof(inotify_event) + event->len);
-            }
-        }
-        return names;
-    }
-
-private:
-    int m_fd;
-    int m_watch;
-};
-
 } // namespace
 
 TEST(HostileSkins, EveryFileIsListedOrSkippedWithAReasonAndNothingOutsideIsOpened) {
@@ -118,6 +86,15 @@ TEST(HostileSkins, EveryFileIsListedOrSkippedWithAReasonAndNothingOutsideIsOpene
     const QString plainImage = QStringLiteral("<image href=\"%1\" width=\"40\" height=\"40\"/>");
     const QByteArray embeddedPng = png({4, 4}, Qt::blue).toBase64();
     const QByteArray embeddedSvg = svgWith(image.arg(picture)).toUtf8().toBase64();
+    // Six levels of ten <use> each of the level below: 66 elements, a million drawn.
+    QString fanOut = QStringLiteral("<defs><rect id=\"g0\" width=\"1\" height=\"1\"/>");
+    for (int level = 1; level <= 6; ++level) {
+        fanOut += QStringLiteral("<g id=\"g%1\">").arg(level);
+        for (int i = 0; i < 10; ++i)
+            fanOut += QStringLiteral("<use xlink:href=\"#g%1\"/>").arg(level - 1);
+        fanOut += QStringLiteral("</g>");
+    }
+    fanOut += QStringLiteral("</defs><use xlink:href=\"#g6\"/>");
     using E = QStringConverter::Encoding;
     struct Case {
         QByteArray name;
@@ -170,10 +147,20 @@ TEST(HostileSkins, EveryFileIsListedOrSkippedWithAReasonAndNothingOutsideIsOpene
         {"stylesheet.svg",
          "<?xml-stylesheet href=\"" + secret.toUtf8() + "\"?>" + svgWith({}).toUtf8(),
          "processing instructions"},
+        {"pixels.svg",
+         svgWith(plainImage
+                     .arg(QLatin1String("data:image/png;base64,") +
+                          png({4000, 4000}, Qt::blue).toBase64())
+                     .repeated(2))
+             .toUtf8(),
+         "larger than 4096 x 4096 together"},
         {"nested.svg",
          svgWith(plainImage.arg(QLatin1String("data:image/svg+xml;base64,") + embeddedSvg))
              .toUtf8(),
          "not a PNG or JPEG"},
+        {"uses.svg", svgWith(fanOut).toUtf8(), "draws more than 20000"},
+        {"self.svg", svgWith(QStringLiteral("<g id=\"a\"><use xlink:href=\"#a\"/></g>")).toUtf8(),
+         "draws itself"},
         {"many.svg",
          svgWith(QStringLiteral("<rect width=\"1\" height=\"1\"/>").repeated(25000)).toUtf8(),
          "more than 20000 elements"},
@@ -275,9 +262,12 @@ TEST(HostileSkins, EveryFileIsListedOrSkippedWithAReasonAndNothingOutsideIsOpene
         file.write(encoded(svgWith(image.arg(picture)), E::Utf16LE, "UTF-16"));
     }
     drawEverything();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return skins.skin(QStringLiteral("user:plain")) == nullptr; }, 5000));
-    EXPECT_TRUE(reasonOf(QStringLiteral("plain.svg")).contains(QLatin1String("outside file")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return reasonOf(QStringLiteral("plain.svg")).contains(QLatin1String("outside file"));
+        },
+        5000));
+    EXPECT_EQ(skins.skin(QStringLiteral("user:plain")), nullptr);
     // The link to it reads the same bytes: skipped too.
     EXPECT_TRUE(reasonOf(QStringLiteral("alias.svg")).contains(QLatin1String("outside file")));
     view.grab();

@@ -126,3 +126,26 @@ TEST(UserSkins, TheManagerListsThemAfterTheBuiltInOnesFollowsTheFolderAndFallsBa
     ASSERT_GE(worn.count(), 1);
     EXPECT_EQ(worn.last().at(0).value<PetSkin>().id, SkinManager::defaultSkinId);
 }
+
+// However many files the folder holds, what is kept of them is bounded: the first 200 skins
+// by name; one past them is skipped with the reason, and listed once there is room.
+TEST(UserSkins, AtMostTwoHundredSkinsAreKept) {
+    TestPlatform tp;
+    const QString folder = tp.root() + QStringLiteral("/Skins");
+    for (int i = 0; i <= kMaxUserSkins; ++i)
+        writeFile(folder + QStringLiteral("/skin%1.svg").arg(i, 3, 10, QLatin1Char('0')),
+                  redPet(false));
+    LogCapture log;
+    UserSkinFolder skins(folder);
+    EXPECT_EQ(skins.scan().size(), kMaxUserSkins);
+    ASSERT_EQ(skins.skipped().size(), 1);
+    EXPECT_EQ(skins.skipped().first().name, QStringLiteral("skin200.svg"));
+    EXPECT_TRUE(skins.skipped().first().why.startsWith(QStringLiteral("more skins than")));
+    EXPECT_EQ(log.lines().filter(QStringLiteral("skipped skin200.svg")).size(), 1);
+
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/skin000.svg")));
+    const QList<PetSkin> now = skins.scan();
+    EXPECT_EQ(now.size(), kMaxUserSkins);
+    EXPECT_EQ(now.last().id, QStringLiteral("user:skin200"));
+    EXPECT_TRUE(skins.skipped().isEmpty());
+}
