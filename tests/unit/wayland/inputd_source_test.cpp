@@ -35,12 +35,15 @@ public:
                         const QByteArray b = s->read(qint64(inputd::kFrameSize));
                         const auto frame =
                             inputd::decode(reinterpret_cast<const unsigned char*>(b.constData()));
+                        if (frame && frame->type == inputd::Type::Screen)
+                            screens.push_back({frame->travel, frame->scroll});
                         if (!frame || frame->type != inputd::Type::Clicks)
                             continue;
                         ++clickQuestions;
-                        if (older)
+                        if (older) {
                             s->abort();
-                        return;
+                            return;
+                        }
                     }
                 });
                 send(m_refuse ? inputd::Frame{inputd::Type::Refused}
@@ -63,6 +66,7 @@ public:
     }
     int connections = 0;
     int clickQuestions = 0;
+    std::vector<std::pair<double, double>> screens; // the Screen messages' sizes
     QPointer<QLocalSocket> client;
 
 private:
@@ -276,4 +280,25 @@ TEST(WaylandBackend, ThePointerIsUnknownWhileOnlyTheServiceSeesItMove) {
     EXPECT_EQ(pointer.currentLocation(), QPointF(40, 300));
     // Resting: known.
     EXPECT_EQ(pointer.currentLocation(), QPointF(40, 300));
+}
+
+TEST(InputdSource, TheDesktopsSizeGoesOutAtMostOnceASecondTheLatestLast) {
+    // The service closes a client that sends more than a few messages a second: a screen
+    // that changes size over and over sends its first size and, a second later, its last.
+    Client c;
+    FakeService service(c.path);
+    c.start();
+    c.source->connectNow(2s);
+    ASSERT_TRUE(c.source->isTrusted());
+    for (int i = 1; i <= 6; ++i)
+        c.source->setScreenSize(1000 + i, 500 + i);
+    c.source->setScreenSize(1006, 506); // the same again: nothing to say
+    // Well within the interval (its timer cannot have run yet), the first size alone.
+    waitUntil([] { return false; }, 300);
+    ASSERT_EQ(service.screens.size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return service.screens.size() >= 2; }, 5000));
+    waitUntil([] { return false; }, InputdSource::screenInterval.count() + 300);
+    ASSERT_EQ(service.screens.size(), 2u);
+    EXPECT_EQ(service.screens[0], (std::pair<double, double>{1001, 501}));
+    EXPECT_EQ(service.screens[1], (std::pair<double, double>{1006, 506}));
 }
