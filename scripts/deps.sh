@@ -18,7 +18,7 @@ TEST_PACKAGES=(
     xvfb xdotool x11-xserver-utils x11-utils xauth openbox xfwm4 xfce4-panel mutter
     umockdev libumockdev-dev sway xwayland foot grim systemd syncthing
     clang libclang-rt-14-dev
-    python3 dpkg-dev lintian appstream desktop-file-utils
+    python3 python3-pyatspi at-spi2-core dpkg-dev lintian appstream desktop-file-utils
 )
 
 purpose=${1:-build}
