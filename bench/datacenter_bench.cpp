@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures for the data center: one full redraw of the tab, offscreen at 805 x 631, with an
 // empty history and with ten years of it; and scrolling the year heatmap, 100 steps from
 // January to December with the heatmap's part redrawn at every step, as a scroll frame is.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the input service costs: CPU time per 10,000 input events (a mouse reporting at
 // 1000 Hz for 10 s, its counts sent to a client) and wake-ups per second while nothing
 // happens. Figures only, never asserted. Needs root (the device bed); says so otherwise.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures for the activity store: a counted event with its hourly-file write; a save tick's
 // time on the main thread with ten and a hundred years of history, written there or handed
 // to the background writer; loading ten and a hundred years; and the first start on a

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures for several computers, one history: reading and adding up ten computers with ten
 // years each, at start (every folder read) and after one computer's files changed (that one
 // read again), and the all-computers lookups a year heatmap makes at a redraw.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target's entry point once per file of the given folders or files, as
 // libFuzzer does when it is handed files. Built with the ordinary compiler, so the
 // committed corpus (regression inputs included) runs with every unit test run.

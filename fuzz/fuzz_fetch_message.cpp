@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as what crosses between Kelpling and its network helper: the first byte says
 // which way (even: the helper's answer, which Kelpling decodes; odd: a request, which the
 // helper decodes). Decoding never crashes, hangs or trips a sanitizer. An answer that decodes

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as "activity_history.json": decoding never crashes, hangs or trips a sanitizer;
 // a rejection always says why; and whatever is accepted is written back as a file that
 // reads again as the same records, so a history the program loads can always be saved

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as "hourly_activity.json": decoding never crashes, hangs or trips a sanitizer;
 // a rejection always says why, briefly; an accepted breakdown holds hours 0 to 23 only and is
 // written back as a file that reads again as the same breakdown. Keeping what is valid finds

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes from the input service's socket: decoding never crashes or trips a sanitizer; a
 // rejection always says why; every accepted frame holds counts in range (none in a frame
 // that carries no counts) and encodes back to exactly the bytes it was read from.

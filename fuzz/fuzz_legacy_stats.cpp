@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the older user-defaults blob "historyStats": decoding never crashes, hangs
 // or trips a sanitizer; a rejection always says why; and the migration's conversion of
 // accepted records (day key, score) is safe for every value they can hold.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the body of a 2xx answer to the update check: validation never crashes,
 // hangs or trips a sanitizer; it yields exactly one of a payload or a failure with its log
 // text and message; and a payload never carries an empty version or a download address

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Kelpling developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Kelpling needs for a given purpose.
 #   scripts/deps.sh build   - to build and run the program
 #   scripts/deps.sh test    - to build and run every test and benchmark as well
@@ -18,7 +20,7 @@ TEST_PACKAGES=(
     xvfb xdotool x11-xserver-utils x11-utils xauth openbox xfwm4 xfce4-panel mutter
     umockdev libumockdev-dev sway xwayland foot grim systemd syncthing
     clang libclang-rt-14-dev
-    python3 python3-pyatspi at-spi2-core dpkg-dev lintian appstream desktop-file-utils
+    python3 python3-pyatspi at-spi2-core reuse dpkg-dev lintian appstream desktop-file-utils
 )
 
 purpose=${1:-build}

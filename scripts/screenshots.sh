@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Kelpling developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the README's screenshots again from the real program (Xvfb, openbox, light and dark):
 #   scripts/screenshots.sh [FOLDER]     (docs/screenshots by default)
 # Needs the test packages (scripts/deps.sh test installs them).

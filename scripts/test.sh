@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Kelpling developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds everything and runs every test:
 #   1. the whole suite (unit, offscreen UI, end-to-end under Xvfb and sway, the command line,
 #      the Debian package) on the normal build;

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entry point of every test executable: a Qt application object for the whole run.
 #include <QCoreApplication>
 #ifdef KELPLING_TEST_WIDGETS

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Kelpling developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Kelpling beside the least a Qt 6 pet can be ("the Qt floor": bench/desktop/floor.cpp) on one
 # Xvfb display of its own, in alternating rounds. Prints for each: time from start to its
 # 80 x 80 window being mapped, resident memory at rest (5 s after the start), Kelpling's after

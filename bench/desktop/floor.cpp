@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Qt floor" of the desktop benchmark: the least a Qt 6 pet could be. An 80 x 80
 // frameless, translucent, always-on-top window near the top-right corner that samples the
 // pointer every 100 ms and draws a circle. Kelpling's figures are compared with its.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helper of the desktop benchmark, on $DISPLAY:
 //   desktop_x11tool mapped W H -- COMMAND...  starts COMMAND and prints "<ms> <pid>" once a
 //                                            window W x H of it is mapped (MapNotify)

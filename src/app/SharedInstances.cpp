@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's single instances and its platform, all made here, in the composition root:
 // nothing below src/app reaches for them; each gets what it needs through its constructor.
 // Order of making: the platform (main() installs the desktop's pieces before anything else

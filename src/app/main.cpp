@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kelpling's entry point: makes sure one copy runs per user and display, picks the desktop
 // backend of the session, then hands over to the application delegate.
 #include "app/AppDelegate.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one-time merge of the older storage layouts into the current history file.
 #include "data/LegacyMigration.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelpling-fetch: makes one HTTP request for Kelpling and exits. The request comes as one
 // JSON object on standard input (closed after it), the answer goes as one JSON object to
 // standard output (fetch/FetchProtocol.h). Kelpling itself links no network library; this

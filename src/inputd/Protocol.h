@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // The message format between the input service (kelpling-inputd) and Kelpling, version 1.

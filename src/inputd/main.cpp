@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelpling-inputd: counts key presses, pointer travel and scrolling on the machine's input
 // devices for Kelpling on Wayland sessions, where no program can observe desktop-wide input.
 // It runs with just the right to read input devices (see kelpling-inputd.service) and hands

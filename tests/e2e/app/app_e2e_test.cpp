@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program on an Xvfb display of its own, used as a person would: rest the
 // pointer on the pet, read the popover, open the profile center from it, switch to the
 // skins tab, choose skin 3 and see the pet change, then quit from the popover and find

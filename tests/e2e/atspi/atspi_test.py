@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Kelpling developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Kelpling as a screen reader reaches it: the real program under Xvfb and openbox, on a real
 accessibility bus (at-spi-bus-launcher), read and driven through pyatspi, in English and in
 Simplified Chinese.

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Kelpling developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Kelpling's command line, run without a display.
 
 --help and --version answer and exit 0; an unknown option or format prints the usage on

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program where users run it: under real window managers (openbox, xfwm4, neither
 // compositing), started twice, at scale 2, and losing its display. Each test has an Xvfb
 // display of its own; screenshots are kept in the artifacts folder as desktops_*.png.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the real program keeps its pet while the desktop changes under it: RandR monitors that
 // come, go and change roles on one X screen that also shrinks, drops beside and across monitors
 // (without a window manager and under openbox), and an Xfce panel that starts after the program,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program on an Xvfb display of its own, under a steady stream of typing and
 // pointer motion from xdotool, ended in the middle of it:
 // - killed with SIGKILL at twenty random moments (the seed is printed), restarted each time

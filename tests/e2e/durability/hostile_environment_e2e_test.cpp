@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program on an Xvfb display of its own, started where a user's machine may treat
 // it badly: a FIFO or a link to /dev/zero in the history file's place, an output pipe whose
 // reader has gone, no $HOME, a relative $XDG_DATA_HOME, a data folder that cannot be made.

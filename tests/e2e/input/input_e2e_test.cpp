@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on an Xvfb display of its own, with xdotool typing, moving the pointer
 // and turning the wheel; the counts are read back from the activity files.
 #include "data/ActivityRecords.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `cmake --install` into a temporary prefix: the program, its desktop entry and its icon
 // land where a desktop looks for them and nothing else is installed; the installed program
 // starts from there and draws its pet (the artwork and the string tables are compiled into

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Debian package as a user gets it: `cpack -G DEB` from this build makes it, lintian
 // finds nothing beyond the documented exceptions, `apt-get install ./kelpling_….deb`
 // installs it with its dependencies, the installed program answers --version and draws its

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the README's screenshots from the real program: on an Xvfb screen with openbox and
 // a plain desktop colour, with a year of made-up history and a busy day, in the light and
 // the dark appearance: the pet with its popover, and the profile center's data tab (today's

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory soak: the whole program on an Xvfb display of its own, used without pause for
 // ten minutes (KELPLING_SOAK_SECONDS sets another length): key presses, pointer moves and
 // wheel turns from xdotool, and every 20 s a round through the interface (rest on the pet

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two computers, one history, through a real sync engine: two Syncthing daemons on
 // loopback, each with a home of its own, paired by their device ids through their REST API
 // and sharing one folder; two Kelplings under two Xvfb displays, each with its daemon's

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelpling-inputd on recorded devices (the device bed): what it counts of a keyboard, a
 // wheel mouse and a touchpad, devices plugged in and out while it runs, its timing, and who
 // it answers.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kelpling on a Wayland session (its windows on an X display, as through Xwayland) counting
 // from kelpling-inputd over the socket: the counts reach its files; the service stopped and
 // started again is found again by itself.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kelpling on a real Wayland compositor: headless sway with Xwayland, a native Wayland
 // window (foot) holding the focus, the input service fed by recorded devices. The keys typed
 // are counted exactly, and the pet floats above the windows on every workspace by the sway

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The anonymous daily heartbeat, told and switchable in the settings tab: switched off, the
 // program sends nothing (against a collector on loopback). Runs in English and in Chinese
 // with the rest of this folder.

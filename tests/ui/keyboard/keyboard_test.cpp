@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile center without a mouse and with a screen reader, and the texts that must fit:
 // - keys only: Tab reaches every control in order, Ctrl+Tab and the arrows switch tabs, Space
 //   and Enter choose a skin, the arrows move across skins and heatmap days (the day popover

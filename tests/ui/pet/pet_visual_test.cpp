@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "pet/PetVisualView.h"
 #include "pet/SkinImageCache.h"
 #include "pet/SkinManager.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pet's window as PetWindowPlacer keeps it, offscreen, on a desktop of two monitors that the
 // test changes at will: what counts as a drag, what as a window manager's own move, and that a
 // change of the desktop is followed.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Skin files made to get out of the skins folder, through the real folder watcher, the skins
 // tab and the pet: every file is listed or skipped with a reason, told once, and no file
 // outside the folder is ever opened (an inotify record of the folder beside it).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "data/UnifiedDataManager.h"
 #include "input/GlobalEventMonitor.h"
 #include "pet/FloatingPetView.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which input service socket Kelpling trusts: one named in its settings only in a folder
 // that nobody but root can write to.
 #include "app/DesktopBackends.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings the user wrote by hand: every value the program reads is used as written or
 // told once, with the value used and why; the sync folder is never the root or a system
 // folder.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sync folder as the program runs it: the setting, this computer's folder, what the data
 // center shows (all computers or this one), the popover's line and the dialog.
 #include "app/SyncController.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Real file-system faults made by a test for one folder: read-only, or a tiny disk that can

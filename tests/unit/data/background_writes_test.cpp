@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history written on a thread of its own: the latest snapshot wins, one write is in
 // flight, results come back on the owner's thread in order, and nothing is lost at the end
 // or at a rollover.

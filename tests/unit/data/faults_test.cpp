@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store under real faults while it runs: a read-only data folder, a full disk, an
 // unwritable or vanished backup folder, clock jumps, a time-zone change and the two
 // daylight-saving days. In every case counting goes on in memory, failures are logged as

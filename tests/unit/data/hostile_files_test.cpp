@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files a user's machine may put where the store's files belong: a FIFO, a link to a
 // device, a folder, a file far too large, a file the program may not read, a history with
 // one day twice. None hangs the store, none is set aside or replaced unread, and every day

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Several computers, one history: the sync folder's layout, reading and adding up every
 // computer's folder, and this computer's own folder.
 #include "data/ActivityFiles.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the pet's window goes, from tables of monitor layouts: two monitors side by side, L
 // (1280 x 800 at 0,0) and R (1920 x 1080 at 1280,0), as an X screen of 3200 x 1080 split by
 // RandR, and what becomes of them.

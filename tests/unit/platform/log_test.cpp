@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log is quiet by default: problems ("🔴 …") are shown, the rest only when asked for,
 // each line under the category of its tag.
 #include "base/Log.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update check against servers that misbehave on purpose: a version document of
 // 100 MB, a server that sends one byte a second, redirect loops and redirects to schemes
 // other than http. Every check completes once with a failure (the manual one with its

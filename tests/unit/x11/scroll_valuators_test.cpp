@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "platform/x11/ScrollValuators.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preloaded into the program under test: its XInput version query agrees on 2.0 with the
 // server, as on a server without XInput 2.2. Raw pointer and button events still
 // arrive; key presses cannot be observed.

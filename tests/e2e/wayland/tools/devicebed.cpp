@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device bed: input devices made of recordings, for the input service's tests. Runs a
 // command among mocked evdev devices (umockdev) whose recorded events are played in real
 // time, and plugs devices in and out while it runs.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for logind on a bus of the test's own (DBUS_SYSTEM_BUS_ADDRESS): it owns
 // org.freedesktop.login1 and answers the LockedHint of any session, as the desktop's screen
 // locker sets it. Lines on standard input lock and unlock sessions ("lock ID", "unlock ID"),

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preloaded into a program that reads devices of the device bed. umockdev 0.17 (Debian 12)
 // backs mocked evdev nodes with pseudo-terminals and fakes stat() on their paths, but not
 // fstat() on an open descriptor, which then reports the terminal's device number. libinput
