@@ -345,6 +345,7 @@ int main(int argc, char** argv) {
         platform.defaults->value(QStringLiteral("inputServiceSocket")).toString();
     const std::unique_ptr<DesktopBackend> backend = makeDesktopBackend(
         session, QGuiApplication::platformName(), inputServiceSocketPath(inputServiceSocket));
+    desktop.setWindowSystem(backend->windowSystem());
     if (backend->name() == QLatin1String("none"))
         std::fputs("kelpling: no input backend for this session; nothing will be counted.\n",
                    stderr);

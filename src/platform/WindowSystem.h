@@ -28,6 +28,11 @@ public:
     // Touches on the pet's window before it is first shown: on every virtual desktop, out
     // of task bars and pagers, and never minimised together with another window.
     virtual void prepareFloatingWindow(QWidget* window);
+    // Asks the window manager to keep a shown window above the others, and not to mark it as
+    // asking for attention: for a notice that never takes the focus, which a window manager
+    // would otherwise put under the focused window. Does nothing where the window system
+    // does not tell.
+    virtual void keepAbove(QWidget* window) { (void)window; }
     // Whether a compositing manager runs. Only then do the transparent parts of a window show
     // what lies behind them; without one, a window with transparent parts is shaped.
     virtual bool isCompositing() const;

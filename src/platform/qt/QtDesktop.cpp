@@ -3,6 +3,8 @@
 
 #include "platform/qt/QtDesktop.h"
 
+#include "platform/WindowSystem.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -16,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -143,7 +146,8 @@ protected:
 // No notification service: a message box above the other windows that never takes the
 // focus and has no default button, so Enter typed elsewhere, or after a click on it, never
 // presses one of its buttons.
-void showUnfocusedBox(const AlertSpec& alert, std::function<void(int)> onAction) {
+void showUnfocusedBox(const AlertSpec& alert, std::function<void(int)> onAction,
+                      WindowSystem* windows) {
     QMessageBox* box = makeAlertBox(alert).release();
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -169,6 +173,11 @@ void showUnfocusedBox(const AlertSpec& alert, std::function<void(int)> onAction)
                          box->close();
                      });
     box->show();
+    // Not taking the focus, it is put under the focused window by some window managers
+    // (mutter): once managed, it is asked to be kept above.
+    if (windows)
+        for (const int ms : {300, 1500})
+            QTimer::singleShot(ms, box, [box, windows] { windows->keepAbove(box); });
 }
 
 } // namespace
@@ -183,7 +192,7 @@ QVariantMap notificationHints() {
 void QtDesktop::notify(const AlertSpec& alert, std::function<void(int)> onAction) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        showUnfocusedBox(alert, std::move(onAction));
+        showUnfocusedBox(alert, std::move(onAction), m_windows);
         return;
     }
     // Every button is an action; closing the notification answers nothing.
@@ -198,11 +207,12 @@ void QtDesktop::notify(const AlertSpec& alert, std::function<void(int)> onAction
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 3000), qApp);
     QObject::connect(
         watcher, &QDBusPendingCallWatcher::finished, qApp,
-        [watcher, alert, onAction = std::move(onAction)](QDBusPendingCallWatcher*) mutable {
+        [watcher, alert, windows = m_windows,
+         onAction = std::move(onAction)](QDBusPendingCallWatcher*) mutable {
             watcher->deleteLater();
             const QDBusPendingReply<uint> reply = *watcher;
             if (reply.isError()) {
-                showUnfocusedBox(alert, std::move(onAction));
+                showUnfocusedBox(alert, std::move(onAction), windows);
                 return;
             }
             if (!onAction)

@@ -13,6 +13,8 @@ class QMessageBox;
 
 namespace kelpling {
 
+class WindowSystem;
+
 // An alert as a message box, wide enough for its text: the title fits the title bar, and a
 // short message is not wrapped at all; a longer one wraps at word boundaries (between
 // characters for Chinese), at most about 520 points a line. Buttons in the order given, the
@@ -28,11 +30,17 @@ QVariantMap notificationHints();
 // primary screen's available geometry, and every screen's.
 class QtDesktop final : public Desktop {
 public:
+    // The window system the notices' fallback window is kept above with; none: Qt's own
+    // stays-on-top alone.
+    void setWindowSystem(WindowSystem* windows) { m_windows = windows; }
     int runModalAlert(const AlertSpec& alert) override;
     void notify(const AlertSpec& alert, std::function<void(int)> onAction = {}) override;
     bool openUrl(const QUrl& url) override;
     std::optional<QRect> mainScreenAvailableGeometry() const override;
     ScreenLayout screenLayout() const override;
+
+private:
+    WindowSystem* m_windows = nullptr;
 };
 
 } // namespace kelpling

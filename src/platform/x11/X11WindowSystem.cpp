@@ -199,6 +199,33 @@ std::optional<QRect> X11WindowSystem::desktopBounds() const {
     return QRect(QPoint(0, 0), QSize(end.x(), end.y()));
 }
 
+void X11WindowSystem::keepAbove(QWidget* window) {
+    // On Qt's own connection, after Qt's own requests for the window. A mapped window's
+    // states change only through the window manager: _NET_WM_STATE messages to the root,
+    // from a pager (source 2), which window managers honour where they would refuse an
+    // application.
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display || !window || !window->isVisible())
+        return;
+    const Window id = static_cast<Window>(window->winId());
+    const auto change = [&](long action, const char* state) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = id;
+        e.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = action; // 0 remove, 1 add
+        e.xclient.data.l[1] = long(XInternAtom(display, state, False));
+        e.xclient.data.l[3] = 2;
+        XSendEvent(display, DefaultRootWindow(display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    };
+    change(1, "_NET_WM_STATE_ABOVE");
+    change(0, "_NET_WM_STATE_DEMANDS_ATTENTION");
+    XFlush(display);
+}
+
 std::optional<QPoint> X11WindowSystem::windowPosition(const QWindow* window) const {
     if (!window || !window->handle())
         return std::nullopt;

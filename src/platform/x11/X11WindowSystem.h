@@ -40,6 +40,7 @@ public:
 
     Qt::WindowFlags floatingWindowFlags() const override;
     void prepareFloatingWindow(QWidget* window) override;
+    void keepAbove(QWidget* window) override;
     bool isCompositing() const override { return m_compositing; }
     std::optional<QPoint> windowPosition(const QWindow* window) const override;
     bool fullScreenInFront() const override { return m_fullScreen; }

@@ -499,10 +499,16 @@ TEST_P(StartNotice, ComesUpAndLeavesTheKeyboardWithTheFocusedWindow) {
     ASSERT_TRUE(waitUntil(noticeShown, kScreenWaitMs)) << program.output().constData();
     QThread::msleep(500);
     EXPECT_EQ(activeWindow(), focused);
-    // Above the focused window, where the user sees it. (Mutter puts a window that does not
-    // take the focus under the focused one; a GNOME session has a notification server,
-    // which the notice then goes through.)
+    // Above the focused window, where the user sees it (mutter first puts a window that does
+    // not take the focus under the focused one; the program asks for it to be kept above).
     if (c.noticeOnTop) {
+        waitUntil(
+            [&] {
+                const QList<qulonglong> stacking = stackingOrder();
+                return stacking.indexOf(windowId(QLatin1Char('^') + title)) >
+                       stacking.indexOf(focused.toULongLong());
+            },
+            3000);
         const QList<qulonglong> stacking = stackingOrder();
         EXPECT_GT(stacking.indexOf(windowId(QLatin1Char('^') + title)),
                   stacking.indexOf(focused.toULongLong()))
@@ -536,6 +542,12 @@ TEST_P(StartNotice, ComesUpAndLeavesTheKeyboardWithTheFocusedWindow) {
     m_screen->xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     QThread::msleep(500);
     EXPECT_TRUE(noticeShown()) << "Enter after a click pressed a button of the notice";
+    if (c.noticeOnTop) {
+        EXPECT_TRUE(windowState(notice).contains("_NET_WM_STATE_ABOVE"))
+            << windowState(notice).constData();
+        EXPECT_FALSE(windowState(notice).contains("DEMANDS_ATTENTION"))
+            << windowState(notice).constData();
+    }
     EXPECT_FALSE(program.output().contains("web browser")) << "Enter opened the download page";
     EXPECT_TRUE(program.isRunning());
     typingWindow.kill();
@@ -554,12 +566,12 @@ INSTANTIATE_TEST_SUITE_P(
                                       "mutter",
                                       {QStringLiteral("--x11"), QStringLiteral("--replace")},
                                       false,
-                                      false},
+                                      true},
                       StartNoticeCase{"mutter_update",
                                       "mutter",
                                       {QStringLiteral("--x11"), QStringLiteral("--replace")},
                                       true,
-                                      false}),
+                                      true}),
     [](const ::testing::TestParamInfo<StartNoticeCase>& info) {
         return std::string(info.param.name);
     });
