@@ -16,9 +16,11 @@
 
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace kelpling {
 namespace sync {
@@ -327,10 +329,19 @@ void AllComputers::startScan(const std::shared_ptr<Waiter>& waiter) {
                 }
                 if (known.value(id) == files && known.contains(id))
                     continue;
-                ScanResult::Read read{id, files, {}, {}, {}};
-                read.activity = sync::readDevice(*devices, id, latest, &read.error, &read.warning);
-                r.reads.append(std::move(read));
+                r.reads.append({id, files, {}, {}, {}});
             }
+            // The changed folders are read and decoded side by side (each on a thread of its
+            // own; they share only the open devices folder).
+            std::vector<std::future<void>> reading;
+            for (ScanResult::Read& read : r.reads)
+                if (read.error.isEmpty())
+                    reading.push_back(std::async(std::launch::async, [&read, &devices, latest] {
+                        read.activity =
+                            sync::readDevice(*devices, read.id, latest, &read.error, &read.warning);
+                    }));
+            for (std::future<void>& f : reading)
+                f.get();
             return Apply([r](AllComputers& self) { self.applyScan(r); });
         },
         waiter);
