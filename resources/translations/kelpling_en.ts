@@ -436,6 +436,10 @@ Nothing counted is lost while it runs; it tries again every few seconds.</transl
         <translation>%1 by hour: nothing yet</translation>
     </message>
     <message>
+        <source>show_todays_counts</source>
+        <translation>Show Today's Counts</translation>
+    </message>
+    <message>
         <source>heartbeat_switch</source>
         <translation>Send an anonymous daily heartbeat</translation>
     </message>

@@ -436,6 +436,10 @@
         <translation>%1（按小时）：暂无</translation>
     </message>
     <message>
+        <source>show_todays_counts</source>
+        <translation>显示今日统计</translation>
+    </message>
+    <message>
         <source>heartbeat_switch</source>
         <translation>每天发送一次匿名心跳</translation>
     </message>

@@ -37,6 +37,15 @@ public:
     WindowSystem& windowSystem() const { return m_windows; }
 
     void setHoverHandler(std::function<void(bool hovering)> handler);
+    // What showing today's counts without a pointer does (a screen reader's action on the
+    // pet): the statistics popover sets it.
+    void setShowCountsHandler(std::function<void()> handler) {
+        m_showCountsHandler = std::move(handler);
+    }
+    void showCounts() {
+        if (m_showCountsHandler)
+            m_showCountsHandler();
+    }
 
 Q_SIGNALS:
     void hoverChanged(bool hovering);
@@ -58,6 +67,7 @@ private:
     PetVisualView* m_visual;
     WindowSystem& m_windows;
     std::function<void(bool)> m_hoverHandler;
+    std::function<void()> m_showCountsHandler;
     bool m_dragging = false;
     QPoint m_dragOffset;
     bool m_shapeWatched = false;

@@ -119,6 +119,7 @@ enum class Key {
     heatmap_scroll,
     chart_by_hour,
     chart_by_hour_none,
+    show_todays_counts,
     heartbeat_switch,
     heartbeat_explained,
     pet_size,

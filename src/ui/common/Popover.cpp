@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -106,10 +107,17 @@ PopoverPlacement placePopover(const QRect& anchor, const QSize& size, const QRec
 
 // ---- window ------------------------------------------------------------------------------
 
+namespace {
+// Over the pet, never taking the focus, out of task bars: what the pointer opens.
+constexpr Qt::WindowFlags kHoverFlags = Qt::ToolTip | Qt::FramelessWindowHint |
+                                        Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint;
+// Opened without a pointer: a window that takes the keyboard.
+constexpr Qt::WindowFlags kKeyboardFlags =
+    Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint;
+} // namespace
+
 Popover::Popover(QWidget* owner, const WindowSystem* windows)
-    : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
-                         Qt::NoDropShadowWindowHint),
-      m_windows(windows) {
+    : QWidget(owner, kHoverFlags), m_windows(windows) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_WindowPropagation); // palette and font follow the owner
@@ -147,6 +155,39 @@ void Popover::showFor(QWidget* anchor, const QRect& rect) {
     raise();
 }
 
+void Popover::setTakesKeyboard(bool takes) {
+    if (takes == m_takesKeyboard)
+        return;
+    m_takesKeyboard = takes;
+    setWindowFlags(takes ? kKeyboardFlags : kHoverFlags); // hides the window
+    setAttribute(Qt::WA_ShowWithoutActivating, !takes);
+}
+
+void Popover::showWithKeyboardFor(QWidget* anchor, const QRect& rect) {
+    if (m_open && !m_takesKeyboard)
+        close(true);
+    setTakesKeyboard(true);
+    showFor(anchor, rect);
+    activateWindow();
+    // The content's first control, as Tab would reach it.
+    if (m_content)
+        for (QWidget* w = m_content->nextInFocusChain(); w && w != m_content;
+             w = w->nextInFocusChain())
+            if (m_content->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) &&
+                w->isVisibleTo(this) && w->isEnabled()) {
+                w->setFocus(Qt::TabFocusReason);
+                break;
+            }
+}
+
+void Popover::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && m_open) {
+        dismiss();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void Popover::dismiss() {
     close(true);
 }
@@ -158,6 +199,16 @@ void Popover::close(bool hideWindow) {
     qApp->removeEventFilter(this);
     if (hideWindow)
         hide();
+    // Back to what the pointer opens, for the next time (not within a hide event: the native
+    // window is made anew).
+    if (m_takesKeyboard)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_open)
+                    setTakesKeyboard(false);
+            },
+            Qt::QueuedConnection);
     Q_EMIT closed();
 }
 

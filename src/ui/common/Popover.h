@@ -64,6 +64,11 @@ public:
 
     // Opens the popover beside `rect` (in `anchor`'s coordinates), or moves it there.
     void showFor(QWidget* anchor, const QRect& rect);
+    // Opens it as showFor() does, as a window that takes the keyboard, with the focus on the
+    // content's first control (asked for without a pointer: a screen reader, the keyboard).
+    // Escape closes it, and the window manager gives the focus back.
+    void showWithKeyboardFor(QWidget* anchor, const QRect& rect);
+    bool takesKeyboard() const { return m_takesKeyboard; }
     // Closes it; `closed` follows when it was open.
     void dismiss();
     bool isOpen() const { return m_open; }
@@ -79,6 +84,7 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -87,6 +93,7 @@ protected:
 
 private:
     void reposition();
+    void setTakesKeyboard(bool takes);
     QPainterPath shape() const;
     void close(bool hide);
 
@@ -97,6 +104,7 @@ private:
     PopoverEdge m_preferred = PopoverEdge::Right;
     PopoverPlacement m_placement;
     bool m_open = false;
+    bool m_takesKeyboard = false;
 };
 
 } // namespace kelpling

@@ -3,6 +3,8 @@
 
 #include "ui/profile/AccessibleRoles.h"
 
+#include "pet/FloatingPetView.h"
+#include "text/Texts.h"
 #include "ui/common/AccessibleRole.h"
 #include "ui/common/Popover.h"
 #include "ui/profile/ProfileCenterView.h"
@@ -66,6 +68,29 @@ public:
     }
 };
 
+// The pet's window: a window named like the program, whose one action shows today's counts
+// in the popover, with the keyboard (the pet itself never takes the focus).
+class PetWindow : public NamedWindow {
+public:
+    using NamedWindow::NamedWindow;
+    QStringList actionNames() const override { return {showCountsAction()}; }
+    QString localizedActionName(const QString& name) const override {
+        return name == showCountsAction() ? text::get(text::Key::show_todays_counts)
+                                          : NamedWindow::localizedActionName(name);
+    }
+    QString localizedActionDescription(const QString& name) const override {
+        return localizedActionName(name);
+    }
+    void doAction(const QString& name) override {
+        if (name != showCountsAction())
+            return;
+        if (auto* pet = widget()->findChild<FloatingPetView*>())
+            pet->showCounts();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    static QString showCountsAction() { return QStringLiteral("Show Today's Counts"); }
+};
+
 QAccessibleInterface* factory(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget)
@@ -74,8 +99,9 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
         return new ActivatedButton(tab, QAccessible::PageTab);
     if (auto* card = qobject_cast<SkinCardView*>(widget))
         return new ActivatedButton(card, QAccessible::RadioButton);
-    if (qobject_cast<ProfileCenterView*>(widget) || qobject_cast<Popover*>(widget) ||
-        widget->objectName() == QLatin1String("KelplingFloatingWindow"))
+    if (widget->isWindow() && widget->objectName() == QLatin1String("KelplingFloatingWindow"))
+        return new PetWindow(widget);
+    if (qobject_cast<ProfileCenterView*>(widget) || qobject_cast<Popover*>(widget))
         return widget->isWindow() ? new NamedWindow(widget) : nullptr;
     const QVariant role = widget->property(kAccessibleRoleProperty);
     if (role.isValid())

@@ -319,6 +319,7 @@ StatsPopoverController::StatsPopoverController(FloatingPetView& pet,
                                                Timers& timers, QObject* parent)
     : QObject(parent), m_pet(pet), m_timers(timers), m_makeContent(std::move(makeContent)) {
     pet.setHoverHandler([this](bool hovering) { handleHover(hovering); });
+    pet.setShowCountsHandler([this] { showWithKeyboard(); });
     connect(&pet.viewModel(), &PetViewModel::countersChanged, this,
             &StatsPopoverController::refreshCounts);
 }
@@ -330,6 +331,7 @@ void StatsPopoverController::build() {
     m_popover = new Popover(&m_pet, &m_pet.windowSystem());
     m_popover->setPreferredEdge(PopoverEdge::Right);
     m_popover->setContentWidget(m_content);
+    m_popover->setWindowTitle(text::get(text::Key::today_data)); // its name, told when it opens
     connect(m_popover, &Popover::hoverEntered, this, [this] { handleHover(true); });
     connect(m_popover, &Popover::hoverLeft, this, [this] { handleHover(false); });
     // Closed by the window system (a click elsewhere): the state follows.
@@ -349,7 +351,19 @@ void StatsPopoverController::refreshCounts() {
     m_content->setCounts(vm.keystrokes(), vm.mouseDistance(), vm.scrollLaps(), vm.mouseClicks());
 }
 
+void StatsPopoverController::showWithKeyboard() {
+    ++m_hideGeneration; // cancels any pending close
+    build();
+    refreshCounts();
+    m_showPopover = true;
+    m_popover->showWithKeyboardFor(&m_pet, m_pet.rect());
+    Q_EMIT showPopoverChanged(true);
+}
+
 void StatsPopoverController::handleHover(bool hovering) {
+    // Opened without a pointer, it is not the pointer's to close.
+    if (m_popover && m_popover->takesKeyboard() && m_popover->isOpen())
+        return;
     ++m_hideGeneration; // cancels any pending close
     if (hovering) {
         setShowPopover(true);

@@ -120,6 +120,9 @@ public:
                            Timers& timers, QObject* parent = nullptr);
 
     void handleHover(bool hovering);
+    // Opens the popover without a pointer, taking the keyboard with the focus on its first
+    // control; it stays until Escape, a click elsewhere or a control closes it.
+    void showWithKeyboard();
     bool showPopover() const { return m_showPopover; }
     // Built on the first use.
     Popover& popover();

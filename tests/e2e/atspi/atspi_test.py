@@ -11,7 +11,9 @@ A second start opens the profile center; then, through the accessibility bus alo
   another applies it (the settings file names it) and checks it;
 - in the settings tab, "Launch at Login" is a check box: pressing it checks it and writes the
   autostart entry, pressing again unchecks it and removes the entry;
-- pressing "Quit" ends the program.
+- pressing "Quit" ends the program;
+- before all that, the pet's window offers "Show Today's Counts", which opens the popover with
+  the focus on its first control; Escape closes it.
 Skips (exit 77) without Xvfb, openbox, dbus-run-session, the bus launcher or pyatspi.
 """
 import configparser
@@ -72,6 +74,37 @@ def inner(language):
             return None
 
         check(wait_for(lambda: app() and app().childCount > 0, 30), "the program is on the bus")
+
+        def windows():
+            a = app()
+            return [a.getChildAtIndex(i) for i in range(a.childCount)] if a else []
+
+        def focused_inside(node, depth=0):
+            if node is None or depth > 10:
+                return False
+            if pyatspi.STATE_FOCUSED in node.getState().getStates():
+                return True
+            return any(focused_inside(node.getChildAtIndex(i), depth + 1)
+                       for i in range(node.childCount))
+
+        # The pet: its window's action shows today's counts, with the focus in them; Escape
+        # closes them again.
+        pet = wait_for(lambda: next((w for w in windows() if w.name == "Kelpling"), None))
+        if check(pet is not None, "the pet's window is on the bus, named"):
+            action = pet.queryAction()
+            names = [action.getName(i) for i in range(action.nActions)]
+            check(names == ["Show Today's Counts"], "the pet's action: %r" % names)
+            if names:
+                action.doAction(0)
+                shown = wait_for(lambda: next((w for w in windows() if w is not pet and
+                                               pyatspi.STATE_SHOWING in w.getState().getStates()
+                                               and focused_inside(w)), None))
+                check(shown is not None, "the counts open with the focus on one of their controls")
+                subprocess.run(["xdotool", "key", "Escape"], capture_output=True)
+                check(wait_for(lambda: not any(w is not pet and focused_inside(w)
+                                               and pyatspi.STATE_SHOWING in w.getState().getStates()
+                                               for w in windows())),
+                      "Escape closes them")
         # A second start opens the first one's profile center.
         subprocess.run([BINARY], env=env, timeout=30, capture_output=True)
 
@@ -192,7 +225,7 @@ def free_display():
 
 
 def outer():
-    for tool in ("Xvfb", "openbox", "dbus-run-session"):
+    for tool in ("Xvfb", "openbox", "dbus-run-session", "xdotool"):
         if shutil.which(tool) is None:
             print("SKIPPED: %s is not installed" % tool)
             sys.exit(77)

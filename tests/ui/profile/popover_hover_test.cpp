@@ -12,11 +12,16 @@
 #include "support/FakeDesktop.h"
 #include "support/InputFakes.h"
 #include "support/TestPlatform.h"
+#include "text/Texts.h"
 #include "ui/common/Popover.h"
+#include "ui/profile/AccessibleRoles.h"
 #include "ui/profile/StatsPopover.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -141,4 +146,51 @@ TEST(StatsPopoverHover, ThePopoverIsBuiltAtTheFirstHoverNotBefore) {
     tp.time.advance(1s);
     controller.handleHover(true);
     EXPECT_EQ(built, 1);
+}
+
+TEST(StatsPopoverKeyboard, ThePetsActionOpensItWithTheFocusInItAndEscapeClosesIt) {
+    installAccessibleRoles();
+    PetWithPopover f;
+    // The pet's window as the program makes it; a screen reader finds the action there.
+    QWidget window;
+    window.setObjectName(QStringLiteral("KelplingFloatingWindow"));
+    window.setWindowTitle(QStringLiteral("Kelpling"));
+    f.pet.setParent(&window);
+    struct GiveBack { // the pet is the fixture's: out of the window before the window goes
+        QWidget& pet;
+        ~GiveBack() { pet.setParent(nullptr); }
+    } giveBack{f.pet};
+    window.show();
+    QAccessibleInterface* pet = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_TRUE(pet && pet->actionInterface());
+    EXPECT_EQ(pet->role(), QAccessible::Window);
+    const QStringList actions = pet->actionInterface()->actionNames();
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(pet->actionInterface()->localizedActionName(actions.first()),
+              text::get(text::Key::show_todays_counts));
+    pet->actionInterface()->doAction(actions.first());
+
+    Popover& popover = f.controller.popover();
+    EXPECT_TRUE(popover.isOpen());
+    EXPECT_TRUE(popover.takesKeyboard());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&popover)->role(), QAccessible::Window);
+    EXPECT_FALSE(
+        QAccessible::queryAccessibleInterface(&popover)->text(QAccessible::Name).isEmpty());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&popover));
+    EXPECT_TRUE(f.content->isAncestorOf(QApplication::focusWidget()))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                        : "no focus");
+    // The pointer passing over and away does not close what the keyboard opened.
+    f.controller.handleHover(true);
+    f.controller.handleHover(false);
+    f.tp.time.advance(2s);
+    EXPECT_TRUE(popover.isOpen());
+    // Escape closes it; the next hover opens it as before, taking no keyboard.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(popover.isOpen());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(popover.takesKeyboard());
+    f.controller.handleHover(true);
+    EXPECT_TRUE(popover.isOpen());
+    EXPECT_FALSE(popover.takesKeyboard());
 }
