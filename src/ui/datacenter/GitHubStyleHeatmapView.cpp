@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -201,6 +202,8 @@ QString GitHubStyleHeatmapView::dayDescription(qsizetype cell) const {
 
 void GitHubStyleHeatmapView::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    m_enteringFocus = true;
+    const auto done = qScopeGuard([this] { m_enteringFocus = false; });
     if (m_focusCell < 0) {
         // Today in this year's grid, else its first day.
         const QList<qsizetype> days = dayCells();
@@ -266,12 +269,20 @@ void GitHubStyleHeatmapView::moveFocusTo(qsizetype cell) {
     showDayAt(cell);
     update();
     if (QAccessible::isActive()) {
-        const qsizetype child = dayCells().indexOf(cell);
-        if (QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(this);
-            grid && child >= 0) {
-            QAccessibleEvent focus(grid->child(int(child)), QAccessible::Focus);
-            QAccessible::updateAccessibility(&focus);
-        }
+        const auto announce = [this, cell] {
+            const qsizetype child = dayCells().indexOf(cell);
+            if (QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(this);
+                grid && child >= 0 && hasFocus() && m_focusCell == cell) {
+                QAccessibleEvent focus(grid->child(int(child)), QAccessible::Focus);
+                QAccessible::updateAccessibility(&focus);
+            }
+        };
+        // Entering the list, the list is told first (Qt tells it after focusInEvent), then
+        // its day; moving within it, the day at once.
+        if (m_enteringFocus)
+            QMetaObject::invokeMethod(this, announce, Qt::QueuedConnection);
+        else
+            announce();
     }
 }
 

@@ -91,6 +91,7 @@ private:
     qreal m_scale;
     qsizetype m_pointerCell = -1; // the cell position under the pointer
     qsizetype m_focusCell = -1;   // the cell position the keyboard is on
+    bool m_enteringFocus = false; // within focusInEvent
     QString m_hoveredId;
     Popover* m_popover = nullptr;
     // The labels and every cell, drawn once per device pixel ratio and appearance, and

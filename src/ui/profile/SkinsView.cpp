@@ -139,6 +139,7 @@ SkinsView::SkinsView(SkinManager& skins, std::shared_ptr<UpdateService> updateSe
     column->setSpacing(0);
 
     m_scroll = newVerticalScrollArea(this);
+    m_scroll->verticalScrollBar()->setAccessibleName(text::get(text::Key::tab_skins));
     m_grid = new QWidget;
     m_grid->setAutoFillBackground(false);
     m_grid->installEventFilter(this);
