@@ -167,7 +167,7 @@ void prepareProcess() {
     }
 }
 
-// --help, --version and --export work without a display: their exit status, or nullopt to
+// --help, --version, --export and --today work without a display: their exit status, or nullopt to
 // run the program.
 std::optional<int> runCommandLineIfAsked(int argc, char** argv) {
     QStringList arguments;
