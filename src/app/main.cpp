@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/DesktopBackends.h"
 #include "app/ProfileCenterWindowManager.h"
+#include "app/RestReminderController.h"
 #include "app/ServiceTriggers.h"
 #include "app/SettingsReport.h"
 #include "app/SyncController.h"
@@ -28,6 +29,7 @@
 #include "platform/DesktopBackend.h"
 #include "platform/InputPlatform.h"
 #include "platform/linux/EnvironmentProxySettings.h"
+#include "platform/linux/LogindSessionWatcher.h"
 #include "platform/linux/LogindWakeWatcher.h"
 #include "platform/linux/SingleInstance.h"
 #include "platform/linux/TerminationSignals.h"
@@ -298,6 +300,16 @@ void tellSaveFailures(Desktop& desktop, UnifiedDataManager& store) {
         QTimer::singleShot(
             1500, qApp, [&desktop, &store] { showSaveFailureAlert(desktop, store.saveFailure()); });
 }
+// Every counted input is activity for the rest reminders.
+void followCountedInput(UnifiedDataManager& store, RestReminderController& rest) {
+    const auto activity = [&rest] {
+        rest.activity();
+    };
+    QObject::connect(&store, &UnifiedDataManager::todayKeystrokesChanged, &rest, activity);
+    QObject::connect(&store, &UnifiedDataManager::todayMouseDistanceChanged, &rest, activity);
+    QObject::connect(&store, &UnifiedDataManager::todayScrollLapsChanged, &rest, activity);
+    QObject::connect(&store, &UnifiedDataManager::todayMouseClicksChanged, &rest, activity);
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -400,6 +412,19 @@ int main(int argc, char** argv) {
                      qPrintable(listenError));
 
     saveOnEveryQuit(app, delegate, store, sync);
+
+    // Rest reminders from counted input; logind says when the session is locked or not in use
+    // (asked only when reminders are on).
+    RestReminderController rest(*platform.clock, *platform.timers, desktop,
+                                RestSettings::read(*platform.defaults));
+    followCountedInput(store, rest);
+    std::unique_ptr<LogindSessionWatcher> sessionInUse;
+    if (rest.enabled()) {
+        sessionInUse = std::make_unique<LogindSessionWatcher>();
+        QObject::connect(sessionInUse.get(), &LogindSessionWatcher::inUseChanged, &rest,
+                         &RestReminderController::setSessionInUse);
+        rest.setSessionInUse(sessionInUse->inUse());
+    }
 
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
     setApplicationIconAtFirstFramedWindow(app);

@@ -2,7 +2,11 @@
 // moments a rest falls due, driven as the program drives the reminder (a check after each
 // input and at the moment msUntilNextCheck() names, nothing in between).
 #include "app/RestReminder.h"
+#include "app/RestReminderController.h"
 #include "platform/Clock.h"
+#include "support/FakeDesktop.h"
+#include "support/ManualTime.h"
+#include "text/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -172,4 +176,51 @@ TEST(RestReminder, TheStretchAndWhetherARestIsDue) {
     reminder.setSettings({false, 2, 5});
     reminder.activity();
     EXPECT_FALSE(reminder.msUntilNextCheck()); // off: no timer
+}
+
+// In the program: the notice with its two buttons, its answers, the session's lock, and no
+// timer left once the stretch is over.
+TEST(RestReminderController, TellsOnceAnswersAndSleepsAtRest) {
+    test::ManualTime time(QDateTime(QDate(2026, 5, 2), QTime(9, 0)));
+    test::FakeDesktop desktop;
+    desktop.answer = -1; // closed unanswered
+    QObject context;
+    RestReminderController rest(time, time, desktop, {true, 1, 2});
+    const auto typeFor = [&](int seconds) {
+        for (int s = 0; s < seconds; s += 10) {
+            rest.activity();
+            time.advanceSeconds(10);
+        }
+    };
+
+    // Locked when the stretch reaches the minute: nothing until it is unlocked, within the
+    // rest's length, and then at once.
+    typeFor(50);
+    rest.setSessionInUse(false);
+    time.advanceSeconds(40);
+    EXPECT_TRUE(desktop.alerts.isEmpty());
+    rest.setSessionInUse(true);
+    ASSERT_EQ(desktop.alerts.size(), 1);
+    EXPECT_EQ(desktop.waitedFor, 0); // a notice, never a dialog that waits
+    EXPECT_EQ(desktop.alerts[0].title, text::get(text::Key::rest_due_title));
+    EXPECT_EQ(desktop.alerts[0].buttons,
+              (QStringList{text::get(text::Key::rest_snooze), text::get(text::Key::rest_skip)}));
+    EXPECT_TRUE(rest.reminder().restDue());
+
+    // A rest, then a new stretch answered "Skip": the next after another whole stretch.
+    time.advanceSeconds(3 * 60);
+    EXPECT_FALSE(rest.reminder().restDue());
+    EXPECT_EQ(rest.reminder().stretchMinutes(), 0);
+    desktop.answer = 1;
+    typeFor(70);
+    ASSERT_EQ(desktop.alerts.size(), 2);
+    EXPECT_FALSE(rest.reminder().restDue()); // answered at once
+    time.advanceSeconds(40);
+    EXPECT_EQ(desktop.alerts.size(), 2);
+    // The stretch goes on through the pause until it is as long as the rest: one more whole
+    // stretch after the skip, then nothing, and no timer.
+    time.advanceSeconds(60 * 60);
+    EXPECT_EQ(desktop.alerts.size(), 3);
+    EXPECT_EQ(rest.reminder().stretchMinutes(), 0);
+    EXPECT_EQ(time.activeTimers(), 0);
 }
