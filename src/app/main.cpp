@@ -8,6 +8,7 @@
 #include "app/ProfileCenterWindowManager.h"
 #include "app/RestReminderController.h"
 #include "app/ServiceTriggers.h"
+#include "app/SessionBusService.h"
 #include "app/SettingsReport.h"
 #include "app/SyncController.h"
 #include "app/SyncFolderDialog.h"
@@ -47,12 +48,14 @@
 #include "ui/profile/StatsPopover.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QPalette>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QSysInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -300,6 +303,56 @@ void tellSaveFailures(Desktop& desktop, UnifiedDataManager& store) {
         QTimer::singleShot(
             1500, qApp, [&desktop, &store] { showSaveFailureAlert(desktop, store.saveFailure()); });
 }
+SessionBusSources sessionBusSources(UnifiedDataManager& store, RestReminderController& rest) {
+    SessionBusSources sources;
+    sources.keystrokes = [&store] {
+        return qulonglong(std::max<qint64>(0, store.todayKeystrokes()));
+    };
+    sources.mouseDistance = [&store] {
+        return store.todayMouseDistance();
+    };
+    sources.scrollLaps = [&store] {
+        return qulonglong(std::max<qint64>(0, store.todayScrollLaps()));
+    };
+    sources.mouseClicks = [&store] {
+        return qulonglong(std::max<qint64>(0, store.todayMouseClicks()));
+    };
+    sources.activeMinutes = [&rest] {
+        return uint(rest.reminder().stretchMinutes());
+    };
+    sources.restDue = [&rest] {
+        return rest.reminder().restDue();
+    };
+    sources.showProfileCenter = [] {
+        ProfileCenterWindowManager::shared().showProfileCenter();
+    };
+    sources.snoozeRest = [&rest](uint minutes) {
+        rest.snooze(int(std::clamp<uint>(minutes, 1, 24 * 60)));
+    };
+    return sources;
+}
+
+// Publishes the interface; every count and the reminder's state send PropertiesChanged (at
+// most once a second). Another copy (on another display) may hold the name: then only this
+// one's is not on the bus.
+void publishOnSessionBus(SessionBusService& bus, UnifiedDataManager& store,
+                         RestReminderController& rest) {
+    QString error;
+    if (!bus.publish(QDBusConnection::sessionBus(), &error)) {
+        logLine(QStringLiteral("🔴 [App] not on the session bus: ") + error);
+        return;
+    }
+    const auto changed = [&bus] {
+        bus.changed();
+    };
+    QObject::connect(&store, &UnifiedDataManager::todayDataChanged, &bus, changed);
+    QObject::connect(&store, &UnifiedDataManager::todayKeystrokesChanged, &bus, changed);
+    QObject::connect(&store, &UnifiedDataManager::todayMouseDistanceChanged, &bus, changed);
+    QObject::connect(&store, &UnifiedDataManager::todayScrollLapsChanged, &bus, changed);
+    QObject::connect(&store, &UnifiedDataManager::todayMouseClicksChanged, &bus, changed);
+    QObject::connect(&rest, &RestReminderController::changed, &bus, changed);
+}
+
 // Every counted input is activity for the rest reminders.
 void followCountedInput(UnifiedDataManager& store, RestReminderController& rest) {
     const auto activity = [&rest] {
@@ -425,6 +478,9 @@ int main(int argc, char** argv) {
                          &RestReminderController::setSessionInUse);
         rest.setSessionInUse(sessionInUse->inUse());
     }
+    // Today's counts on the session bus for panels and scripts.
+    SessionBusService bus(sessionBusSources(store, rest), *platform.timers);
+    publishOnSessionBus(bus, store, rest);
 
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
     setApplicationIconAtFirstFramedWindow(app);
