@@ -234,43 +234,50 @@ void setUpApplication(QApplication& app) {
 // The pet window, its pupils following the pointer, and its popover built at the first
 // hover.
 std::function<FloatingPetView*()> petViewFactory(const Platform& platform, WindowSystem& windows,
-                                                 SyncController& sync) {
-    return
-        [clock = platform.clock, timers = platform.timers,
-         skinImages = platform.paths.cache + QStringLiteral("/Kelpling/skins"), &windows, &sync] {
-            auto* pet = new FloatingPetView(
-                new PetViewModel(GlobalEventMonitor::shared(), UnifiedDataManager::shared(), *clock,
-                                 *timers),
-                new PetVisualView(SkinManager::shared(), SkinImageCache(skinImages)), windows);
-            new StatsPopoverController(
-                *pet,
-                [&sync] {
-                    StatsPopoverSources sources;
-                    sources.launchAtLogin = &LaunchAtLoginManager::shared();
-                    sources.monitor = &GlobalEventMonitor::shared();
-                    sources.store = &UnifiedDataManager::shared();
-                    sources.allToday = [&sync] {
-                        return sync.allToday();
-                    };
-                    sources.syncProblem = [&sync] {
-                        return sync.problem();
-                    };
-                    sources.showProfileCenter = [] {
-                        ProfileCenterWindowManager::shared().showProfileCenter();
-                    };
-                    sources.quit = [] {
-                        QCoreApplication::quit();
-                    };
-                    StatsPopoverView* content = makeStatsPopoverContent(sources);
-                    QObject::connect(&sync, &SyncController::stateChanged, content,
-                                     &StatsPopoverView::refreshAllComputersToday);
-                    QObject::connect(&sync, &SyncController::stateChanged, content,
-                                     &StatsPopoverView::refreshNote);
-                    return content;
-                },
-                *timers, pet);
-            return pet;
-        };
+                                                 SyncController& sync,
+                                                 RestReminderController& rest) {
+    return [clock = platform.clock, timers = platform.timers,
+            skinImages = platform.paths.cache + QStringLiteral("/Kelpling/skins"), &windows, &sync,
+            &rest] {
+        auto* pet = new FloatingPetView(
+            new PetViewModel(GlobalEventMonitor::shared(), UnifiedDataManager::shared(), *clock,
+                             *timers),
+            new PetVisualView(SkinManager::shared(), SkinImageCache(skinImages)), windows);
+        new StatsPopoverController(
+            *pet,
+            [&sync, &rest] {
+                StatsPopoverSources sources;
+                sources.launchAtLogin = &LaunchAtLoginManager::shared();
+                sources.monitor = &GlobalEventMonitor::shared();
+                sources.store = &UnifiedDataManager::shared();
+                sources.allToday = [&sync] {
+                    return sync.allToday();
+                };
+                sources.syncProblem = [&sync] {
+                    return sync.problem();
+                };
+                sources.restStretch = [&rest] {
+                    return rest.enabled() ? std::optional<int>(rest.reminder().stretchMinutes())
+                                          : std::nullopt;
+                };
+                sources.showProfileCenter = [] {
+                    ProfileCenterWindowManager::shared().showProfileCenter();
+                };
+                sources.quit = [] {
+                    QCoreApplication::quit();
+                };
+                StatsPopoverView* content = makeStatsPopoverContent(sources);
+                QObject::connect(&sync, &SyncController::stateChanged, content,
+                                 &StatsPopoverView::refreshAllComputersToday);
+                QObject::connect(&sync, &SyncController::stateChanged, content,
+                                 &StatsPopoverView::refreshNote);
+                QObject::connect(&rest, &RestReminderController::changed, content,
+                                 &StatsPopoverView::refreshRestLine);
+                return content;
+            },
+            *timers, pet);
+        return pet;
+    };
 }
 
 // SIGTERM, SIGINT, SIGHUP and the session's end run the same orderly quit as the popover's
@@ -441,7 +448,10 @@ int main(int argc, char** argv) {
     ProfileCenterWindowManager::shared().setWindowSetup(
         [&sync](ProfileCenterView& view) { addSyncButtons(view, sync); });
 
-    deps.makePetView = petViewFactory(platform, *backend->windowSystem(), sync);
+    // Rest reminders from counted input.
+    RestReminderController rest(*platform.clock, *platform.timers, desktop,
+                                RestSettings::read(*platform.defaults));
+    deps.makePetView = petViewFactory(platform, *backend->windowSystem(), sync, rest);
     AppDelegate delegate(std::move(deps));
     // The profile center opens on the monitor that shows the pet.
     ProfileCenterWindowManager::shared().setPetPlace([&delegate] {
@@ -466,10 +476,8 @@ int main(int argc, char** argv) {
 
     saveOnEveryQuit(app, delegate, store, sync);
 
-    // Rest reminders from counted input; logind says when the session is locked or not in use
-    // (asked only when reminders are on).
-    RestReminderController rest(*platform.clock, *platform.timers, desktop,
-                                RestSettings::read(*platform.defaults));
+    // Rest reminders: logind says when the session is locked or not in use (asked only when
+    // reminders are on).
     followCountedInput(store, rest);
     std::unique_ptr<LogindSessionWatcher> sessionInUse;
     if (rest.enabled()) {
