@@ -27,15 +27,17 @@ sync::Others readOtherComputers(const SyncSettings& sync, std::FILE* err) {
     return others;
 }
 
-int printToday(const StoredActivity& stored, const SyncSettings& sync, bool json, std::FILE* out,
-               std::FILE* err) {
+int printToday(const StoredActivity& stored, const SyncSettings& sync,
+               const CommandLine& commandLine, std::FILE* out, std::FILE* err) {
     const QString todayKey = dayKey(QDateTime::currentDateTime());
     std::optional<sync::Others> others;
     if (!sync.folder.isEmpty())
         others = readOtherComputers(sync, err);
+    const auto& running = commandLine.runningToday;
     const TodayCounts counts =
-        todayCounts(stored, todayKey, sync.baseline, others ? &*others : nullptr);
-    const QByteArray bytes = json ? todayJson(counts) : todayText(counts);
+        todayCounts(stored, todayKey, sync.baseline, others ? &*others : nullptr,
+                    running ? &*running : nullptr);
+    const QByteArray bytes = commandLine.json ? todayJson(counts) : todayText(counts);
     if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out) != size_t(bytes.size()) ||
         std::fflush(out) != 0) {
         print(err, QStringLiteral("kelpling: cannot write to standard output\n"));
@@ -188,7 +190,7 @@ int runCommandLine(const CommandLine& commandLine, const QString& storeFolder,
         return 1;
     }
     if (askedForToday)
-        return printToday(*stored, sync, commandLine.json, out, err);
+        return printToday(*stored, sync, commandLine, out, err);
     // The hourly file holds the breakdown of the last day something was counted: today's
     // only when that day is today.
     const bool hourlyIsToday =

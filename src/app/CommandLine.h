@@ -22,8 +22,10 @@ struct CommandLine {
     Device device = Device::All;
     QString exportFile; // empty: standard output
     bool json = false;  // for Today: a JSON object instead of a line of text
-    QString error;      // for Error: what was wrong
-    QString helpText;   // the usage, for Help and Error
+    // For Today: what the running program has counted today, saved or not, when one answers.
+    std::optional<DailyActivityData> runningToday;
+    QString error;    // for Error: what was wrong
+    QString helpText; // the usage, for Help and Error
 };
 
 // Parses the arguments (the program's name first): --help, --version, --export csv|json

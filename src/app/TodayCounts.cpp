@@ -51,7 +51,8 @@ QJsonObject object(const DailyActivityData& d) {
 } // namespace
 
 TodayCounts todayCounts(const StoredActivity& stored, const QString& todayKey,
-                        const sync::Baseline& baseline, const sync::Others* others) {
+                        const sync::Baseline& baseline, const sync::Others* others,
+                        const DailyActivityData* running) {
     // Each file less what a copied home brought along of it.
     DailyActivityData own(todayKey);
     for (const DailyActivityData& d : stored.history)
@@ -59,6 +60,11 @@ TodayCounts todayCounts(const StoredActivity& stored, const QString& todayKey,
             own = mostOfEach(own, sync::lessBaseline(d, baseline));
     if (stored.hourly && stored.hourly->date == todayKey)
         own = mostOfEach(own, dayOfHours(sync::lessBaseline(*stored.hourly, baseline)));
+    if (running) {
+        DailyActivityData live = *running;
+        live.id = todayKey;
+        own = mostOfEach(own, sync::lessBaseline(live, baseline));
+    }
     TodayCounts counts{own, std::nullopt};
     if (others) {
         counts.all = DailyActivityData(todayKey);

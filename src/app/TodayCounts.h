@@ -21,9 +21,11 @@ struct TodayCounts {
 // Today's counts from what the store's folder holds: today's record of the history and the
 // hourly file's hours of today, whichever holds more of each count (the two are saved
 // together, but either may be missing or older). `others` (with a sync folder) adds every
-// other computer's day.
+// other computer's day. `running` (when the program runs and answers on the session bus) is
+// what it has counted today, saved or not; the most of each count is taken again.
 TodayCounts todayCounts(const StoredActivity& stored, const QString& todayKey,
-                        const sync::Baseline& baseline, const sync::Others* others);
+                        const sync::Baseline& baseline, const sync::Others* others,
+                        const DailyActivityData* running = nullptr);
 
 // One line: "2026-05-01: 1200 keystrokes, 35 clicks, 4800 points of travel, 3 scroll laps"
 // and, with every computer's, "; all computers: …" the same. Numbers in the C locale, travel

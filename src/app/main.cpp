@@ -48,7 +48,9 @@
 #include "ui/profile/StatsPopover.h"
 
 #include <QApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QPalette>
 #include <QStandardPaths>
 #include <QStyle>
@@ -56,6 +58,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -172,15 +176,47 @@ void prepareProcess() {
     }
 }
 
+// Today's counts of a program running in this session, saved or not, from the session bus;
+// nullopt when none answers within a second.
+std::optional<DailyActivityData> runningProgramsToday() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return std::nullopt;
+    QDBusMessage getAll = QDBusMessage::createMethodCall(
+        SessionBusService::kServiceName, SessionBusService::kObjectPath,
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+    getAll << SessionBusService::kInterface;
+    const QDBusMessage reply = bus.call(getAll, QDBus::Block, 1000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    const QVariantMap values = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+    DailyActivityData today;
+    today.keystrokes = qint64(std::min<qulonglong>(
+        values.value(QStringLiteral("Keystrokes")).toULongLong(), qulonglong(INT64_MAX)));
+    const double distance = values.value(QStringLiteral("MouseDistance")).toDouble();
+    today.mouseDistance =
+        std::isfinite(distance) ? std::clamp(distance, 0.0, maxRecordedDistance) : 0.0;
+    today.scrollLaps = qint64(std::min<qulonglong>(
+        values.value(QStringLiteral("ScrollLaps")).toULongLong(), qulonglong(INT64_MAX)));
+    today.mouseClicks = qint64(std::min<qulonglong>(
+        values.value(QStringLiteral("MouseClicks")).toULongLong(), qulonglong(INT64_MAX)));
+    return today;
+}
+
 // --help, --version, --export and --today work without a display: their exit status, or nullopt to
 // run the program.
 std::optional<int> runCommandLineIfAsked(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLine commandLine = parseCommandLine(arguments);
+    CommandLine commandLine = parseCommandLine(arguments);
     if (commandLine.action == CommandLine::Action::Run)
         return std::nullopt;
+    std::optional<QCoreApplication> app;
+    if (commandLine.action == CommandLine::Action::Today) {
+        app.emplace(argc, argv);
+        commandLine.runningToday = runningProgramsToday();
+    }
     const QString storeFolder = xdgAppPaths().applicationSupport + u'/' + ActivityFiles::folderName;
     return runCommandLine(commandLine, storeFolder, syncSettings(storeFolder), stdout, stderr);
 }

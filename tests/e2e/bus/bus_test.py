@@ -3,7 +3,8 @@
 
 Under an Xvfb and a dbus-daemon of the test's own, with rest reminders every minute: xdotool
 types for a little over a minute while gdbus reads app.kelpling.Kelpling1's properties; the
-keystrokes it reads are those typed, `kelpling --today --json` tells the same once saved,
+keystrokes it reads are those typed, `kelpling --today --json` tells the same at once (from
+the running program) and from the files once saved,
 RestDue turns true, the notice is shown without taking the focus, and SnoozeRest(5) makes
 RestDue false again.
 """
@@ -104,13 +105,21 @@ def main():
                                    capture_output=True).stdout.strip()
             check(len(notice) == 1, "one notice: %r" % notice)
             check(focus not in notice, "the notice took no focus")
-            time.sleep(6)  # the save tick
+            # At once (the running program's counts, saved or not), and from the files alone
+            # once saved, without the bus.
             r = subprocess.run([BINARY, "--today", "--json"], env=env, capture_output=True,
                                timeout=30)
             today = json.loads(r.stdout.decode()) if r.returncode == 0 else {}
             check(today.get("keystrokes") == read.get("Keystrokes") and
                   today.get("mouseClicks") == read.get("MouseClicks"),
                   "--today --json agrees with the bus: %r" % today)
+            time.sleep(6)  # the save tick
+            files_only = dict(env, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent")
+            r = subprocess.run([BINARY, "--today", "--json"], env=files_only,
+                               capture_output=True, timeout=30)
+            today = json.loads(r.stdout.decode()) if r.returncode == 0 else {}
+            check(today.get("keystrokes") == read.get("Keystrokes"),
+                  "--today --json from the files agrees with the bus: %r" % today)
             subprocess.run(["gdbus", "call", "--session"] + DEST +
                            ["--method", "app.kelpling.Kelpling1.SnoozeRest", "5"], env=env,
                            capture_output=True, timeout=30)

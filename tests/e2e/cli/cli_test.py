@@ -30,7 +30,9 @@ def check(condition, what):
 def run(args, data_home, extra_env=None):
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-    env.update({"XDG_DATA_HOME": data_home, "HOME": data_home, "LC_ALL": "C.UTF-8"})
+    # No session bus: --today reads the files alone, never a Kelpling running on this machine.
+    env.update({"XDG_DATA_HOME": data_home, "HOME": data_home, "LC_ALL": "C.UTF-8",
+                "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent", "XDG_RUNTIME_DIR": data_home})
     env.update(extra_env or {})
     return subprocess.run([BINARY] + args, env=env, capture_output=True, timeout=60)
 

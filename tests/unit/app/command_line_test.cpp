@@ -131,6 +131,7 @@ TEST(TodayCounts, FromTheFilesTheBaselineAndOtherComputers) {
         std::optional<sync::Others> others;
         DailyActivityData own;
         std::optional<DailyActivityData> all;
+        std::optional<DailyActivityData> running = {};
     };
     sync::Baseline copied;
     copied.days.insert(today, day(today, 100, 50.0, 1, 2));
@@ -200,7 +201,7 @@ TEST(TodayCounts, FromTheFilesTheBaselineAndOtherComputers) {
         SCOPED_TRACE(r.what);
         const TodayCounts c =
             todayCounts(StoredActivity{r.history, r.hourly}, QString::fromLatin1(today), r.baseline,
-                        r.others ? &*r.others : nullptr);
+                        r.others ? &*r.others : nullptr, r.running ? &*r.running : nullptr);
         EXPECT_TRUE(sameCounts(c.own, r.own)) << c.own.keystrokes << " " << c.own.mouseDistance;
         ASSERT_EQ(c.all.has_value(), r.all.has_value());
         if (r.all) {
