@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Kelpling developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Kelpling on the session bus, end to end.
 
 Under an Xvfb and a dbus-daemon of the test's own, with rest reminders every minute: xdotool

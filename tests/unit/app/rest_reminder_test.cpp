@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rest reminders from real activity: timelines of inputs, locks, snoozes and skips, and the
 // moments a rest falls due, driven as the program drives the reminder (a check after each
 // input and at the moment msUntilNextCheck() names, nothing in between).

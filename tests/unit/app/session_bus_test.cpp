@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Kelpling developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session bus interface against a bus of the test's own (a private dbus-daemon): the
 // name and object, each property with its D-Bus type, the two methods, and PropertiesChanged
 // at most once a second with only what changed.
