@@ -400,6 +400,26 @@ Nothing counted is lost while it runs; it tries again every few seconds.</transl
         <translation>Not a folder to sync in: %1</translation>
     </message>
     <message>
+        <source>rest_due_title</source>
+        <translation>Time for a rest</translation>
+    </message>
+    <message>
+        <source>rest_due_message</source>
+        <translation>You have been typing and pointing for %1 minutes. Stand up, look into the distance and stretch for a few minutes.</translation>
+    </message>
+    <message>
+        <source>rest_snooze</source>
+        <translation>Snooze 10 Minutes</translation>
+    </message>
+    <message>
+        <source>rest_skip</source>
+        <translation>Skip</translation>
+    </message>
+    <message>
+        <source>rest_stretch_line</source>
+        <translation>Active for %1 min without a rest</translation>
+    </message>
+    <message>
         <source>clicks_in_card</source>
         <translation>Clicks: %1</translation>
     </message>

@@ -400,6 +400,26 @@
         <translation>不能用作同步文件夹：%1</translation>
     </message>
     <message>
+        <source>rest_due_title</source>
+        <translation>该休息一下了</translation>
+    </message>
+    <message>
+        <source>rest_due_message</source>
+        <translation>你已经连续打字和操作鼠标 %1 分钟了。站起来，望望远处，活动几分钟吧。</translation>
+    </message>
+    <message>
+        <source>rest_snooze</source>
+        <translation>10 分钟后提醒</translation>
+    </message>
+    <message>
+        <source>rest_skip</source>
+        <translation>跳过</translation>
+    </message>
+    <message>
+        <source>rest_stretch_line</source>
+        <translation>已连续活动 %1 分钟未休息</translation>
+    </message>
+    <message>
         <source>clicks_in_card</source>
         <translation>点击：%1</translation>
     </message>

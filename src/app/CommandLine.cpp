@@ -3,6 +3,7 @@
 
 #include "app/CommandLine.h"
 
+#include "app/TodayCounts.h"
 #include "BuildInfo.h"
 #include "data/SyncFolder.h"
 
@@ -15,6 +16,37 @@ namespace {
 void print(std::FILE* stream, const QString& text) {
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+// Every other computer's counts from the sync folder, the damaged folders said on `err`.
+sync::Others readOtherComputers(const SyncSettings& sync, std::FILE* err) {
+    QStringList skipped, warnings;
+    sync::Others others =
+        sync::combine(sync::readOthers(sync.folder, sync.deviceId, &skipped, &warnings));
+    for (const QString& why : skipped)
+        print(err, QStringLiteral("kelpling: left out a damaged computer folder: %1\n").arg(why));
+    for (const QString& why : warnings)
+        print(err, QStringLiteral("kelpling: %1\n").arg(why));
+    return others;
+}
+
+int printToday(const StoredActivity& stored, const SyncSettings& sync,
+               const CommandLine& commandLine, std::FILE* out, std::FILE* err) {
+    const QString todayKey = dayKey(QDateTime::currentDateTime());
+    std::optional<sync::Others> others;
+    if (!sync.folder.isEmpty())
+        others = readOtherComputers(sync, err);
+    const auto& running = commandLine.runningToday;
+    const TodayCounts counts =
+        todayCounts(stored, todayKey, sync.baseline, others ? &*others : nullptr,
+                    running ? &*running : nullptr);
+    const QByteArray bytes = commandLine.json ? todayJson(counts) : todayText(counts);
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out) != size_t(bytes.size()) ||
+        std::fflush(out) != 0) {
+        print(err, QStringLiteral("kelpling: cannot write to standard output\n"));
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -42,8 +74,17 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("With --export and a sync folder: \"all\" computers' counts added up (the "
                        "default), or \"this\" computer's alone."),
         QStringLiteral("this|all"));
+    const QCommandLineOption todayOption(
+        QStringLiteral("today"),
+        QStringLiteral("Print today's counts of this computer (and of all computers with a sync "
+                       "folder) as one line, from the saved files, and exit. The pet is not "
+                       "started and no data file is written."));
+    const QCommandLineOption jsonOption(
+        QStringLiteral("json"), QStringLiteral("With --today: a JSON object instead of a line."));
     parser.addOption(exportOption);
     parser.addOption(deviceOption);
+    parser.addOption(todayOption);
+    parser.addOption(jsonOption);
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("Where --export writes (optional)."),
                                  QStringLiteral("[FILE]"));
@@ -75,6 +116,19 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         return result;
     }
     const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(jsonOption) && !parser.isSet(todayOption))
+        return fail(QStringLiteral("--json goes with --today."));
+    if (parser.isSet(todayOption)) {
+        if (parser.isSet(exportOption))
+            return fail(QStringLiteral("--today and --export do not go together."));
+        if (parser.isSet(deviceOption))
+            return fail(QStringLiteral("--device goes with --export."));
+        if (!positional.isEmpty())
+            return fail(QStringLiteral("Unexpected argument '%1'.").arg(positional.first()));
+        result.action = CommandLine::Action::Today;
+        result.json = parser.isSet(jsonOption);
+        return result;
+    }
     if (!parser.isSet(exportOption)) {
         if (parser.isSet(deviceOption))
             return fail(QStringLiteral("--device goes with --export."));
@@ -124,15 +178,22 @@ int runCommandLine(const CommandLine& commandLine, const QString& storeFolder,
               QStringLiteral("kelpling: %1\n\n").arg(commandLine.error) + commandLine.helpText);
         return 2;
     case CommandLine::Action::Export:
+    case CommandLine::Action::Today:
         break;
     }
 
     QString error;
     const auto stored = readStoredActivity(storeFolder, &error);
+    const bool askedForToday = commandLine.action == CommandLine::Action::Today;
     if (!stored) {
-        print(err, QStringLiteral("kelpling: cannot export: %1\n").arg(error));
+        print(err, QStringLiteral("kelpling: cannot %1: %2\n")
+                       .arg(askedForToday ? QStringLiteral("read today's counts")
+                                          : QStringLiteral("export"),
+                            error));
         return 1;
     }
+    if (askedForToday)
+        return printToday(*stored, sync, commandLine, out, err);
     // The hourly file holds the breakdown of the last day something was counted: today's
     // only when that day is today.
     const bool hourlyIsToday =
@@ -143,14 +204,7 @@ int runCommandLine(const CommandLine& commandLine, const QString& storeFolder,
         bytes = exportActivity(stored->history, today, commandLine.format);
     } else {
         // Every computer: this one's files plus every other computer's folder that reads.
-        QStringList skipped, warnings;
-        const sync::Others others =
-            sync::combine(sync::readOthers(sync.folder, sync.deviceId, &skipped, &warnings));
-        for (const QString& why : skipped)
-            print(err,
-                  QStringLiteral("kelpling: left out a damaged computer folder: %1\n").arg(why));
-        for (const QString& why : warnings)
-            print(err, QStringLiteral("kelpling: %1\n").arg(why));
+        const sync::Others others = readOtherComputers(sync, err);
         const QString todayKey = dayKey(QDateTime::currentDateTime());
         // This computer's part: its counts less what a copied home brought along.
         const QList<DailyActivityData> own = sync::lessBaseline(stored->history, sync.baseline);

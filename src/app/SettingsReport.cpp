@@ -3,11 +3,14 @@
 
 #include "app/SettingsReport.h"
 
+#include "app/RestReminder.h"
 #include "base/SettingsCheck.h"
 #include "base/UserDefaults.h"
 #include "pet/SkinManager.h"
 #include "services/AnalyticsService.h"
 #include "services/LaunchAtLoginManager.h"
+
+#include <cmath>
 
 namespace kelpling {
 
@@ -28,9 +31,22 @@ QStringList settingsProblems(const UserDefaults& defaults) {
          QString::number(scale.value) + QStringLiteral(" is used"));
     for (const QString& key :
          {SkinManager::hideInFullScreenKey, LaunchAtLoginManager::launchAtLoginKey,
-          AnalyticsService::analyticsEnabledKey}) {
+          AnalyticsService::analyticsEnabledKey, RestSettings::enabledKey}) {
         const settings::Flag f = settings::flag(defaults, key, false);
         tell(key, f.problem, onOff(f.value) + QStringLiteral(" is used"));
+    }
+    const struct {
+        const QString& key;
+        int minimum, maximum, fallback;
+    } minutes[] = {{RestSettings::everyMinutesKey, RestSettings::minimumEvery,
+                    RestSettings::maximumEvery, RestSettings::defaultEvery},
+                   {RestSettings::restMinutesKey, RestSettings::minimumRest,
+                    RestSettings::maximumRest, RestSettings::defaultRest}};
+    for (const auto& m : minutes) {
+        settings::Number n = settings::number(defaults, m.key, m.minimum, m.maximum, m.fallback);
+        if (n.problem.isEmpty() && n.value != std::round(n.value))
+            n.problem = QStringLiteral("not a whole number of minutes");
+        tell(m.key, n.problem, QString::number(std::lround(n.value)) + QStringLiteral(" is used"));
     }
     for (const QString& key :
          {SkinManager::currentSkinKey, AnalyticsService::installIDKey,

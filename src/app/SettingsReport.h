@@ -11,7 +11,8 @@ class UserDefaults;
 
 // The values of the settings file the program reads that are not used as written, one
 // warning line for each such key, saying the value used and why (told once, at start):
-// the pet's size and switches, the heartbeat's switch, the texts, and the sync folder,
+// the pet's size and switches, the heartbeat's switch, the rest reminders' switch and
+// minutes, the texts, and the sync folder,
 // which must be an absolute path outside the system's folders (sync stays off otherwise).
 QStringList settingsProblems(const UserDefaults& defaults);
 

@@ -8,7 +8,9 @@
 #include "app/CommandLine.h"
 #include "app/DesktopBackends.h"
 #include "app/ProfileCenterWindowManager.h"
+#include "app/RestReminderController.h"
 #include "app/ServiceTriggers.h"
+#include "app/SessionBusService.h"
 #include "app/SettingsReport.h"
 #include "app/SyncController.h"
 #include "app/SyncFolderDialog.h"
@@ -30,6 +32,7 @@
 #include "platform/DesktopBackend.h"
 #include "platform/InputPlatform.h"
 #include "platform/linux/EnvironmentProxySettings.h"
+#include "platform/linux/LogindSessionWatcher.h"
 #include "platform/linux/LogindWakeWatcher.h"
 #include "platform/linux/SingleInstance.h"
 #include "platform/linux/TerminationSignals.h"
@@ -48,12 +51,18 @@
 #include "ui/profile/StatsPopover.h"
 
 #include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QPalette>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QSysInfo>
 #include <QTimer>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -170,15 +179,47 @@ void prepareProcess() {
     }
 }
 
-// --help, --version and --export work without a display: their exit status, or nullopt to
+// Today's counts of a program running in this session, saved or not, from the session bus;
+// nullopt when none answers within a second.
+std::optional<DailyActivityData> runningProgramsToday() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return std::nullopt;
+    QDBusMessage getAll = QDBusMessage::createMethodCall(
+        SessionBusService::kServiceName, SessionBusService::kObjectPath,
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+    getAll << SessionBusService::kInterface;
+    const QDBusMessage reply = bus.call(getAll, QDBus::Block, 1000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    const QVariantMap values = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+    DailyActivityData today;
+    today.keystrokes = qint64(std::min<qulonglong>(
+        values.value(QStringLiteral("Keystrokes")).toULongLong(), qulonglong(INT64_MAX)));
+    const double distance = values.value(QStringLiteral("MouseDistance")).toDouble();
+    today.mouseDistance =
+        std::isfinite(distance) ? std::clamp(distance, 0.0, maxRecordedDistance) : 0.0;
+    today.scrollLaps = qint64(std::min<qulonglong>(
+        values.value(QStringLiteral("ScrollLaps")).toULongLong(), qulonglong(INT64_MAX)));
+    today.mouseClicks = qint64(std::min<qulonglong>(
+        values.value(QStringLiteral("MouseClicks")).toULongLong(), qulonglong(INT64_MAX)));
+    return today;
+}
+
+// --help, --version, --export and --today work without a display: their exit status, or nullopt to
 // run the program.
 std::optional<int> runCommandLineIfAsked(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLine commandLine = parseCommandLine(arguments);
+    CommandLine commandLine = parseCommandLine(arguments);
     if (commandLine.action == CommandLine::Action::Run)
         return std::nullopt;
+    std::optional<QCoreApplication> app;
+    if (commandLine.action == CommandLine::Action::Today) {
+        app.emplace(argc, argv);
+        commandLine.runningToday = runningProgramsToday();
+    }
     const QString storeFolder = xdgAppPaths().applicationSupport + u'/' + ActivityFiles::folderName;
     return runCommandLine(commandLine, storeFolder, syncSettings(storeFolder), stdout, stderr);
 }
@@ -233,43 +274,50 @@ void setUpApplication(QApplication& app) {
 // The pet window, its pupils following the pointer, and its popover built at the first
 // hover.
 std::function<FloatingPetView*()> petViewFactory(const Platform& platform, WindowSystem& windows,
-                                                 SyncController& sync) {
-    return
-        [clock = platform.clock, timers = platform.timers,
-         skinImages = platform.paths.cache + QStringLiteral("/Kelpling/skins"), &windows, &sync] {
-            auto* pet = new FloatingPetView(
-                new PetViewModel(GlobalEventMonitor::shared(), UnifiedDataManager::shared(), *clock,
-                                 *timers),
-                new PetVisualView(SkinManager::shared(), SkinImageCache(skinImages)), windows);
-            new StatsPopoverController(
-                *pet,
-                [&sync] {
-                    StatsPopoverSources sources;
-                    sources.launchAtLogin = &LaunchAtLoginManager::shared();
-                    sources.monitor = &GlobalEventMonitor::shared();
-                    sources.store = &UnifiedDataManager::shared();
-                    sources.allToday = [&sync] {
-                        return sync.allToday();
-                    };
-                    sources.syncProblem = [&sync] {
-                        return sync.problem();
-                    };
-                    sources.showProfileCenter = [] {
-                        ProfileCenterWindowManager::shared().showProfileCenter();
-                    };
-                    sources.quit = [] {
-                        QCoreApplication::quit();
-                    };
-                    StatsPopoverView* content = makeStatsPopoverContent(sources);
-                    QObject::connect(&sync, &SyncController::stateChanged, content,
-                                     &StatsPopoverView::refreshAllComputersToday);
-                    QObject::connect(&sync, &SyncController::stateChanged, content,
-                                     &StatsPopoverView::refreshNote);
-                    return content;
-                },
-                *timers, pet);
-            return pet;
-        };
+                                                 SyncController& sync,
+                                                 RestReminderController& rest) {
+    return [clock = platform.clock, timers = platform.timers,
+            skinImages = platform.paths.cache + QStringLiteral("/Kelpling/skins"), &windows, &sync,
+            &rest] {
+        auto* pet = new FloatingPetView(
+            new PetViewModel(GlobalEventMonitor::shared(), UnifiedDataManager::shared(), *clock,
+                             *timers),
+            new PetVisualView(SkinManager::shared(), SkinImageCache(skinImages)), windows);
+        new StatsPopoverController(
+            *pet,
+            [&sync, &rest] {
+                StatsPopoverSources sources;
+                sources.launchAtLogin = &LaunchAtLoginManager::shared();
+                sources.monitor = &GlobalEventMonitor::shared();
+                sources.store = &UnifiedDataManager::shared();
+                sources.allToday = [&sync] {
+                    return sync.allToday();
+                };
+                sources.syncProblem = [&sync] {
+                    return sync.problem();
+                };
+                sources.restStretch = [&rest] {
+                    return rest.enabled() ? std::optional<int>(rest.reminder().stretchMinutes())
+                                          : std::nullopt;
+                };
+                sources.showProfileCenter = [] {
+                    ProfileCenterWindowManager::shared().showProfileCenter();
+                };
+                sources.quit = [] {
+                    QCoreApplication::quit();
+                };
+                StatsPopoverView* content = makeStatsPopoverContent(sources);
+                QObject::connect(&sync, &SyncController::stateChanged, content,
+                                 &StatsPopoverView::refreshAllComputersToday);
+                QObject::connect(&sync, &SyncController::stateChanged, content,
+                                 &StatsPopoverView::refreshNote);
+                QObject::connect(&rest, &RestReminderController::changed, content,
+                                 &StatsPopoverView::refreshRestLine);
+                return content;
+            },
+            *timers, pet);
+        return pet;
+    };
 }
 
 // SIGTERM, SIGINT, SIGHUP and the session's end run the same orderly quit as the popover's
@@ -301,6 +349,66 @@ void tellSaveFailures(Desktop& desktop, UnifiedDataManager& store) {
     if (store.saveFailed())
         QTimer::singleShot(
             1500, qApp, [&desktop, &store] { showSaveFailureAlert(desktop, store.saveFailure()); });
+}
+SessionBusSources sessionBusSources(UnifiedDataManager& store, RestReminderController& rest) {
+    SessionBusSources sources;
+    sources.keystrokes = [&store] {
+        return qulonglong(std::max<qint64>(0, store.todayKeystrokes()));
+    };
+    sources.mouseDistance = [&store] {
+        return store.todayMouseDistance();
+    };
+    sources.scrollLaps = [&store] {
+        return qulonglong(std::max<qint64>(0, store.todayScrollLaps()));
+    };
+    sources.mouseClicks = [&store] {
+        return qulonglong(std::max<qint64>(0, store.todayMouseClicks()));
+    };
+    sources.activeMinutes = [&rest] {
+        return uint(rest.reminder().stretchMinutes());
+    };
+    sources.restDue = [&rest] {
+        return rest.reminder().restDue();
+    };
+    sources.showProfileCenter = [] {
+        ProfileCenterWindowManager::shared().showProfileCenter();
+    };
+    sources.snoozeRest = [&rest](uint minutes) {
+        rest.snooze(int(std::clamp<uint>(minutes, 1, 24 * 60)));
+    };
+    return sources;
+}
+
+// Publishes the interface; every count and the reminder's state send PropertiesChanged (at
+// most once a second). Another copy (on another display) may hold the name: then only this
+// one's is not on the bus.
+void publishOnSessionBus(SessionBusService& bus, UnifiedDataManager& store,
+                         RestReminderController& rest) {
+    QString error;
+    if (!bus.publish(QDBusConnection::sessionBus(), &error)) {
+        logLine(QStringLiteral("🔴 [App] not on the session bus: ") + error);
+        return;
+    }
+    const auto changed = [&bus] {
+        bus.changed();
+    };
+    QObject::connect(&store, &UnifiedDataManager::todayDataChanged, &bus, changed);
+    QObject::connect(&store, &UnifiedDataManager::todayKeystrokesChanged, &bus, changed);
+    QObject::connect(&store, &UnifiedDataManager::todayMouseDistanceChanged, &bus, changed);
+    QObject::connect(&store, &UnifiedDataManager::todayScrollLapsChanged, &bus, changed);
+    QObject::connect(&store, &UnifiedDataManager::todayMouseClicksChanged, &bus, changed);
+    QObject::connect(&rest, &RestReminderController::changed, &bus, changed);
+}
+
+// Every counted input is activity for the rest reminders.
+void followCountedInput(UnifiedDataManager& store, RestReminderController& rest) {
+    const auto activity = [&rest] {
+        rest.activity();
+    };
+    QObject::connect(&store, &UnifiedDataManager::todayKeystrokesChanged, &rest, activity);
+    QObject::connect(&store, &UnifiedDataManager::todayMouseDistanceChanged, &rest, activity);
+    QObject::connect(&store, &UnifiedDataManager::todayScrollLapsChanged, &rest, activity);
+    QObject::connect(&store, &UnifiedDataManager::todayMouseClicksChanged, &rest, activity);
 }
 } // namespace
 
@@ -381,7 +489,10 @@ int main(int argc, char** argv) {
     ProfileCenterWindowManager::shared().setWindowSetup(
         [&sync](ProfileCenterView& view) { addSyncButtons(view, sync); });
 
-    deps.makePetView = petViewFactory(platform, *backend->windowSystem(), sync);
+    // Rest reminders from counted input.
+    RestReminderController rest(*platform.clock, *platform.timers, desktop,
+                                RestSettings::read(*platform.defaults));
+    deps.makePetView = petViewFactory(platform, *backend->windowSystem(), sync, rest);
     AppDelegate delegate(std::move(deps));
     // The profile center opens on the monitor that shows the pet.
     ProfileCenterWindowManager::shared().setPetPlace([&delegate] {
@@ -405,6 +516,20 @@ int main(int argc, char** argv) {
                      qPrintable(listenError));
 
     saveOnEveryQuit(app, delegate, store, sync);
+
+    // Rest reminders: logind says when the session is locked or not in use (asked only when
+    // reminders are on).
+    followCountedInput(store, rest);
+    std::unique_ptr<LogindSessionWatcher> sessionInUse;
+    if (rest.enabled()) {
+        sessionInUse = std::make_unique<LogindSessionWatcher>();
+        QObject::connect(sessionInUse.get(), &LogindSessionWatcher::inUseChanged, &rest,
+                         &RestReminderController::setSessionInUse);
+        rest.setSessionInUse(sessionInUse->inUse());
+    }
+    // Today's counts on the session bus for panels and scripts.
+    SessionBusService bus(sessionBusSources(store, rest), *platform.timers);
+    publishOnSessionBus(bus, store, rest);
 
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
     setApplicationIconAtFirstFramedWindow(app);

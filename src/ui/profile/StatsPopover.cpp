@@ -134,6 +134,11 @@ StatsPopoverView::StatsPopoverView(LaunchAtLoginManager& launchManager,
     m_allComputers->setWordWrap(true);
     m_allComputers->hide();
     column->addWidget(m_allComputers);
+    m_restLine = new QLabel(this);
+    m_restLine->setFont(uiFont(11));
+    m_restLine->setWordWrap(true);
+    m_restLine->hide();
+    column->addWidget(m_restLine);
 
     column->addSpacing(4);
     m_dividers[0] = new Divider(this);
@@ -222,6 +227,24 @@ void StatsPopoverView::refreshAllComputersToday() {
         hideAllComputersToday();
 }
 
+void StatsPopoverView::setRestStretch(std::optional<int> minutes) {
+    if (minutes)
+        m_restLine->setText(
+            text::format(text::Key::rest_stretch_line, {QString::number(*minutes)}));
+    if (m_restLine->isHidden() == bool(minutes)) {
+        m_restLine->setVisible(bool(minutes));
+        updateGeometry();
+    }
+}
+
+void StatsPopoverView::refreshRestLine() {
+    setRestStretch(m_restStretch ? m_restStretch() : std::nullopt);
+}
+
+QString StatsPopoverView::restLineText() const {
+    return m_restLine->isHidden() ? QString() : m_restLine->text();
+}
+
 StatsPopoverView* makeStatsPopoverContent(const StatsPopoverSources& sources) {
     auto* content =
         new StatsPopoverView(*sources.launchAtLogin, sources.showProfileCenter, sources.quit);
@@ -246,6 +269,10 @@ StatsPopoverView* makeStatsPopoverContent(const StatsPopoverSources& sources) {
     content->refreshAllComputersToday();
     QObject::connect(&store, &UnifiedDataManager::todayDataChanged, content,
                      &StatsPopoverView::refreshAllComputersToday);
+    content->m_restStretch = sources.restStretch;
+    content->refreshRestLine();
+    QObject::connect(&store, &UnifiedDataManager::todayDataChanged, content,
+                     &StatsPopoverView::refreshRestLine);
     return content;
 }
 
@@ -291,6 +318,7 @@ void StatsPopoverView::applyColors() {
     paint(m_title, namedColor(NamedColor::Primary, dark));
     paint(m_note, hexColor(QStringLiteral("EB4D47")));
     paint(m_allComputers, namedColor(NamedColor::Secondary, dark));
+    paint(m_restLine, namedColor(NamedColor::Secondary, dark));
     for (int i = 0; i < kRows; ++i) {
         paint(m_labels[i], namedColor(NamedColor::Secondary, dark));
         paint(m_values[i], namedColor(NamedColor::Primary, dark));

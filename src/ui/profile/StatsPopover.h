@@ -42,6 +42,9 @@ struct StatsPopoverSources {
     std::function<std::optional<DailyActivityData>()> allToday;
     // What is wrong with the sync folder; empty while all is well (refreshNote() asks again).
     std::function<QString()> syncProblem;
+    // The current stretch of activity in minutes while rest reminders are on; nullopt when
+    // they are off (refreshRestLine() asks again).
+    std::function<std::optional<int>()> restStretch;
     std::function<void()> showProfileCenter;
     std::function<void()> quit;
 };
@@ -74,6 +77,10 @@ public:
     QString allComputersText() const;
     // Says again what is not counted or kept, by the sources makeStatsPopoverContent gave.
     void refreshNote();
+    // With rest reminders on: one more line, how long the current stretch is; hidden when off.
+    void setRestStretch(std::optional<int> minutes);
+    void refreshRestLine();
+    QString restLineText() const;
     // 220 wide, as tall as the content.
     QSize sizeHint() const override;
 
@@ -91,10 +98,12 @@ private:
     LaunchAtLoginManager& m_launchManager;
     std::function<std::optional<DailyActivityData>()> m_allToday;
     std::function<void()> m_refreshNote;
+    std::function<std::optional<int>()> m_restStretch;
     friend StatsPopoverView* makeStatsPopoverContent(const StatsPopoverSources& sources);
     QLabel* m_title = nullptr;
     QLabel* m_note = nullptr;
     QLabel* m_allComputers = nullptr;
+    QLabel* m_restLine = nullptr;
     static constexpr int kRows = 4; // keys, travel, scroll laps, clicks
     QLabel* m_labels[kRows] = {};
     QLabel* m_values[kRows] = {};

@@ -5,7 +5,7 @@
 
 --help and --version answer and exit 0; an unknown option or format prints the usage on
 standard error and exits 2; --export csv|json [FILE] writes the whole history and exits,
-without writing any data file. Each history of the table is exported in both formats (to a
+without writing any data file, and --today [--json] tells today's counts the same way. Each history of the table is exported in both formats (to a
 file and to standard output) and read back: the CSV with Python's csv module in strict mode
 (RFC 4180: CRLF line ends, a header row), the JSON with json.loads; every value must come
 back exactly, in the C locale and in de_DE.UTF-8 alike.
@@ -32,7 +32,9 @@ def check(condition, what):
 def run(args, data_home, extra_env=None):
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-    env.update({"XDG_DATA_HOME": data_home, "HOME": data_home, "LC_ALL": "C.UTF-8"})
+    # No session bus: --today reads the files alone, never a Kelpling running on this machine.
+    env.update({"XDG_DATA_HOME": data_home, "HOME": data_home, "LC_ALL": "C.UTF-8",
+                "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent", "XDG_RUNTIME_DIR": data_home})
     env.update(extra_env or {})
     return subprocess.run([BINARY] + args, env=env, capture_output=True, timeout=60)
 
@@ -118,7 +120,8 @@ def main():
         r = run(["--version"], data)
         check(r.returncode == 0 and r.stdout.startswith(b"Kelpling "), "--version")
         for bad in (["--bogus"], ["--export", "xml"], ["--export", "csv", "a", "b"], ["file"],
-                    ["--device", "this"], ["--export", "csv", "--device", "every"]):
+                    ["--device", "this"], ["--export", "csv", "--device", "every"],
+                    ["--json"], ["--today", "--export", "csv"]):
             r = run(bad, data)
             check(r.returncode == 2 and b"Usage:" in r.stderr and not r.stdout,
                   "usage and exit 2 for %s" % bad)
@@ -153,6 +156,15 @@ def main():
                       hours[9] == {"hour": 9, "keystrokes": 7, "mouseDistance": 12.5,
                                    "scrollLaps": 1, "mouseClicks": 0},
                       "JSON has today's hours: " + label)
+                # Today's counts: the hourly file's hours of today (no history here holds today).
+                r = run(["--today", "--json"], home, env)
+                check(r.returncode == 0 and json.loads(r.stdout.decode("utf-8")) == {
+                    "date": TODAY, "keystrokes": 7, "mouseDistance": 12.5, "scrollLaps": 1,
+                    "mouseClicks": 0}, "--today --json: " + label)
+                r = run(["--today"], home, env)
+                check(r.returncode == 0 and r.stdout.decode("utf-8") ==
+                      "%s: 7 keystrokes, 0 clicks, 13 points of travel, 1 scroll laps\n" % TODAY,
+                      "--today: " + label)
                 check(folder_state(home) == before, "no data file written: " + label)
 
         # A sync folder: every computer added up (this one's own folder in it is never counted
@@ -196,6 +208,21 @@ def main():
               "all computers: each computer's days in JSON")
         r = run(["--export", "csv", "--device", "this"], home)
         check(read_csv(r.stdout) == [("2024-05-01", 42, 1000.0, 1)], "--device this")
+        # Today: this computer's day and every computer's, the other's folder counted once.
+        with open(os.path.join(store, "activity_history.json"), "w") as f:
+            json.dump([record("2024-05-01", 42, 1000.0, 1), record(TODAY, 5, 2.5, 0)], f)
+        with open(os.path.join(sync, "Kelpling", "devices", other, "activity_history.json"),
+                  "w") as f:
+            json.dump([record(TODAY, 3, 1.0, 2)], f)
+        r = run(["--today", "--json"], home)
+        doc = json.loads(r.stdout.decode("utf-8")) if r.returncode == 0 else {}
+        check(doc.get("keystrokes") == 5 and doc.get("allComputers") == {
+            "date": TODAY, "keystrokes": 8, "mouseDistance": 3.5, "scrollLaps": 2,
+            "mouseClicks": 0}, "--today --json with a sync folder: %r" % doc)
+        r = run(["--today"], home)
+        check(r.stdout.decode("utf-8").endswith(
+            "; all computers: 8 keystrokes, 0 clicks, 4 points of travel, 2 scroll laps\n"),
+              "--today with a sync folder")
 
         # A file that cannot be written; a history that cannot be read.
         r = run(["--export", "csv", os.path.join(tmp, "missing-folder", "x.csv")], data)

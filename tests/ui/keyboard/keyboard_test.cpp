@@ -394,6 +394,10 @@ TEST(Alerts, EveryAlertFitsItsTitleAndBreaksOnlyBetweenWords) {
          text::format(Key::export_failed_message,
                       {QStringLiteral("/home/u/history.csv"), QStringLiteral("Permission denied")}),
          {text::get(Key::ok)}},
+        {AlertSpec::Style::Informational,
+         text::get(Key::rest_due_title),
+         text::format(Key::rest_due_message, {QStringLiteral("50")}),
+         {text::get(Key::rest_snooze), text::get(Key::rest_skip)}},
     };
     for (const AlertSpec& alert : alerts) {
         SCOPED_TRACE(alert.title.toStdString());

@@ -125,6 +125,16 @@ TEST(StatsPopoverView, ShowsCountersAndKeysAsLabelsWithoutTables) {
     delete f.content;
 }
 
+TEST(StatsPopoverView, TheRestLineShowsTheStretchOnlyWhileRemindersAreOn) {
+    PopoverFixture f;
+    EXPECT_TRUE(f.content->restLineText().isEmpty());
+    f.content->setRestStretch(23);
+    EXPECT_EQ(f.content->restLineText(), text::format(text::Key::rest_stretch_line, {"23"}));
+    f.content->setRestStretch(std::nullopt);
+    EXPECT_TRUE(f.content->restLineText().isEmpty());
+    delete f.content;
+}
+
 TEST(StatsPopoverView, LaunchAtLoginTogglesTwiceBackToItsFirstValue) {
     PopoverFixture f;
     EXPECT_EQ(f.content->launchAtLoginButton()->symbol(), QStringLiteral("circle"));

@@ -124,6 +124,9 @@ TEST(SettingsReport, OneWarningForEachKeyNotUsedAsWrittenWithTheValueUsed) {
                                             "hideInFullScreen=1\n"
                                             "launchAtLogin=sometimes\n"
                                             "analytics_enabled=maybe\n"
+                                            "restReminder=often\n"
+                                            "restEveryMinutes=500\n"
+                                            "restMinutes=2.5\n"
                                             "currentSkinId=skin_3\n"
                                             "syncDeviceId=" +
                                                 longValue +
@@ -137,6 +140,9 @@ TEST(SettingsReport, OneWarningForEachKeyNotUsedAsWrittenWithTheValueUsed) {
         {"petScale", "not a number", "1 is used"},
         {"launchAtLogin", "neither true nor false", "off is used"},
         {"analytics_enabled", "\"maybe\"", "off is used"},
+        {"restReminder", "\"often\"", "off is used"},
+        {"restEveryMinutes", "outside 1 to 180", "180 is used"},
+        {"restMinutes", "not a whole number", "3 is used"},
         {"syncDeviceId", "not one text"},
         {"syncFolder", "file-system root", "sync stays off"},
     };
