@@ -27,9 +27,11 @@ import time
 BINARY = sys.argv[1]
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 FAILURES = []
+CHECKED = []
 
 
 def check(condition, what):
+    CHECKED.append(what)
     if not condition:
         FAILURES.append(what)
         print("FAILED: " + what, file=sys.stderr)
@@ -212,6 +214,7 @@ def inner(language):
             sys.stderr.write(open(os.path.join(home, "kelpling.log"), errors="replace").read()[-3000:])
         bus.terminate()
         openbox.terminate()
+    print("%d checks, %d failed" % (len(CHECKED), len(FAILURES)))
     sys.exit(1 if FAILURES else 0)
 
 
