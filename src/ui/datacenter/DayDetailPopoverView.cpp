@@ -106,6 +106,8 @@ DayDetailPopoverView::DayDetailPopoverView(const QDateTime& date, const DataCent
                                            QWidget* parent)
     : QWidget(parent), m_date(date), m_context(context) {
     setAttribute(Qt::WA_TranslucentBackground);
+    // Named by its day for screen readers (the heatmap's list names each day's counts).
+    setAccessibleName(daydetail::headerText(date));
     connect(&m_context.shown(), &ActivityHistory::changed, this,
             &DayDetailPopoverView::storeChanged);
 }
