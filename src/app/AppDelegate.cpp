@@ -120,8 +120,9 @@ void AppDelegate::updatePetVisibility() {
     const bool hide = m_deps.skins->hidesInFullScreen() && windows.fullScreenInFront();
     if (hide == window->isHidden())
         return;
-    logLine(hide ? QStringLiteral("🐾 [Pet] a full-screen window is in front: the pet steps aside")
-                 : QStringLiteral("🐾 [Pet] nothing full screen in front: the pet is back"));
+    logDebug(lcPet,
+             hide ? QStringLiteral("🐾 [Pet] a full-screen window is in front: the pet steps aside")
+                  : QStringLiteral("🐾 [Pet] nothing full screen in front: the pet is back"));
     window->setVisible(!hide);
 }
 

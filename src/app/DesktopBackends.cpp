@@ -59,10 +59,11 @@ QString inputServiceSocketPath(const QString& configured) {
     if (trusted)
         return folder == QLatin1String("/") ? u'/' + socket.fileName()
                                             : folder + u'/' + socket.fileName();
-    logLine(QStringLiteral("🔴 [Input] inputServiceSocket ignored: its folder and the folders "
-                           "above it must belong to root and be writable by nobody else; "
-                           "using ") +
-            kDefaultInputServiceSocket);
+    logWarning(lcInput,
+               QStringLiteral("🔴 [Input] inputServiceSocket ignored: its folder and the folders "
+                              "above it must belong to root and be writable by nobody else; "
+                              "using ") +
+                   kDefaultInputServiceSocket);
     return kDefaultInputServiceSocket;
 }
 

@@ -80,8 +80,8 @@ void RestReminderController::checkNow() {
 }
 
 void RestReminderController::tell() {
-    logLine(QStringLiteral("⏸️ [Rest] a rest is due after %1 minutes of activity")
-                .arg(m_reminder.stretchMinutes()));
+    logDebug(lcApp, QStringLiteral("⏸️ [Rest] a rest is due after %1 minutes of activity")
+                        .arg(m_reminder.stretchMinutes()));
     AlertSpec notice;
     notice.style = AlertSpec::Style::Informational;
     notice.title = text::get(text::Key::rest_due_title);

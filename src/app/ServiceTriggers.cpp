@@ -17,7 +17,7 @@
 namespace kelpling {
 namespace {
 void log(const QString& text) {
-    logLine(QStringLiteral("🚀 [AppDelegate] ") + text);
+    logDebug(lcServices, QStringLiteral("🚀 [AppDelegate] ") + text);
 }
 } // namespace
 

@@ -95,7 +95,8 @@ void SyncController::start() {
                 if (baseline)
                     identity.baseline = *baseline;
                 else
-                    logLine(QStringLiteral("🔴 [Sync] cannot read \"%1\": %2").arg(path, error));
+                    logWarning(lcSync,
+                               QStringLiteral("🔴 [Sync] cannot read \"%1\": %2").arg(path, error));
             }
         }
         UnifiedDataManager& store = m_store;
@@ -126,7 +127,8 @@ void SyncController::keepIdentity() {
         !fs::writeFileReplacing(m_storeFolder + u'/' + sync::kBaselineFileName,
                                 sync::encodeBaseline(identity.baseline), fs::Durability::Durable,
                                 &error))
-        logLine(QStringLiteral("🔴 [Sync] cannot keep this computer's baseline: ") + error);
+        logWarning(lcSync,
+                   QStringLiteral("🔴 [Sync] cannot keep this computer's baseline: ") + error);
     m_defaults.setValue(kDeviceIdKey, identity.deviceId);
     m_defaults.setValue(kLastWriteKey, identity.lastWrite);
     m_defaults.sync();

@@ -386,7 +386,7 @@ void publishOnSessionBus(SessionBusService& bus, UnifiedDataManager& store,
                          RestReminderController& rest) {
     QString error;
     if (!bus.publish(QDBusConnection::sessionBus(), &error)) {
-        logLine(QStringLiteral("🔴 [App] not on the session bus: ") + error);
+        logWarning(lcApp, QStringLiteral("🔴 [App] not on the session bus: ") + error);
         return;
     }
     const auto changed = [&bus] {
@@ -441,7 +441,7 @@ int main(int argc, char** argv) {
     Platform::install(platform);
     // Settings not used as written: each told once, with the value used.
     for (const QString& line : settingsProblems(*platform.defaults))
-        logLine(line);
+        logWarning(lcServices, line);
     EnvironmentProxySettings proxy;
     SystemProxySettings::install(&proxy);
     LogindWakeWatcher wake(*platform.workspace);

@@ -14,6 +14,7 @@ Q_LOGGING_CATEGORY(lcStore, "kelpling.store", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcServices, "kelpling.services", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcInput, "kelpling.input", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcSync, "kelpling.sync", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcPet, "kelpling.pet", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcApp, "kelpling.app", QtInfoMsg)
 
 namespace {
@@ -22,49 +23,33 @@ LogSink& sink() {
     return s;
 }
 
-const QLoggingCategory& categoryOfTag(QStringView tag) {
-    for (const char* t : {"UnifiedDataManager", "SaveData", "Save", "Load", "Migration"})
-        if (tag == QLatin1String(t))
-            return lcStore();
-    for (const char* t : {"AppDelegate", "Update", "Analytics", "Settings", "Fetch"})
-        if (tag == QLatin1String(t))
-            return lcServices();
-    if (tag == QLatin1String("Input"))
-        return lcInput();
-    if (tag == QLatin1String("Sync"))
-        return lcSync();
-    return lcApp();
-}
-} // namespace
-
-LogRoute logRouteOf(const QString& line) {
-    const qsizetype open = line.indexOf(u'[');
-    const qsizetype close = open >= 0 ? line.indexOf(u']', open) : -1;
-    const QStringView tag =
-        close > open ? QStringView(line).mid(open + 1, close - open - 1) : QStringView();
-    const bool problem = line.startsWith(QStringLiteral("🔴"));
-    return {&categoryOfTag(tag), problem ? QtWarningMsg : QtDebugMsg};
-}
-
-bool logLineShown(const QString& line) {
-    const LogRoute route = logRouteOf(line);
-    return route.level == QtWarningMsg ? route.category->isWarningEnabled()
-                                       : route.category->isDebugEnabled();
-}
-
-void logLine(const QString& text) {
+void writeLine(const QLoggingCategory& category, QtMsgType level, const QString& text) {
+    auto& s = sink();
+    if (!s && !category.isEnabled(level))
+        return;
     // However a line was put together, it stays a line of a readable length.
     const QString line = text.size() > kMaxLogLine ? outsideText(text, kMaxLogLine) : text;
-    if (auto& s = sink()) {
-        s(line);
+    if (s) {
+        s(category, level, line);
         return;
     }
-    if (!logLineShown(line))
-        return;
     QByteArray bytes = line.toUtf8();
     bytes.append('\n');
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     std::fflush(stdout);
+}
+} // namespace
+
+void logDebug(LogCategory category, const QString& line) {
+    writeLine(category(), QtDebugMsg, line);
+}
+
+void logWarning(LogCategory category, const QString& line) {
+    writeLine(category(), QtWarningMsg, line);
+}
+
+bool logShown(LogCategory category, QtMsgType level) {
+    return category().isEnabled(level);
 }
 
 QString outsideText(QStringView text, qsizetype maxChars) {

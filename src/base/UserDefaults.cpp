@@ -64,9 +64,10 @@ void UserDefaults::recoverFromDamage() {
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
     if (!QFile::exists(aside) && QFile::rename(path, aside))
         m_keptAs = aside;
-    logLine(QStringLiteral("🔴 [Settings] the settings file could not be read: ") + path +
-            (m_keptAs.isEmpty() ? QStringLiteral(" (it could not be moved aside)")
-                                : QStringLiteral(" (kept as ") + m_keptAs + u')'));
+    logWarning(lcServices,
+               QStringLiteral("🔴 [Settings] the settings file could not be read: ") + path +
+                   (m_keptAs.isEmpty() ? QStringLiteral(" (it could not be moved aside)")
+                                       : QStringLiteral(" (kept as ") + m_keptAs + u')'));
     m_settings = std::make_unique<QSettings>(path, format);
     if (m_keptAs.isEmpty())
         return; // still in place: nothing is written over it

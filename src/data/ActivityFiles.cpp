@@ -45,7 +45,7 @@ QString ActivityFiles::timestamp() const {
 
 ActivityFiles::HistoryRead ActivityFiles::readHistory() {
     const auto log = [](const QString& s) {
-        logLine(QStringLiteral("📖 [Load] ") + s);
+        logDebug(lcStore, QStringLiteral("📖 [Load] ") + s);
     };
     log(QStringLiteral("loadHistoryData 开始..."));
     const QString path = historyPath();
@@ -62,19 +62,19 @@ ActivityFiles::HistoryRead ActivityFiles::readHistory() {
         // Not a damaged file: one that cannot be read now. It stays as it is, and no write
         // may replace it; the store counts on and tries again.
         m_lastError = error;
-        logLine(QStringLiteral("🔴 [Load] 加载失败: ") + error);
-        logLine(QStringLiteral("🔴 [Load] 文件无法读取，保留原文件，稍后重试: ") + path);
+        logWarning(lcStore, QStringLiteral("🔴 [Load] 加载失败: ") + error);
+        logWarning(lcStore, QStringLiteral("🔴 [Load] 文件无法读取，保留原文件，稍后重试: ") + path);
         return {Read::CannotRead, {}};
     }
     log(QStringLiteral("文件读取成功，大小: %1 bytes").arg(bytes->size()));
     std::optional<QList<DailyActivityData>> history = decodeHistory(*bytes, &error);
     if (!history) {
-        logLine(QStringLiteral("🔴 [Load] 加载失败: ") + error);
+        logWarning(lcStore, QStringLiteral("🔴 [Load] 加载失败: ") + error);
         // Keep the unreadable file: nothing may overwrite it before it is set aside. When
         // that fails now (a read-only folder), every history write tries again first.
         QString asideError;
         if (!moveCorruptHistoryAside(path, &asideError))
-            logLine(QStringLiteral("🔴 [Load] 无法移开损坏的文件: ") + path);
+            logWarning(lcStore, QStringLiteral("🔴 [Load] 无法移开损坏的文件: ") + path);
         return {Read::Corrupt, {}};
     }
     log(QStringLiteral("JSON 解码成功，加载了 %1 天数据").arg(history->size()));
@@ -89,7 +89,7 @@ bool ActivityFiles::writeHistory(const QList<DailyActivityData>& history) {
 
 bool ActivityFiles::beginHistoryWrite(qsizetype days) {
     const auto log = [](const QString& s) {
-        logLine(QStringLiteral("📝 [Save] ") + s);
+        logDebug(lcStore, QStringLiteral("📝 [Save] ") + s);
     };
     log(QStringLiteral("saveHistoryData 开始..."));
     log(QStringLiteral("要保存 %1 天数据").arg(days));
@@ -125,14 +125,14 @@ ActivityFiles::writeHistoryFile(const QString& folder, const QList<DailyActivity
 
 bool ActivityFiles::finishHistoryWrite(const HistoryFileWrite& result) {
     const auto log = [](const QString& s) {
-        logLine(QStringLiteral("📝 [Save] ") + s);
+        logDebug(lcStore, QStringLiteral("📝 [Save] ") + s);
     };
     if (result.encodedBytes > 0)
         log(QStringLiteral("JSON 编码成功，大小: %1 bytes").arg(result.encodedBytes));
     if (!result.written) {
         m_lastError = result.error;
-        logLine(QStringLiteral("🔴 [Save] 保存失败: ") + result.error);
-        logLine(QStringLiteral("🔴 [Save] 错误详情: ") + result.error);
+        logWarning(lcStore, QStringLiteral("🔴 [Save] 保存失败: ") + result.error);
+        logWarning(lcStore, QStringLiteral("🔴 [Save] 错误详情: ") + result.error);
         return false;
     }
     log(QStringLiteral("文件写入成功！"));
@@ -141,7 +141,7 @@ bool ActivityFiles::finishHistoryWrite(const HistoryFileWrite& result) {
         if (result.sizeAfter)
             log(QStringLiteral("文件大小: %1 bytes").arg(*result.sizeAfter));
     } else {
-        logLine(QStringLiteral("🔴 [Save] 警告：文件写入后不存在！"));
+        logWarning(lcStore, QStringLiteral("🔴 [Save] 警告：文件写入后不存在！"));
     }
     return true;
 }
@@ -154,7 +154,7 @@ QString ActivityFiles::moveCorruptAside(const QString& path, QString* error) con
         target = aside + QStringLiteral("-%1").arg(n);
     if (!fs::renameNoClobber(path, target, error))
         return {};
-    logLine(QStringLiteral("📖 [Load] 损坏的文件已保留为: ") + target);
+    logDebug(lcStore, QStringLiteral("📖 [Load] 损坏的文件已保留为: ") + target);
     return target;
 }
 
@@ -194,10 +194,10 @@ std::optional<HourlyActivityData> ActivityFiles::readHourlySettingAsideCorrupt(b
     if (fault.isEmpty())
         return hourly;
     *corrupt = true;
-    logLine(QStringLiteral("🔴 [Load] 加载失败: ") + fault);
+    logWarning(lcStore, QStringLiteral("🔴 [Load] 加载失败: ") + fault);
     QString asideError;
     if (moveCorruptAside(hourlyPath(), &asideError).isEmpty())
-        logLine(QStringLiteral("🔴 [Load] 无法移开损坏的文件: ") + hourlyPath());
+        logWarning(lcStore, QStringLiteral("🔴 [Load] 无法移开损坏的文件: ") + hourlyPath());
     return hourly;
 }
 

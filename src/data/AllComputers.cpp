@@ -85,10 +85,10 @@ private:
 namespace {
 
 void logSync(const QString& text) {
-    logLine(QStringLiteral("🔵 [Sync] ") + text);
+    logDebug(lcSync, QStringLiteral("🔵 [Sync] ") + text);
 }
 void logSyncProblem(const QString& text) {
-    logLine(QStringLiteral("🔴 [Sync] ") + text);
+    logWarning(lcSync, QStringLiteral("🔴 [Sync] ") + text);
 }
 
 const QStringList& deviceFileNames() {

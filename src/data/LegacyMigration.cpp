@@ -18,10 +18,10 @@ const QString kMigrationFlag = QStringLiteral("hasCompletedUnifiedMigration");
 const QString kLegacyStatsKey = QStringLiteral("historyStats");
 
 void info(const QString& s) {
-    logLine(QStringLiteral("🟡 [Migration] ") + s);
+    logDebug(lcStore, QStringLiteral("🟡 [Migration] ") + s);
 }
 void failure(const QString& s) {
-    logLine(QStringLiteral("🔴 [Migration] ") + s);
+    logWarning(lcStore, QStringLiteral("🔴 [Migration] ") + s);
 }
 
 // The merged records and where each day is among them, so merging is linear in the number
@@ -150,7 +150,7 @@ bool LegacyMigration::finish(const QList<DailyActivityData>& records, bool saved
         info(QStringLiteral("准备创建备份: ") + backup);
         QString error;
         if (fs::writeFileReplacing(backup, encodeHistory(records), fs::Durability::Durable, &error))
-            logLine(QStringLiteral("🟢 [Migration] 迁移备份创建成功"));
+            logDebug(lcStore, QStringLiteral("🟢 [Migration] 迁移备份创建成功"));
         else
             failure(QStringLiteral("创建迁移备份失败: ") + error);
     }
@@ -163,7 +163,7 @@ bool LegacyMigration::finish(const QList<DailyActivityData>& records, bool saved
     info(QStringLiteral("设置迁移完成标记"));
     m_platform.defaults->setValue(kMigrationFlag, true);
     m_platform.defaults->sync();
-    logLine(QStringLiteral("🟢 [Migration] 迁移流程完成！"));
+    logDebug(lcStore, QStringLiteral("🟢 [Migration] 迁移流程完成！"));
     return !records.isEmpty();
 }
 

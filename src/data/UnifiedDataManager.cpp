@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 namespace kelpling {
 namespace {
 void log(const QString& text) {
-    logLine(QStringLiteral("🔵 [UnifiedDataManager] ") + text);
+    logDebug(lcStore, QStringLiteral("🔵 [UnifiedDataManager] ") + text);
 }
 } // namespace
 
@@ -80,7 +80,7 @@ UnifiedDataManager::UnifiedDataManager(const Platform& platform, QObject* parent
 
 bool UnifiedDataManager::migrateFromLegacyStorage() {
     const auto note = [](const QString& s) {
-        logLine(QStringLiteral("🟡 [Migration] ") + s);
+        logDebug(lcStore, QStringLiteral("🟡 [Migration] ") + s);
     };
     LegacyMigration migration(m_platform, m_files);
     if (migration.completed())
@@ -237,12 +237,13 @@ bool UnifiedDataManager::readHistoryAgain() {
 
 bool UnifiedDataManager::saveData() {
     const auto log = [](const QString& s) {
-        logLine(QStringLiteral("💾 [SaveData] ") + s);
+        logDebug(lcStore, QStringLiteral("💾 [SaveData] ") + s);
     };
     // A history that could not be read is read first: nothing may replace it unread.
     if (m_historyUnreadable && !readHistoryAgain()) {
-        logLine(QStringLiteral("🔴 [Save] 保存失败: ") +
-                QStringLiteral("the history file cannot be read; it is left as it is"));
+        logWarning(lcStore,
+                   QStringLiteral("🔴 [Save] 保存失败: ") +
+                       QStringLiteral("the history file cannot be read; it is left as it is"));
         m_saver.markPending();
         m_saver.setFailed(true);
         return false;
@@ -289,9 +290,10 @@ void UnifiedDataManager::continueTodayFromHistory(const char* logPrefix) {
     const QString prefix = QString::fromUtf8(logPrefix);
     if (const DailyActivityData* today = historyRecord(todayData().id)) {
         m_counter.setToday(*today);
-        logLine(prefix + QStringLiteral("找到今天的数据: %1 keystrokes").arg(today->keystrokes));
+        logDebug(lcStore,
+                 prefix + QStringLiteral("找到今天的数据: %1 keystrokes").arg(today->keystrokes));
     } else {
-        logLine(prefix + QStringLiteral("没有找到今天的数据"));
+        logDebug(lcStore, prefix + QStringLiteral("没有找到今天的数据"));
     }
 }
 
@@ -311,7 +313,7 @@ void UnifiedDataManager::loadHistoryData() {
     case ActivityFiles::Read::Decoded:
         // One record per day, one truth for every view.
         if (const int merged = mergeDuplicateDays(read.history)) {
-            logLine(QStringLiteral("📖 [Load] 重复日期的记录已合并: %1 条").arg(merged));
+            logDebug(lcStore, QStringLiteral("📖 [Load] 重复日期的记录已合并: %1 条").arg(merged));
             m_saver.markPending();
         }
         setHistoryData(std::move(read.history));

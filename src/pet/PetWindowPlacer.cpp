@@ -167,8 +167,8 @@ void PetWindowPlacer::apply(const QRect& place, const char* why) {
     }
     if (++m_corrections > kMostCorrections)
         return;
-    logLine(QStringLiteral("🐾 [Pet] %1: from %2 to %3")
-                .arg(QLatin1String(why), describe(now), describe(place)));
+    logDebug(lcPet, QStringLiteral("🐾 [Pet] %1: from %2 to %3")
+                        .arg(QLatin1String(why), describe(now), describe(place)));
     m_applied = place;
     // Qt skips a move to where it believes the window already is, which after a move the
     // window manager made (and reported late) need not be where it is.

@@ -81,8 +81,9 @@ SkinManager::SkinManager(UserDefaults& defaults, QObject* parent, const QString&
     const PetSkin* skin = this->skin(m_currentSkinId);
     m_currentSkinImageName = skin ? skin->imageName : defaultImageName;
     if (!skin && stored.typeId() == QMetaType::QString)
-        logLine(settings::problemLine(currentSkinKey, stored, QStringLiteral("names no skin"),
-                                      defaultSkinId + QStringLiteral(" is worn")));
+        logWarning(lcServices,
+                   settings::problemLine(currentSkinKey, stored, QStringLiteral("names no skin"),
+                                         defaultSkinId + QStringLiteral(" is worn")));
     // Told at start (app/SettingsReport) when the file's values are not used as written.
     m_petScale =
         settings::number(m_defaults, petScaleKey, minimumPetScale, maximumPetScale, 1).value;

@@ -442,8 +442,8 @@ QList<PetSkin> UserSkinFolder::scan() {
     }
     for (const QByteArray& name : std::as_const(names))
         if (toLog.contains(name))
-            logLine(QStringLiteral("🔴 [Skins] skipped %1: %2")
-                        .arg(outsideBytes(name), outsideText(seen.value(name).why)));
+            logWarning(lcPet, QStringLiteral("🔴 [Skins] skipped %1: %2")
+                                  .arg(outsideBytes(name), outsideText(seen.value(name).why)));
     m_seen = std::move(seen);
     return listed;
 }

@@ -20,7 +20,7 @@ namespace kelpling {
 namespace {
 
 void logAnalytics(const QString& text) {
-    logLine(QStringLiteral("🚀 [Analytics] ") + text);
+    logDebug(lcServices, QStringLiteral("🚀 [Analytics] ") + text);
 }
 
 bool isInteger(const QVariant& v) {
@@ -65,9 +65,10 @@ AnalyticsService::AnalyticsService(const Platform& platform, const BundleInfo& b
     const QString configured = ServiceSettings::analyticsEndpoint(*m_platform.defaults);
     m_endpoint = parseWebURL(configured);
     if (!m_endpoint)
-        logLine(QStringLiteral("🔴 [Analytics] endpoint is not an http or https URL, heartbeats "
-                               "are off: ") +
-                outsideText(configured));
+        logWarning(lcServices,
+                   QStringLiteral("🔴 [Analytics] endpoint is not an http or https URL, heartbeats "
+                                  "are off: ") +
+                       outsideText(configured));
 }
 
 AnalyticsService::~AnalyticsService() = default;

@@ -19,7 +19,7 @@ namespace {
 constexpr std::chrono::milliseconds kGrace{3000};
 
 void logProblem(const QString& text) {
-    logLine(QStringLiteral("🔴 [Fetch] ") + text);
+    logWarning(lcServices, QStringLiteral("🔴 [Fetch] ") + text);
 }
 
 // The helper's environment: the user's, without the ways to the desktop and the session bus,

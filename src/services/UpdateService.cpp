@@ -19,7 +19,7 @@ namespace {
 const QString kInvalidEndpoint = QStringLiteral("Invalid endpoint");
 
 void logUpdate(const QString& text) {
-    logLine(QStringLiteral("🚀 [Update] ") + text);
+    logDebug(lcServices, QStringLiteral("🚀 [Update] ") + text);
 }
 
 // One piece of a version as a number: an optional sign and ASCII digits that fit in 64
@@ -54,9 +54,10 @@ UpdateService::UpdateService(const Platform& platform, const BundleInfo& bundle,
     const QString configured = ServiceSettings::updateEndpoint(*m_platform.defaults);
     m_endpoint = parseWebURL(configured);
     if (!m_endpoint)
-        logLine(QStringLiteral("🔴 [Update] endpoint is not an http or https URL, update checks "
-                               "are off: ") +
-                outsideText(configured));
+        logWarning(lcServices,
+                   QStringLiteral("🔴 [Update] endpoint is not an http or https URL, update checks "
+                                  "are off: ") +
+                       outsideText(configured));
 }
 
 UpdateService::~UpdateService() = default;

@@ -35,7 +35,7 @@ Platform TestPlatform::platform() {
 }
 
 QuietLog::QuietLog() {
-    setLogSink([](const QString&) {});
+    setLogSink([](const QLoggingCategory&, QtMsgType, const QString&) {});
 }
 
 QuietLog::~QuietLog() {
@@ -43,7 +43,8 @@ QuietLog::~QuietLog() {
 }
 
 LogCapture::LogCapture() {
-    setLogSink([this](const QString& line) { m_lines.append(line); });
+    setLogSink(
+        [this](const QLoggingCategory&, QtMsgType, const QString& line) { m_lines.append(line); });
 }
 
 LogCapture::~LogCapture() {

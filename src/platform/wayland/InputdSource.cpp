@@ -17,7 +17,7 @@ namespace kelpling {
 
 namespace {
 void logProblem(const QString& text) {
-    logLine(QStringLiteral("🔴 [Input] ") + text);
+    logWarning(lcInput, QStringLiteral("🔴 [Input] ") + text);
 }
 } // namespace
 

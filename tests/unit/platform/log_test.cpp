@@ -1,49 +1,110 @@
 // SPDX-FileCopyrightText: 2026 The Kelpling developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The log is quiet by default: problems ("🔴 …") are shown, the rest only when asked for,
-// each line under the category of its tag.
+// The log is quiet by default: each category writes its warnings and holds its debug lines
+// back until asked; every line goes under the category and level its call names.
 #include "base/Log.h"
 
 #include <QLoggingCategory>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+
 using namespace kelpling;
 
-TEST(Log, LinesGoOutUnderTheirTagsCategoryAndOnlyProblemsByDefault) {
-    struct Row {
-        const char* line;
-        const char* category;
-        bool shownByDefault;
+namespace {
+// What `write` puts on standard output.
+QByteArray printed(const std::function<void()>& write) {
+    QTemporaryFile file;
+    EXPECT_TRUE(file.open());
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    dup2(file.handle(), STDOUT_FILENO);
+    write();
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    file.seek(0);
+    return file.readAll();
+}
+} // namespace
+
+TEST(Log, EachCategoryWritesItsWarningsByDefaultAndItsDebugLinesWhenAsked) {
+    const struct {
+        LogCategory category;
+        const char* name;
+    } rows[] = {
+        {lcStore, "kelpling.store"}, {lcServices, "kelpling.services"}, {lcInput, "kelpling.input"},
+        {lcSync, "kelpling.sync"},   {lcPet, "kelpling.pet"},           {lcApp, "kelpling.app"},
     };
-    const Row rows[] = {
-        {"🔵 [UnifiedDataManager] 初始化完成！", "kelpling.store", false},
-        {"💾 [SaveData] 开始保存数据...", "kelpling.store", false},
-        {"📖 [Load] 文件不存在，跳过加载", "kelpling.store", false},
-        {"🔴 [Load] 加载失败: x", "kelpling.store", true},
-        {"🟡 [Migration] 步骤1", "kelpling.store", false},
-        {"🚀 [Analytics] trackDAUIfNeeded() called", "kelpling.services", false},
-        {"🔴 [Update] request failed", "kelpling.services", true},
-        {"🔴 [Input] the input service sent a message that does not decode", "kelpling.input", true},
-        {"🔵 [Sync] forgot computer", "kelpling.sync", false},
-        {"no tag at all", "kelpling.app", false},
+    const auto writeAll = [&] {
+        for (const auto& r : rows) {
+            logWarning(r.category, QStringLiteral("🔴 [W] ") + QLatin1String(r.name));
+            logDebug(r.category, QStringLiteral("🔵 [D] ") + QLatin1String(r.name));
+        }
     };
-    QLoggingCategory::setFilterRules(QString());
-    for (const Row& r : rows) {
-        const QString line = QString::fromUtf8(r.line);
-        EXPECT_STREQ(logRouteOf(line).category->categoryName(), r.category) << r.line;
-        EXPECT_EQ(logLineShown(line), r.shownByDefault) << r.line;
+    QByteArray expectedWarnings, expectedAll;
+    for (const auto& r : rows) {
+        expectedWarnings += "🔴 [W] " + QByteArray(r.name) + '\n';
+        expectedAll += "🔴 [W] " + QByteArray(r.name) + "\n🔵 [D] " + r.name + '\n';
     }
-    // KELPLING_DEBUG=1 (or QT_LOGGING_RULES) lets every line through.
+
+    QLoggingCategory::setFilterRules(QString());
+    for (const auto& r : rows) {
+        EXPECT_STREQ(r.category().categoryName(), r.name);
+        EXPECT_TRUE(logShown(r.category, QtWarningMsg)) << r.name;
+        EXPECT_FALSE(logShown(r.category, QtDebugMsg)) << r.name;
+    }
+    EXPECT_EQ(printed(writeAll), expectedWarnings);
+
+    // KELPLING_DEBUG=0 is off; KELPLING_DEBUG=1 (or QT_LOGGING_RULES) lets every line through.
+    qputenv("KELPLING_DEBUG", "0");
+    applyDebugSwitch();
+    EXPECT_EQ(printed(writeAll), expectedWarnings);
     qputenv("KELPLING_DEBUG", "1");
     applyDebugSwitch();
-    for (const Row& r : rows)
-        EXPECT_TRUE(logLineShown(QString::fromUtf8(r.line))) << r.line;
+    for (const auto& r : rows)
+        EXPECT_TRUE(logShown(r.category, QtDebugMsg)) << r.name;
+    EXPECT_EQ(printed(writeAll), expectedAll);
     QLoggingCategory::setFilterRules(QStringLiteral("kelpling.store.debug=true"));
-    EXPECT_TRUE(logLineShown(QStringLiteral("📖 [Load] x")));
-    EXPECT_FALSE(logLineShown(QStringLiteral("🔵 [Sync] x")));
+    EXPECT_TRUE(logShown(lcStore, QtDebugMsg));
+    EXPECT_FALSE(logShown(lcSync, QtDebugMsg));
     qunsetenv("KELPLING_DEBUG");
     QLoggingCategory::setFilterRules(QString());
+}
+
+// The call decides where a line goes, not its text: the sink gets the line as written, with
+// the category and level it was logged under, shown or not.
+TEST(Log, ALineGoesUnderTheCategoryAndLevelOfItsCall) {
+    struct Entry {
+        QString category;
+        QtMsgType level;
+        QString line;
+        bool operator==(const Entry&) const = default;
+    };
+    QList<Entry> entries;
+    const LogSink previous =
+        setLogSink([&](const QLoggingCategory& category, QtMsgType level, const QString& line) {
+            entries.append({QLatin1String(category.categoryName()), level, line});
+        });
+    logWarning(lcPet, QStringLiteral("🔴 [Skins] skipped a.svg: too big"));
+    logDebug(lcPet, QStringLiteral("🐾 [Pet] dropped: from (0, 0) to (10, 10)"));
+    // Whatever the text looks like.
+    logDebug(lcStore, QStringLiteral("🔴 [Sync] x"));
+    logWarning(lcApp, QStringLiteral("no tag at all"));
+    setLogSink(previous);
+    const QList<Entry> expected = {
+        {QStringLiteral("kelpling.pet"), QtWarningMsg,
+         QStringLiteral("🔴 [Skins] skipped a.svg: too big")},
+        {QStringLiteral("kelpling.pet"), QtDebugMsg,
+         QStringLiteral("🐾 [Pet] dropped: from (0, 0) to (10, 10)")},
+        {QStringLiteral("kelpling.store"), QtDebugMsg, QStringLiteral("🔴 [Sync] x")},
+        {QStringLiteral("kelpling.app"), QtWarningMsg, QStringLiteral("no tag at all")},
+    };
+    EXPECT_TRUE(entries == expected);
 }
 
 // Outside text in a log line: one line, a few hundred characters at most, and what was cut
@@ -74,8 +135,9 @@ TEST(Log, OutsideTextStaysOneShortLine) {
 
     // A line put together from anything is cut at the end, whatever it holds.
     QStringList lines;
-    const LogSink previous = setLogSink([&](const QString& line) { lines << line; });
-    logLine(QStringLiteral("🔴 [Load] ") + QString(1000000, u'z'));
+    const LogSink previous =
+        setLogSink([&](const QLoggingCategory&, QtMsgType, const QString& line) { lines << line; });
+    logWarning(lcStore, QStringLiteral("🔴 [Load] ") + QString(1000000, u'z'));
     setLogSink(previous);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_LT(lines[0].size(), kMaxLogLine + 40);
