@@ -34,6 +34,46 @@ Platform TestPlatform::platform() {
                     &workspace};
 }
 
+namespace {
+// Every captured line goes out at the level its emoji says (a problem, "🔴", is a warning,
+// any other line debug) and, for the tags the log's categories are documented with, under
+// the category of its tag.
+void expectRouted(const QLoggingCategory& category, QtMsgType level, const QString& line) {
+    EXPECT_EQ(level, line.startsWith(QStringLiteral("🔴")) ? QtWarningMsg : QtDebugMsg)
+        << qPrintable(line);
+    static const struct {
+        const char* tag;
+        const char* category;
+    } kCategoryOfTag[] = {
+        {"UnifiedDataManager", "kelpling.store"},
+        {"SaveData", "kelpling.store"},
+        {"Save", "kelpling.store"},
+        {"Load", "kelpling.store"},
+        {"Migration", "kelpling.store"},
+        {"AppDelegate", "kelpling.services"},
+        {"Update", "kelpling.services"},
+        {"Analytics", "kelpling.services"},
+        {"Settings", "kelpling.services"},
+        {"Fetch", "kelpling.services"},
+        {"Input", "kelpling.input"},
+        {"Sync", "kelpling.sync"},
+        {"Pet", "kelpling.pet"},
+        {"Skins", "kelpling.pet"},
+        {"App", "kelpling.app"},
+        {"Rest", "kelpling.app"},
+    };
+    const qsizetype open = line.indexOf(u'[');
+    const qsizetype close = open >= 0 ? line.indexOf(u']', open) : -1;
+    const QStringView tag =
+        close > open ? QStringView(line).mid(open + 1, close - open - 1) : QStringView();
+    for (const auto& r : kCategoryOfTag) {
+        if (tag == QLatin1String(r.tag)) {
+            EXPECT_STREQ(category.categoryName(), r.category) << qPrintable(line);
+        }
+    }
+}
+} // namespace
+
 QuietLog::QuietLog() {
     setLogSink([](const QLoggingCategory&, QtMsgType, const QString&) {});
 }
@@ -43,8 +83,10 @@ QuietLog::~QuietLog() {
 }
 
 LogCapture::LogCapture() {
-    setLogSink(
-        [this](const QLoggingCategory&, QtMsgType, const QString& line) { m_lines.append(line); });
+    setLogSink([this](const QLoggingCategory& category, QtMsgType level, const QString& line) {
+        expectRouted(category, level, line);
+        m_lines.append(line);
+    });
 }
 
 LogCapture::~LogCapture() {

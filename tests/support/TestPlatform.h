@@ -58,7 +58,8 @@ public:
     ~QuietLog();
 };
 
-// Captures every log line while alive.
+// Captures every log line while alive, each checked to go out at its emoji's level and
+// under its tag's category.
 class LogCapture {
 public:
     LogCapture();
