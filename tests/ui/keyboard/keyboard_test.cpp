@@ -252,6 +252,35 @@ TEST(ProfileCenterByKeyboard, ArrowsMoveAcrossHeatmapDaysWithTheDayPopover) {
     EXPECT_FALSE(heatmap->popover()->isVisible());
 }
 
+// (Focus events are told only where a platform accessibility bridge is active: the order in
+// which entering the heatmap tells the list and its day is checked on a real bus, in
+// tests/e2e/atspi.)
+TEST(ProfileCenterAccessibility, DaysScrolledOutOfTheHeatmapsViewAreOffscreen) {
+    ProfileCenter p;
+    GitHubStyleHeatmapView* heatmap = p.data()->yearOverview()->heatmap();
+    // Days scrolled out of the card's view are offscreen; those in view are not.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(heatmap);
+    QScrollBar* scroll = p.data()->yearOverview()->scrollArea()->horizontalScrollBar();
+    ASSERT_GT(scroll->maximum(), scroll->minimum());
+    for (const int value : {scroll->minimum(), scroll->maximum()}) {
+        scroll->setValue(value);
+        QCoreApplication::processEvents();
+        const QRect shown(heatmap->mapToGlobal(heatmap->visibleRegion().boundingRect().topLeft()),
+                          heatmap->visibleRegion().boundingRect().size());
+        int inView = 0, outOfView = 0;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* day = list->child(i);
+            const bool visible = shown.contains(day->rect().center());
+            EXPECT_EQ(day->state().offscreen, !visible) << qPrintable(day->text(QAccessible::Name));
+            (visible ? inView : outOfView) += 1;
+        }
+        EXPECT_GT(inView, 0) << scroll->minimum() << ".." << scroll->maximum();
+        if (scroll->maximum() > scroll->minimum()) {
+            EXPECT_GT(outOfView, 0) << "at " << value;
+        }
+    }
+}
+
 TEST(ProfileCenterAccessibility, EveryInteractiveElementHasANameAndStates) {
     ProfileCenter p;
     const auto walk = [](QAccessibleInterface* root) {
