@@ -235,6 +235,9 @@ TEST(ProfileCenterByKeyboard, ArrowsMoveAcrossHeatmapDaysWithTheDayPopover) {
     EXPECT_EQ(heatmap->focusedCell(), today - 7);
     EXPECT_EQ(heatmap->hoveredCellId(), QStringLiteral("2024-06-05"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return heatmap->popover()->isVisible(); }, 2000));
+    // The popover's window is named by its day, read as a date.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(heatmap->popover())->text(QAccessible::Name),
+              QLocale::system().toString(QDate(2024, 6, 5), QLocale::LongFormat));
     p.key(Qt::Key_Up); // a day back
     EXPECT_EQ(heatmap->hoveredCellId(), QStringLiteral("2024-06-04"));
     p.key(Qt::Key_Home);
