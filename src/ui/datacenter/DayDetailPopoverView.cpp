@@ -106,8 +106,9 @@ DayDetailPopoverView::DayDetailPopoverView(const QDateTime& date, const DataCent
                                            QWidget* parent)
     : QWidget(parent), m_date(date), m_context(context) {
     setAttribute(Qt::WA_TranslucentBackground);
-    // Named by its day for screen readers (the heatmap's list names each day's counts).
-    setAccessibleName(daydetail::headerText(date));
+    // Named by its day for screen readers, read as a date (the drawn header is the short
+    // "M/d"; the heatmap's list names each day's counts).
+    setAccessibleName(QLocale::system().toString(date.toLocalTime().date(), QLocale::LongFormat));
     connect(&m_context.shown(), &ActivityHistory::changed, this,
             &DayDetailPopoverView::storeChanged);
 }

@@ -47,6 +47,12 @@ public:
         const bool current = m_view && m_view->focusedCell() == m_cell;
         s.focused = current && m_view->hasFocus();
         s.selected = current;
+        // A day scrolled out of the card's view is not on screen.
+        if (m_view) {
+            const QPoint centre =
+                m_view->layoutGeometry().cellRect(m_cell).toAlignedRect().center();
+            s.offscreen = !m_view->isVisible() || !m_view->visibleRegion().contains(centre);
+        }
         return s;
     }
 

@@ -61,8 +61,16 @@ public:
     explicit NamedWindow(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name) {
-            const QString name = widget()->accessibleName();
-            return name.isEmpty() ? widget()->windowTitle() : name;
+            if (const QString name = widget()->accessibleName(); !name.isEmpty())
+                return name;
+            if (const QString title = widget()->windowTitle(); !title.isEmpty())
+                return title;
+            // A popover without a title of its own is named by what it shows (a day's
+            // popover by its day).
+            if (auto* popover = qobject_cast<Popover*>(widget());
+                popover && popover->contentWidget())
+                return popover->contentWidget()->accessibleName();
+            return {};
         }
         return QAccessibleWidget::text(t);
     }

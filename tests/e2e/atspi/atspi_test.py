@@ -7,6 +7,14 @@ Simplified Chinese.
 
 A second start opens the profile center; then, through the accessibility bus alone:
 - the window is a named frame; its tabs are page tabs, exactly one selected;
+- a table of what the statistics tab shows: each control's role and its name as the
+  language's own table (resources/translations) words it: tabs, header buttons, the year's
+  buttons, heading and year, the hourly charts, the heatmap's list and its legend;
+- "Previous Year" changes the year that is read out;
+- a walk by Tab (with the sync folder's buttons shown): every stop named, each to the right
+  of the one before on its row or below it, the header's buttons before the tab's content,
+  back to the first stop; entering the heatmap tells the list before its day, and the day's
+  popover opens named by its date;
 - pressing the skins tab selects it; the skins are radio buttons, one checked, and pressing
   another applies it (the settings file names it) and checks it;
 - in the settings tab, "Launch at Login" is a check box: pressing it checks it and writes the
@@ -18,6 +26,7 @@ Skips (exit 77) without Xvfb, openbox, dbus-run-session, the bus launcher or pya
 """
 import configparser
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -51,11 +60,38 @@ def wait_for(predicate, seconds=15.0):
     return None
 
 
+TRANSLATIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                            "resources", "translations")
+
+
+def texts(language):
+    """The program's texts in the language, by key, from its own translation tables."""
+    import xml.etree.ElementTree as ET
+    name = "kelpling_zh_CN.ts" if language.startswith("zh") else "kelpling_en.ts"
+    out = {}
+    for message in ET.parse(os.path.join(TRANSLATIONS, name)).getroot().iter("message"):
+        translation = message.find("translation")
+        forms = translation.findall("numerusform")
+        out[message.findtext("source")] = forms[0].text if forms else (translation.text or "")
+    return out
+
+
+# The year as the overview reads it ("2027", "2027年").
+YEAR = re.compile(r"^\d{4}\D?$")
+
+
+def shaped(text):
+    """A text with its %1, %2 … as a pattern matching any filled-in value."""
+    return re.compile("^" + re.sub(r"%\d", ".+", re.escape(text)) + "$")
+
+
 # ---- inside the session bus: the program and the checks ---------------------------------
 
 def inner(language):
     import pyatspi
+    from gi.repository import GLib
 
+    T = texts(language)
     home = os.environ["HOME"]
     config = os.path.join(os.environ["XDG_CONFIG_HOME"], "Kelpling", "Kelpling.conf")
     openbox = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -95,7 +131,8 @@ def inner(language):
         if check(pet is not None, "the pet's window is on the bus, named"):
             action = pet.queryAction()
             names = [action.getName(i) for i in range(action.nActions)]
-            check(names == ["Show Today's Counts"], "the pet's action: %r" % names)
+            check([action.getDescription(i) for i in range(action.nActions)]
+                  == [T["show_todays_counts"]], "the pet's action, in the language: %r" % names)
             if names:
                 action.doAction(0)
                 shown = wait_for(lambda: next((w for w in windows() if w is not pet and
@@ -145,9 +182,119 @@ def inner(language):
         check([pyatspi.STATE_SELECTED in states(t) for t in tabs] == [True, False, False],
               "the first tab alone is selected")
         check(all(t.name for t in tabs), "every tab is named")
-        if not language:
-            check([t.name for t in tabs] == ["Statistics", "Skins", "Settings"],
-                  "tab names %r" % [t.name for t in tabs])
+        check([t.name for t in tabs] == [T["tab_stats"], T["tab_skins"], T["tab_settings"]],
+              "tab names %r" % [t.name for t in tabs])
+
+        def showing(node):
+            return pyatspi.STATE_SHOWING in states(node)
+
+        def named(role, name):
+            """The showing objects of the role whose name is the text or matches the pattern."""
+            return [n for n in find_all(center(), role) if showing(n) and
+                    (name.match(n.name or "") if hasattr(name, "match") else n.name == name)]
+
+        # What the statistics tab shows, by role and translated name.
+        table = [
+            (pyatspi.ROLE_PUSH_BUTTON, T["export_history"], 1),
+            (pyatspi.ROLE_PUSH_BUTTON, T["sync_folder_button"], 1),
+            (pyatspi.ROLE_PUSH_BUTTON, T["sync_all_computers"], 1),
+            (pyatspi.ROLE_PUSH_BUTTON, T["year_previous"], 1),
+            (pyatspi.ROLE_PUSH_BUTTON, T["year_next"], 1),
+            (pyatspi.ROLE_HEADING, T["yearly_overview"], 1),
+            (pyatspi.ROLE_LIST, T["heatmap_name"], 1),
+            (pyatspi.ROLE_LABEL, shaped(T["legend_spoken"]), 1),
+            (pyatspi.ROLE_LABEL, YEAR, 1),
+            (pyatspi.ROLE_PANEL, re.compile("^" + re.escape(T["today_data"])), 1),
+        ]
+        for role, name, count in table:
+            found = named(role, name)
+            check(len(found) == count, "%s named %r: %d" % (
+                role, getattr(name, "pattern", name), len(found)))
+        charts = [n for n in find_all(center(), pyatspi.ROLE_CHART) if showing(n)]
+        check(len(charts) >= 3 and all(shaped(T["chart_by_hour"]).match(c.name) or
+                                       shaped(T["chart_by_hour_none"]).match(c.name)
+                                       for c in charts),
+              "each hourly chart names its figures: %r" % [c.name for c in charts])
+
+        # The year that is read out follows "Previous Year".
+        def year_read():
+            found = named(pyatspi.ROLE_LABEL, YEAR)
+            return int(found[0].name[:4]) if found else None
+        shown = year_read()
+        if shown and named(pyatspi.ROLE_PUSH_BUTTON, T["year_previous"]):
+            press(named(pyatspi.ROLE_PUSH_BUTTON, T["year_previous"])[0])
+            check(wait_for(lambda: year_read() == shown - 1),
+                  "Previous Year: the year reads %d" % (shown - 1))
+            press(named(pyatspi.ROLE_PUSH_BUTTON, T["year_next"])[0])
+            check(wait_for(lambda: year_read() == shown), "Next Year: the year reads %d again" % shown)
+
+        # A walk by Tab from the first tab, with the focus events a screen reader hears.
+        told = []
+
+        def on_focus(event):
+            if event.detail1:
+                told.append((event.source.getRole(), event.source.name))
+        pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+
+        def pump(seconds):
+            end = time.monotonic() + seconds
+            context = GLib.MainContext.default()
+            while time.monotonic() < end:
+                while context.iteration(False):
+                    pass
+                time.sleep(0.02)
+
+        def focused(node, depth=0):
+            if node is None or depth > 14:
+                return None
+            if pyatspi.STATE_FOCUSED in states(node):
+                return node
+            for i in range(node.childCount):
+                inner_focus = focused(node.getChildAtIndex(i), depth + 1)
+                if inner_focus is not None:
+                    return inner_focus
+            return None
+
+        tabs[0].queryComponent().grabFocus()
+        pump(0.5)
+        stops = []
+        for _ in range(40):
+            node = focused(center())
+            if node is None:
+                check(False, "a Tab stop in the profile center has the focus")
+                break
+            e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            stop = (node.getRole(), node.name, e.x, e.y, e.width, e.height)
+            if stops and stop[:2] == stops[0][:2]:
+                break
+            if node.getRole() == pyatspi.ROLE_LIST:
+                heard = [t for t in told if t[0] in (pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_ITEM)]
+                check([t[0] for t in heard[:2]] == [pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_ITEM],
+                      "entering the heatmap tells the list, then its day: %r" % heard)
+                day = heard[-1][1].split(":")[0] if heard else ""
+                # Today counts the Tab presses: its popover is open, named by its date.
+                popover = wait_for(lambda: next((w for w in windows() if showing(w) and
+                                                 w.name == day), None), 5)
+                check(bool(day) and popover is not None,
+                      "the day's popover opens named by its date (%r)" % day)
+            stops.append(stop)
+            told.clear()
+            subprocess.run(["xdotool", "key", "Tab"], capture_output=True)
+            pump(0.4)
+        names = [s[1] for s in stops]
+        check(stops and all(names), "every Tab stop is named: %r" % names)
+        check(stops and stops[0][1] == T["tab_stats"] and len(stops) < 40,
+              "Tab goes round from the first tab back to it (%d stops)" % len(stops))
+        for a, b in zip(stops, stops[1:]):
+            a_mid, b_mid = a[3] + a[5] / 2, b[3] + b[5] / 2
+            same_row = abs(a_mid - b_mid) < 20
+            check((same_row and b[2] > a[2]) or (not same_row and b_mid > a_mid),
+                  "Tab from %r to %r follows the screen" % (a[1], b[1]))
+        header = [T["sync_all_computers"], T["sync_folder_button"], T["export_history"]]
+        check(all(n in names for n in header) and T["heatmap_name"] in names and
+              max(names.index(n) for n in header) < names.index(T["heatmap_name"]),
+              "the header's buttons come before the heatmap: %r" % names)
+        pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
 
         # The skins tab, by its page tab's action.
         press(tabs[1])
@@ -180,10 +327,7 @@ def inner(language):
         launch = None
         if check(boxes, "the settings tab has check boxes"):
             check(all(b.name for b in boxes), "every check box is named")
-            if language:
-                launch = boxes[-2] if len(boxes) >= 3 else None
-            else:
-                launch = next((b for b in boxes if b.name == "Launch at Login"), None)
+            launch = next((b for b in boxes if b.name == T["launch_at_login"]), None)
         if check(launch is not None, "Launch at Login is a check box"):
             was = pyatspi.STATE_CHECKED in states(launch)
             press(launch)
@@ -196,8 +340,7 @@ def inner(language):
                   "pressing it again changes it back")
             check(wait_for(lambda: os.path.exists(autostart) == was), "and the entry too")
         quit_buttons = [b for b in find_all(center(), pyatspi.ROLE_PUSH_BUTTON)
-                        if b.name in ("Quit", "退出") or (language and b.name and
-                                                         "退出" in b.name)]
+                        if b.name == T["quit"]]
         if check(quit_buttons, "a Quit button in the settings tab"):
             press(quit_buttons[0])
             try:
@@ -260,8 +403,11 @@ def outer():
                     os.makedirs(os.path.join(root, d), exist_ok=True)
                 os.chmod(root + "/runtime", 0o700)
                 with open(root + "/config/Kelpling/Kelpling.conf", "w") as f:
+                    # A sync folder, so that the header shows its buttons.
                     f.write("[General]\nanalytics_enabled=false\n"
-                            "updateEndpoint=http://127.0.0.1:9/app-version.json\n")
+                            "updateEndpoint=http://127.0.0.1:9/app-version.json\n"
+                            "syncFolder=%s/sync\n" % root)
+                os.makedirs(root + "/sync")
                 result = subprocess.run(
                     ["dbus-run-session", "--", "/usr/bin/python3", __file__, BINARY, "--inner",
                      language], env=env, timeout=240)

@@ -235,6 +235,9 @@ TEST(ProfileCenterByKeyboard, ArrowsMoveAcrossHeatmapDaysWithTheDayPopover) {
     EXPECT_EQ(heatmap->focusedCell(), today - 7);
     EXPECT_EQ(heatmap->hoveredCellId(), QStringLiteral("2024-06-05"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return heatmap->popover()->isVisible(); }, 2000));
+    // The popover's window is named by its day, read as a date.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(heatmap->popover())->text(QAccessible::Name),
+              QLocale::system().toString(QDate(2024, 6, 5), QLocale::LongFormat));
     p.key(Qt::Key_Up); // a day back
     EXPECT_EQ(heatmap->hoveredCellId(), QStringLiteral("2024-06-04"));
     p.key(Qt::Key_Home);
@@ -250,6 +253,35 @@ TEST(ProfileCenterByKeyboard, ArrowsMoveAcrossHeatmapDaysWithTheDayPopover) {
     p.key(Qt::Key_Home);
     p.key(Qt::Key_Tab);
     EXPECT_FALSE(heatmap->popover()->isVisible());
+}
+
+// (Focus events are told only where a platform accessibility bridge is active: the order in
+// which entering the heatmap tells the list and its day is checked on a real bus, in
+// tests/e2e/atspi.)
+TEST(ProfileCenterAccessibility, DaysScrolledOutOfTheHeatmapsViewAreOffscreen) {
+    ProfileCenter p;
+    GitHubStyleHeatmapView* heatmap = p.data()->yearOverview()->heatmap();
+    // Days scrolled out of the card's view are offscreen; those in view are not.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(heatmap);
+    QScrollBar* scroll = p.data()->yearOverview()->scrollArea()->horizontalScrollBar();
+    ASSERT_GT(scroll->maximum(), scroll->minimum());
+    for (const int value : {scroll->minimum(), scroll->maximum()}) {
+        scroll->setValue(value);
+        QCoreApplication::processEvents();
+        const QRect shown(heatmap->mapToGlobal(heatmap->visibleRegion().boundingRect().topLeft()),
+                          heatmap->visibleRegion().boundingRect().size());
+        int inView = 0, outOfView = 0;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* day = list->child(i);
+            const bool visible = shown.contains(day->rect().center());
+            EXPECT_EQ(day->state().offscreen, !visible) << qPrintable(day->text(QAccessible::Name));
+            (visible ? inView : outOfView) += 1;
+        }
+        EXPECT_GT(inView, 0) << scroll->minimum() << ".." << scroll->maximum();
+        if (scroll->maximum() > scroll->minimum()) {
+            EXPECT_GT(outOfView, 0) << "at " << value;
+        }
+    }
 }
 
 TEST(ProfileCenterAccessibility, EveryInteractiveElementHasANameAndStates) {
