@@ -5,6 +5,7 @@
 
 #include "pet/SkinManager.h"
 #include "pet/UserSkins.h"
+#include "style/Colors.h"
 #include "style/Theme.h"
 
 #include <QApplication>
@@ -311,7 +312,7 @@ void PetVisualView::paintPet(QPainter& painter, QPointF at) {
     auto eye = [&](double x, double y, bool selected) {
         const QPointF at = centre + QPointF(x, y) + o;
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
+        painter.setBrush(style::color::pupil());
         painter.drawEllipse(at, kPupilDiameter / 2, kPupilDiameter / 2);
         if (m_debugMode && selected) {
             painter.setBrush(Qt::NoBrush);
@@ -343,8 +344,8 @@ QStringList PetVisualView::debugPanelRows() const {
 void PetVisualView::paintDebugPanel(QPainter& painter, QPointF centre) {
     const QStringList rows = debugPanelRows();
     const bool left = m_selectedEye == QLatin1String("left");
-    const QColor white = Qt::white;
-    const QColor dim = QColor(255, 255, 255, int(255 * 0.8));
+    const QColor white = style::color::debugPanelText();
+    const QColor dim = style::color::debugPanelDimText();
     const QColor yellow = namedColor(NamedColor::Yellow, false);
     struct Row {
         QString text;
@@ -372,13 +373,13 @@ void PetVisualView::paintDebugPanel(QPainter& painter, QPointF centre) {
                        width + 2 * padding, height + 2 * padding);
     QPainterPath clip;
     clip.addRoundedRect(panel, 8, 8);
-    painter.fillPath(clip, QColor(0, 0, 0, int(255 * 0.8)));
+    painter.fillPath(clip, style::color::debugPanelFill());
 
     double y = panel.top() + padding;
     for (qsizetype i = 0; i < texts.size(); ++i) {
         if (i == 4) { // the divider before the eye rows
             painter.fillRect(QRectF(panel.left() + padding, y, width, dividerHeight),
-                             QColor(255, 255, 255, int(255 * 0.3)));
+                             style::color::debugPanelDivider());
             y += dividerHeight + spacing;
         }
         const QFontMetricsF fm(texts[i].font);

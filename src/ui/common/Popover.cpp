@@ -5,6 +5,7 @@
 
 #include "platform/ScreenLayout.h"
 #include "platform/WindowSystem.h"
+#include "style/Colors.h"
 #include "style/Theme.h"
 
 #include <QApplication>
@@ -286,8 +287,8 @@ void Popover::paintEvent(QPaintEvent*) {
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(rect(), Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const QColor fill = dark ? hexColor(QStringLiteral("232833")) : QColor(Qt::white);
-    const QColor border = dark ? QColor(255, 255, 255, 36) : QColor(0, 0, 0, 30);
+    const QColor fill = style::color::popoverFill(dark);
+    const QColor border = style::color::popoverBorder(dark);
     p.setPen(QPen(border, 1));
     p.setBrush(fill);
     p.drawPath(shape());

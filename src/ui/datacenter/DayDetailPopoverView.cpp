@@ -4,6 +4,7 @@
 #include "ui/datacenter/DayDetailPopoverView.h"
 
 #include "data/AllComputers.h"
+#include "style/Colors.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Painting.h"
@@ -194,8 +195,7 @@ void DayDetailPopoverView::paintEvent(QPaintEvent*) {
     y += l.headerHeight + kSectionSpacing;
 
     // Divider.
-    p.fillRect(QRectF(left, y, l.contentWidth, kDivider),
-               dark ? QColor(255, 255, 255, 38) : QColor(0, 0, 0, 26));
+    p.fillRect(QRectF(left, y, l.contentWidth, kDivider), style::color::popoverDivider(dark));
     y += kDivider + kSectionSpacing;
 
     if (!l.rows) {
@@ -224,8 +224,7 @@ void DayDetailPopoverView::paintEvent(QPaintEvent*) {
     if (l.shares.isEmpty())
         return;
     y += kSectionSpacing - kRowSpacing;
-    p.fillRect(QRectF(left, y, l.contentWidth, kDivider),
-               dark ? QColor(255, 255, 255, 38) : QColor(0, 0, 0, 26));
+    p.fillRect(QRectF(left, y, l.contentWidth, kDivider), style::color::popoverDivider(dark));
     y += kDivider + kSectionSpacing;
     for (const QString& share : l.shares) {
         drawText(p, QPointF(left, y + textAscent(l.fonts.unit)), l.fonts.unit, secondary, share);

@@ -3,6 +3,7 @@
 
 #include "ui/datacenter/HeatmapCardView.h"
 
+#include "style/Colors.h"
 #include "style/Theme.h"
 #include "ui/common/Painting.h"
 #include "ui/datacenter/GitHubStyleHeatmapView.h"
@@ -53,11 +54,10 @@ void HeatmapCardView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     paintShadow(p, card, radius, 2 * m_scale, QPointF(0, 1 * m_scale),
-                QColor(0, 0, 0, qRound(255 * (dark ? 0.18 : 0.05))), ShapeAbove::Opaque);
-    const QColor border = dark ? withOpacity(hexColor(QStringLiteral("8B5CF6")), 0.18)
-                               : withOpacity(hexColor(QStringLiteral("914BE2")), 0.05);
+                style::color::cardShadow(dark), ShapeAbove::Opaque);
+    const QColor border = style::color::heatmapCardBorder(dark);
     p.setPen(QPen(border, 1));
-    p.setBrush(hexColor(dark ? QStringLiteral("151A23") : QStringLiteral("FFFFFF")));
+    p.setBrush(style::color::heatmapCardFill(dark));
     p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 

@@ -5,6 +5,7 @@
 
 #include "ui/common/AccessibleRole.h"
 
+#include "style/Colors.h"
 #include "style/Theme.h"
 #include "ui/common/Painting.h"
 #include "ui/common/Symbol.h"
@@ -81,7 +82,7 @@ QString MetricCardView::icon() const {
 }
 
 QColor MetricCardView::iconColor() const {
-    return hexColor(insight::metricStyle(m_metric).iconColor);
+    return insight::metricStyle(m_metric).iconColor;
 }
 
 QString MetricCardView::title() const {
@@ -102,8 +103,7 @@ QList<HourlyChartData> MetricCardView::hourlyData() const {
 }
 
 QColor MetricCardView::strokeColor() const {
-    const insight::MetricStyle style = insight::metricStyle(m_metric);
-    return withOpacity(hexColor(style.strokeColor), style.strokeOpacity);
+    return insight::metricStyle(m_metric).strokeColor;
 }
 
 void MetricCardView::setShowsClicks(bool shows) {
@@ -143,7 +143,7 @@ void MetricCardView::paintEvent(QPaintEvent*) {
     // Card: fill and a 1-pixel border along the same rounded rectangle.
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(strokeColor(), 1));
-    p.setBrush(dark ? hexColor(QStringLiteral("161A22")) : QColor(Qt::white));
+    p.setBrush(style::color::metricCardFill(dark));
     p.drawRoundedRect(card, cornerRadius * s, cornerRadius * s);
 
     const qreal m = margin * s;

@@ -32,12 +32,11 @@ inline constexpr Metric metrics[] = {Metric::Keystrokes, Metric::Distance, Metri
                                      Metric::Clicks};
 
 struct MetricStyle {
-    QString icon;      // symbol name
-    QString iconColor; // hex; also the bars' colour
+    QString icon;     // symbol name
+    QColor iconColor; // also the bars' colour
     text::Key title;
-    bool hasUnit; // the distance card shows the metres unit
-    QString strokeColor;
-    qreal strokeOpacity;
+    bool hasUnit;       // the distance card shows the metres unit
+    QColor strokeColor; // the card's border, at its opacity
 };
 MetricStyle metricStyle(Metric metric);
 

@@ -5,6 +5,7 @@
 
 #include "ui/common/AccessibleRole.h"
 
+#include "style/Colors.h"
 #include "style/Theme.h"
 #include "ui/common/Painting.h"
 #include "ui/datacenter/YearHeatmapModel.h"
@@ -129,10 +130,10 @@ void TodayInsightView::paintEvent(QPaintEvent*) {
         setAccessibleName(name);
     drawText(p, QPointF(0, baseline), titleFont, namedColor(NamedColor::Primary, dark), title);
     drawText(p, QPointF(textWidth(titleFont, title) + 4 * s, baseline), dateFont,
-             hexColor(dark ? QStringLiteral("AAB7CA") : QStringLiteral("94A3B8")), dateText());
+             style::color::subtleLabel(dark), dateText());
 
     // The cards' shadows fall outside them, so they are painted here, behind the cards.
-    const QColor shadow(0, 0, 0, qRound(255 * (dark ? 0.18 : 0.05)));
+    const QColor shadow = style::color::cardShadow(dark);
     for (const MetricCardView* card : visibleCards())
         paintShadow(p, QRectF(card->geometry()), MetricCardView::cornerRadius * s, 2 * s,
                     QPointF(0, 1 * s), shadow, ShapeAbove::Opaque);

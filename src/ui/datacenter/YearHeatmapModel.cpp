@@ -5,6 +5,7 @@
 
 #include "data/ActivityHistory.h"
 #include "data/UnifiedDataManager.h"
+#include "style/Colors.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 
@@ -175,7 +176,7 @@ QColor levelColor(qint64 level, bool isDark) {
 
 QColor cellColor(const DayData& cell, bool isDark) {
     if (!cell.day)
-        return QColor(Qt::transparent);
+        return namedColor(NamedColor::Clear, isDark);
     if (cell.activityData)
         return levelColor(activityLevel(cell.activityData->activityScore), isDark);
     return levelColor(0, isDark);
@@ -258,7 +259,7 @@ qsizetype cellCount(int year) {
 }
 
 QColor labelColor(bool isDark) {
-    return hexColor(isDark ? QStringLiteral("AAB7CA") : QStringLiteral("94A3B8"));
+    return style::color::subtleLabel(isDark);
 }
 
 } // namespace kelpling::heatmap

@@ -3,6 +3,7 @@
 
 #include "ui/profile/ProfileCenterView.h"
 
+#include "style/Colors.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Keyboard.h"
@@ -81,11 +82,10 @@ void TabButton::paintEvent(QPaintEvent*) {
     if (m_selected) {
         QPainterPath capsule;
         capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
-        p.fillPath(capsule, hexColor(dark ? QStringLiteral("3A404E") : QStringLiteral("3D3D3D")));
+        p.fillPath(capsule, style::color::selectedTabFill(dark));
     }
-    const QColor label = m_selected
-                             ? QColor(Qt::white)
-                             : hexColor(dark ? QStringLiteral("CBD5E1") : QStringLiteral("475569"));
+    const QColor label =
+        m_selected ? style::color::selectedTabLabel() : style::color::headerLabel(dark);
     const QFont font = uiFont(11 * m_scale, QFont::DemiBold);
     const QFontMetricsF fm(font);
     const qreal icon = fm.height() * 0.85;
@@ -114,8 +114,7 @@ ProfileCenterView::ProfileCenterView(TabFactory factory, QWidget* parent)
     m_exportButton->hide();
     // In the unselected tabs' label colour.
     followAppearance(m_exportButton, [this] {
-        const QColor label =
-            hexColor(isDarkAppearance(this) ? QStringLiteral("CBD5E1") : QStringLiteral("475569"));
+        const QColor label = style::color::headerLabel(isDarkAppearance(this));
         m_exportButton->setColors(label, label);
         for (SymbolTextButton* b : std::as_const(m_headerButtons))
             b->setColors(label, label);
@@ -194,8 +193,7 @@ QAbstractButton* ProfileCenterView::exportButton() const {
 SymbolTextButton* ProfileCenterView::addHeaderButton(const QString& symbol, const QString& text,
                                                      std::function<void()> action) {
     auto* button = new SymbolTextButton(symbol, text, this);
-    const QColor label =
-        hexColor(isDarkAppearance(this) ? QStringLiteral("CBD5E1") : QStringLiteral("475569"));
+    const QColor label = style::color::headerLabel(isDarkAppearance(this));
     button->setColors(label, label);
     button->setAccessibleName(text);
     connect(button, &QAbstractButton::clicked, this, [fn = std::move(action)] {
@@ -280,8 +278,7 @@ void ProfileCenterView::paintEvent(QPaintEvent*) {
     const bool dark = isDarkAppearance(this);
     // The background colour at its opacity over the window's own opaque colour: near-white
     // (or near-black) on every desktop, whether or not anything composites the window.
-    QColor background = hexColor(dark ? QStringLiteral("0F1117") : QStringLiteral("FFFFFF"));
-    background.setAlphaF(dark ? 0.96f : 0.9f);
+    const QColor background = style::color::windowBackground(dark);
     QColor base = palette().color(QPalette::Window);
     base.setAlpha(255);
     p.fillRect(rect(), base);
@@ -289,12 +286,11 @@ void ProfileCenterView::paintEvent(QPaintEvent*) {
 
     const double s = m_scale;
     const QRectF pill = pillRect();
-    QColor shadow(0, 0, 0);
-    shadow.setAlphaF(dark ? 0.35f : 0.25f);
+    const QColor shadow = style::color::tabBarShadow(dark);
     paintShadow(p, pill, pill.height() / 2, 4 * s, QPointF(0, 4 * s), shadow, ShapeAbove::Opaque);
     QPainterPath capsule;
     capsule.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-    p.fillPath(capsule, dark ? hexColor(QStringLiteral("1E232D")) : QColor(Qt::white));
+    p.fillPath(capsule, style::color::tabBarFill(dark));
 }
 
 } // namespace kelpling

@@ -9,6 +9,7 @@
 #include "pet/PetViewModel.h"
 #include "platform/Timers.h"
 #include "services/LaunchAtLoginManager.h"
+#include "style/Colors.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Popover.h"
@@ -316,7 +317,7 @@ void StatsPopoverView::applyColors() {
         label->setPalette(pal);
     };
     paint(m_title, namedColor(NamedColor::Primary, dark));
-    paint(m_note, hexColor(QStringLiteral("EB4D47")));
+    paint(m_note, style::color::warning());
     paint(m_allComputers, namedColor(NamedColor::Secondary, dark));
     paint(m_restLine, namedColor(NamedColor::Secondary, dark));
     for (int i = 0; i < kRows; ++i) {
@@ -328,7 +329,7 @@ void StatsPopoverView::applyColors() {
         d->update();
     const QColor primary = namedColor(NamedColor::Primary, dark);
     m_profileButton->setColors(primary, primary);
-    const QColor quit = hexColor(QStringLiteral("EB4D47"));
+    const QColor quit = style::color::warning();
     m_quitButton->setColors(quit, quit);
     refreshLaunchAtLogin();
 }
