@@ -6,6 +6,7 @@
 #include "pet/SkinManager.h"
 #include "pet/UserSkins.h"
 #include "style/Colors.h"
+#include "style/Fonts.h"
 #include "style/Theme.h"
 
 #include <QApplication>
@@ -353,13 +354,15 @@ void PetVisualView::paintDebugPanel(QPainter& painter, QPointF centre) {
         QColor color;
     };
     const QList<Row> texts = {
-        {rows[0], uiFont(10, QFont::Bold), white},
-        {rows[1], uiFont(8), dim},
-        {rows[2], uiFont(8), dim},
-        {rows[3], uiFont(8), dim},
-        {rows[4], uiFont(9, left ? QFont::Bold : QFont::Normal), left ? yellow : white},
-        {rows[5], uiFont(9, left ? QFont::Normal : QFont::Bold), left ? white : yellow},
-        {rows[6], uiFont(8), namedColor(NamedColor::Cyan, false)},
+        {rows[0], uiFont(style::font::debugTitle), white},
+        {rows[1], uiFont(style::font::debugText), dim},
+        {rows[2], uiFont(style::font::debugText), dim},
+        {rows[3], uiFont(style::font::debugText), dim},
+        {rows[4], uiFont(left ? style::font::debugSelectedEye : style::font::debugEye),
+         left ? yellow : white},
+        {rows[5], uiFont(left ? style::font::debugEye : style::font::debugSelectedEye),
+         left ? white : yellow},
+        {rows[6], uiFont(style::font::debugText), namedColor(NamedColor::Cyan, false)},
     };
     constexpr double spacing = 4, padding = 8, dividerHeight = 1;
     double width = 0, height = 0;

@@ -5,6 +5,7 @@
 
 #include "data/AllComputers.h"
 #include "style/Colors.h"
+#include "style/Fonts.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Painting.h"
@@ -81,11 +82,11 @@ constexpr qreal kRowGap = 6;
 constexpr qreal kDivider = 1;
 
 struct Fonts {
-    QFont date = uiFont(13, QFont::DemiBold);
-    QFont label = uiFont(12);
-    QFont value = uiFont(12, QFont::Medium);
-    QFont unit = uiFont(11);
-    QFont noData = uiFont(12);
+    QFont date = uiFont(style::font::dayDate);
+    QFont label = uiFont(style::font::dayLabel);
+    QFont value = uiFont(style::font::dayValue);
+    QFont unit = uiFont(style::font::dayUnit);
+    QFont noData = uiFont(style::font::dayNoData);
 };
 } // namespace
 

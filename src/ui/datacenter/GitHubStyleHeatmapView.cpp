@@ -3,6 +3,7 @@
 
 #include "ui/datacenter/GitHubStyleHeatmapView.h"
 
+#include "style/Fonts.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Keyboard.h"
@@ -76,7 +77,7 @@ void GitHubStyleHeatmapView::setScale(qreal scale) {
 }
 
 HeatmapGeometry GitHubStyleHeatmapView::layoutGeometry() const {
-    const QFont font = uiFont(10 * m_scale);
+    const QFont font = uiFont(style::font::heatmapLabel, m_scale);
     qreal widest = 0;
     for (const QString& label : heatmap::weekdayLabels())
         widest = std::max(widest, textWidth(font, label));
@@ -102,7 +103,7 @@ QSize GitHubStyleHeatmapView::sizeHint() const {
 
 QList<QRectF> GitHubStyleHeatmapView::monthLabelRects() const {
     const HeatmapGeometry g = layoutGeometry();
-    const QFont font = uiFont(10 * m_scale);
+    const QFont font = uiFont(style::font::heatmapLabel, m_scale);
     QList<QRectF> rects;
     for (const heatmap::MonthLabel& label : heatmap::monthLabels(m_year))
         rects.append(
@@ -137,7 +138,7 @@ void GitHubStyleHeatmapView::paintEvent(QPaintEvent* event) {
 void GitHubStyleHeatmapView::paintContent(QPainter& p, bool dark) const {
     const HeatmapGeometry g = layoutGeometry();
     const QRectF exposed = QRectF(rect());
-    const QFont font = uiFont(10 * m_scale);
+    const QFont font = uiFont(style::font::heatmapLabel, m_scale);
     const QColor labels = heatmap::labelColor(dark);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);

@@ -6,6 +6,7 @@
 #include "ui/common/AccessibleRole.h"
 
 #include "style/Colors.h"
+#include "style/Fonts.h"
 #include "style/Theme.h"
 #include "ui/common/Painting.h"
 #include "ui/common/Symbol.h"
@@ -152,7 +153,7 @@ void MetricCardView::paintEvent(QPaintEvent*) {
 
     // Header row: icon, 8, title; vertically centred.
     const qreal iconSize = 13 * s;
-    const QFont titleFont = uiFont(12 * s, QFont::Medium);
+    const QFont titleFont = uiFont(style::font::cardTitle, s);
     const qreal headerHeight = std::max(iconSize, textHeight(titleFont));
     drawSymbol(p, QRectF(m, m + (headerHeight - iconSize) / 2, iconSize, iconSize), icon(),
                iconColor());
@@ -167,8 +168,8 @@ void MetricCardView::paintEvent(QPaintEvent*) {
                  titleFont, secondary, clicks);
 
     // Total row on one baseline: the total, 4, then " unit".
-    const QFont totalFont = uiFont(26 * s, QFont::Bold);
-    const QFont unitFont = uiFont(13 * s, QFont::Medium);
+    const QFont totalFont = uiFont(style::font::cardTotal, s);
+    const QFont unitFont = uiFont(style::font::cardUnit, s);
     const qreal baseline = m + headerHeight + rowSpacing * s + textAscent(totalFont);
     const QString total = insight::totalText(totalValue());
     // For screen readers, what is drawn.

@@ -6,6 +6,7 @@
 #include "ui/common/AccessibleRole.h"
 
 #include "style/Colors.h"
+#include "style/Fonts.h"
 #include "style/Theme.h"
 #include "ui/common/Painting.h"
 #include "ui/datacenter/YearHeatmapModel.h"
@@ -53,8 +54,8 @@ QString TodayInsightView::dateText() const {
 
 qreal TodayInsightView::headerHeight() const {
     // Title and date share a baseline.
-    const QFontMetricsF title(uiFont(20 * m_scale, QFont::DemiBold));
-    const QFontMetricsF date(uiFont(10 * m_scale));
+    const QFontMetricsF title(uiFont(style::font::sectionTitle, m_scale));
+    const QFontMetricsF date(uiFont(style::font::todayDate, m_scale));
     return std::max(title.ascent(), date.ascent()) + std::max(title.descent(), date.descent());
 }
 
@@ -121,8 +122,8 @@ void TodayInsightView::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
-    const QFont titleFont = uiFont(20 * s, QFont::DemiBold);
-    const QFont dateFont = uiFont(10 * s);
+    const QFont titleFont = uiFont(style::font::sectionTitle, s);
+    const QFont dateFont = uiFont(style::font::todayDate, s);
     const qreal baseline = std::max(textAscent(titleFont), textAscent(dateFont));
     const QString title = text::get(text::Key::today_data);
     // The drawn header, for screen readers: the section is named by it.

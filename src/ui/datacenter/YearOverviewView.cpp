@@ -5,6 +5,7 @@
 
 #include "ui/common/AccessibleRole.h"
 
+#include "style/Fonts.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Painting.h"
@@ -32,10 +33,10 @@ namespace {
 // and centred in it.
 class TextItem : public QWidget {
 public:
-    TextItem(std::function<QString()> text, qreal size, QFont::Weight weight,
+    TextItem(std::function<QString()> text, style::FontStyle font,
              std::function<QColor(bool)> color, qreal minWidth, qreal scale, QWidget* parent)
-        : QWidget(parent), m_text(std::move(text)), m_size(size), m_weight(weight),
-          m_color(std::move(color)), m_minWidth(minWidth), m_scale(scale) {
+        : QWidget(parent), m_text(std::move(text)), m_font(font), m_color(std::move(color)),
+          m_minWidth(minWidth), m_scale(scale) {
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     void setScale(qreal scale) {
@@ -43,7 +44,7 @@ public:
         updateGeometry();
         update();
     }
-    QFont font() const { return uiFont(m_size * m_scale, m_weight); }
+    QFont font() const { return uiFont(m_font, m_scale); }
     QSize sizeHint() const override {
         const QFont f = font();
         return ceilSize(std::max(m_minWidth * m_scale, textWidth(f, m_text())), textHeight(f));
@@ -64,8 +65,7 @@ protected:
 
 private:
     std::function<QString()> m_text;
-    qreal m_size;
-    QFont::Weight m_weight;
+    style::FontStyle m_font;
     std::function<QColor(bool)> m_color;
     qreal m_minWidth;
     qreal m_scale;
@@ -83,11 +83,11 @@ YearOverviewView::YearOverviewView(QDateTime& selectedDate, const DataCenterCont
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     // Header: title, then the year switcher at the trailing edge.
-    m_title = new TextItem([] { return text::get(text::Key::yearly_overview); }, 20,
-                           QFont::DemiBold, primaryColor, 0, scale, this);
+    m_title = new TextItem([] { return text::get(text::Key::yearly_overview); },
+                           style::font::sectionTitle, primaryColor, 0, scale, this);
     m_previous = new SymbolButton(QStringLiteral("chevron.left"), this);
-    m_year = new TextItem([this] { return yearText(); }, 19, QFont::DemiBold, primaryColor, 70,
-                          scale, this);
+    m_year = new TextItem([this] { return yearText(); }, style::font::yearSwitcher, primaryColor,
+                          70, scale, this);
     m_next = new SymbolButton(QStringLiteral("chevron.right"), this);
     setAccessibleRole(m_title, QAccessible::Heading);
     m_title->setAccessibleName(text::get(text::Key::yearly_overview));

@@ -3,6 +3,7 @@
 
 #include "ui/datacenter/YearSummaryItem.h"
 
+#include "style/Fonts.h"
 #include "style/Theme.h"
 #include "ui/common/Painting.h"
 
@@ -12,7 +13,8 @@
 namespace kelpling {
 
 FigureFonts::FigureFonts(qreal s)
-    : title(uiFont(10 * s)), value(uiFont(14 * s, QFont::DemiBold)), suffix(uiFont(9 * s)) {}
+    : title(uiFont(style::font::figureTitle, s)), value(uiFont(style::font::figureValue, s)),
+      suffix(uiFont(style::font::figureSuffix, s)) {}
 
 YearSummaryItem::YearSummaryItem(const QString& title, std::function<QString()> value,
                                  const QString& suffix, qreal scale, QWidget* parent)

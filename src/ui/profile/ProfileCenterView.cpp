@@ -4,6 +4,7 @@
 #include "ui/profile/ProfileCenterView.h"
 
 #include "style/Colors.h"
+#include "style/Fonts.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Keyboard.h"
@@ -86,7 +87,7 @@ void TabButton::paintEvent(QPaintEvent*) {
     }
     const QColor label =
         m_selected ? style::color::selectedTabLabel() : style::color::headerLabel(dark);
-    const QFont font = uiFont(11 * m_scale, QFont::DemiBold);
+    const QFont font = uiFont(style::font::tabLabel, m_scale);
     const QFontMetricsF fm(font);
     const qreal icon = fm.height() * 0.85;
     const qreal gap = 8; // not scaled
@@ -240,7 +241,7 @@ void ProfileCenterView::relayout() {
     QList<SymbolTextButton*> buttons{m_exportButton};
     buttons += m_headerButtons;
     for (SymbolTextButton* button : buttons) {
-        button->setFontSize(11 * s);
+        button->setFontSize(style::font::headerButton.size * s);
         button->setIconWidth(14 * s);
         button->setSpacing(6 * s);
         if (button->isHidden())

@@ -10,6 +10,7 @@
 #include "platform/Desktop.h"
 #include "services/ServiceSettings.h"
 #include "services/UpdateService.h"
+#include "style/Fonts.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Keyboard.h"
@@ -160,10 +161,10 @@ SkinsView::SkinsView(SkinManager& skins, std::shared_ptr<UpdateService> updateSe
     first->addStretch(1);
     m_version = new QLabel(
         text::format(text::Key::app_name_with_version, {appVersionString(bundle)}), this);
-    m_version->setFont(uiFont(13, QFont::Medium));
+    m_version->setFont(uiFont(style::font::skinsVersion));
     m_checkButton = new QPushButton(text::get(text::Key::check_for_updates), this);
     m_checkButton->setFlat(true);
-    m_checkButton->setFont(uiFont(11));
+    m_checkButton->setFont(uiFont(style::font::skinsFooter));
     m_checkButton->setCursor(Qt::PointingHandCursor);
     m_checkButton->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; }"));
     connect(m_checkButton, &QPushButton::clicked, this, &SkinsView::checkForUpdates);
@@ -173,7 +174,7 @@ SkinsView::SkinsView(SkinManager& skins, std::shared_ptr<UpdateService> updateSe
     footer->addLayout(first);
     m_feedback = new QLabel(
         text::get(text::Key::feedback_prefix) + ServiceSettings::feedbackAddress(defaults), this);
-    m_feedback->setFont(uiFont(11));
+    m_feedback->setFont(uiFont(style::font::skinsFooter));
     m_feedback->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_feedback->setAlignment(Qt::AlignCenter);
     footer->addWidget(m_feedback);

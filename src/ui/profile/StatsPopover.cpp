@@ -10,6 +10,7 @@
 #include "platform/Timers.h"
 #include "services/LaunchAtLoginManager.h"
 #include "style/Colors.h"
+#include "style/Fonts.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Popover.h"
@@ -93,10 +94,10 @@ StatsPopoverView::StatsPopoverView(LaunchAtLoginManager& launchManager,
     column->setSpacing(12);
 
     m_title = new QLabel(text::get(text::Key::today_data), this);
-    m_title->setFont(uiFont(13, QFont::DemiBold));
+    m_title->setFont(uiFont(style::font::statsTitle));
     column->addWidget(m_title);
     m_note = new QLabel(this);
-    m_note->setFont(uiFont(11));
+    m_note->setFont(uiFont(style::font::statsNote));
     m_note->setWordWrap(true);
     m_note->setTextFormat(Qt::PlainText); // it can carry paths and reasons from outside
     m_note->setTextInteractionFlags(Qt::TextSelectableByMouse); // the command can be copied
@@ -120,9 +121,9 @@ StatsPopoverView::StatsPopoverView(LaunchAtLoginManager& launchManager,
         row->setSpacing(8);
         m_icons[i] = new SymbolIcon(QString::fromLatin1(rows[i].symbol), rows[i].color, this);
         m_labels[i] = new QLabel(text::get(rows[i].label) + u':', this);
-        m_labels[i]->setFont(uiFont(13));
+        m_labels[i]->setFont(uiFont(style::font::statsLabel));
         m_values[i] = new QLabel(QStringLiteral("0"), this);
-        m_values[i]->setFont(uiFont(13, QFont::Medium));
+        m_values[i]->setFont(uiFont(style::font::statsValue));
         row->addWidget(m_icons[i]);
         row->addWidget(m_labels[i]);
         row->addStretch(1);
@@ -131,12 +132,12 @@ StatsPopoverView::StatsPopoverView(LaunchAtLoginManager& launchManager,
     }
 
     m_allComputers = new QLabel(this);
-    m_allComputers->setFont(uiFont(11));
+    m_allComputers->setFont(uiFont(style::font::statsNote));
     m_allComputers->setWordWrap(true);
     m_allComputers->hide();
     column->addWidget(m_allComputers);
     m_restLine = new QLabel(this);
-    m_restLine->setFont(uiFont(11));
+    m_restLine->setFont(uiFont(style::font::statsNote));
     m_restLine->setWordWrap(true);
     m_restLine->hide();
     column->addWidget(m_restLine);

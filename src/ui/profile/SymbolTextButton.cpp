@@ -3,6 +3,7 @@
 
 #include "ui/profile/SymbolTextButton.h"
 
+#include "style/Fonts.h"
 #include "style/Theme.h"
 #include "ui/common/Keyboard.h"
 #include "ui/common/Symbol.h"
@@ -17,7 +18,7 @@ SymbolTextButton::SymbolTextButton(const QString& symbol, const QString& text, Q
     setText(text);
     setCursor(Qt::PointingHandCursor);
     acceptKeyboardFocus(this);
-    setFontSize(12);
+    setFontSize(style::font::symbolButton.size);
 }
 
 void SymbolTextButton::keyPressEvent(QKeyEvent* event) {
