@@ -7,6 +7,7 @@
 #include "pet/UserSkins.h"
 #include "style/Colors.h"
 #include "style/Fonts.h"
+#include "style/Metrics.h"
 #include "style/Theme.h"
 
 #include <QApplication>
@@ -27,11 +28,11 @@ namespace {
 constexpr double kTrackingCentre = 45;
 constexpr double kDeadZone = 45;
 constexpr double kShift = 1.5;
-constexpr double kShadowBlur = 4;
-constexpr double kShadowOffsetY = 2;
-constexpr double kShadowOpacity = 0.15;
-constexpr double kRingDiameter = 8;
-constexpr double kPanelOffsetY = 80;
+constexpr double kShadowBlur = style::metrics::pet::shadowBlur;
+constexpr double kShadowOffsetY = style::metrics::pet::shadowOffsetY;
+constexpr double kShadowOpacity = style::metrics::pet::shadowOpacity;
+constexpr double kRingDiameter = style::metrics::pet::ringDiameter;
+constexpr double kPanelOffsetY = style::metrics::pet::panelOffsetY;
 constexpr double kEyeStep = 0.5;
 // Larger artwork is rendered at every start rather than read in full to name its kept image.
 constexpr qint64 kMaxCachedArtworkBytes = 4 << 20;
@@ -317,7 +318,8 @@ void PetVisualView::paintPet(QPainter& painter, QPointF at) {
         painter.drawEllipse(at, kPupilDiameter / 2, kPupilDiameter / 2);
         if (m_debugMode && selected) {
             painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(namedColor(NamedColor::Red, false), 2));
+            painter.setPen(
+                QPen(namedColor(NamedColor::Red, false), style::metrics::pet::ringWidth));
             painter.drawEllipse(at, kRingDiameter / 2, kRingDiameter / 2);
         }
     };
@@ -364,7 +366,9 @@ void PetVisualView::paintDebugPanel(QPainter& painter, QPointF centre) {
          left ? white : yellow},
         {rows[6], uiFont(style::font::debugText), namedColor(NamedColor::Cyan, false)},
     };
-    constexpr double spacing = 4, padding = 8, dividerHeight = 1;
+    constexpr double spacing = style::metrics::pet::panelSpacing,
+                     padding = style::metrics::pet::panelPadding,
+                     dividerHeight = style::metrics::pet::panelDivider;
     double width = 0, height = 0;
     for (const Row& r : texts) {
         const QFontMetricsF fm(r.font);
@@ -375,7 +379,7 @@ void PetVisualView::paintDebugPanel(QPainter& painter, QPointF centre) {
     const QRectF panel(centre.x() - width / 2 - padding, centre.y() - height / 2 - padding,
                        width + 2 * padding, height + 2 * padding);
     QPainterPath clip;
-    clip.addRoundedRect(panel, 8, 8);
+    clip.addRoundedRect(panel, style::metrics::pet::panelRadius, style::metrics::pet::panelRadius);
     painter.fillPath(clip, style::color::debugPanelFill());
 
     double y = panel.top() + padding;

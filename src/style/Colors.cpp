@@ -82,6 +82,12 @@ QColor warning() {
     return hex("EB4D47");
 }
 
+QColor selectedSkinGlow(bool dark) {
+    QColor c = namedColor(NamedColor::Accent, dark);
+    c.setAlphaF(0.3f);
+    return c;
+}
+
 QColor keystrokesAccent() {
     return hex("3B82F6");
 }

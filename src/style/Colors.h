@@ -42,6 +42,9 @@ QColor subtleLabel(bool dark);
 // The warning note and the quit button.
 QColor warning();
 
+// The glow around the chosen skin's preview.
+QColor selectedSkinGlow(bool dark);
+
 // ---- the metrics: an accent (icon and chart bars) and a card border at its opacity ----
 QColor keystrokesAccent();
 QColor keystrokesBorder();

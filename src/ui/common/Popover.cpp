@@ -6,6 +6,7 @@
 #include "platform/ScreenLayout.h"
 #include "platform/WindowSystem.h"
 #include "style/Colors.h"
+#include "style/Metrics.h"
 #include "style/Theme.h"
 
 #include <QApplication>
@@ -19,6 +20,8 @@
 #include <algorithm>
 
 namespace kelpling {
+
+namespace metrics = style::metrics;
 
 // ---- placement ---------------------------------------------------------------------------
 
@@ -289,7 +292,7 @@ void Popover::paintEvent(QPaintEvent*) {
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     const QColor fill = style::color::popoverFill(dark);
     const QColor border = style::color::popoverBorder(dark);
-    p.setPen(QPen(border, 1));
+    p.setPen(QPen(border, metrics::popover::borderWidth));
     p.setBrush(fill);
     p.drawPath(shape());
 }

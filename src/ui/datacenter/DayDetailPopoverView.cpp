@@ -6,6 +6,7 @@
 #include "data/AllComputers.h"
 #include "style/Colors.h"
 #include "style/Fonts.h"
+#include "style/Metrics.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Painting.h"
@@ -20,6 +21,8 @@
 #include <optional>
 
 namespace kelpling {
+
+namespace metrics = style::metrics;
 
 namespace daydetail {
 
@@ -72,14 +75,14 @@ QString headerText(const QDateTime& date) {
 
 namespace {
 // Fixed points, whatever the data center's scale.
-constexpr qreal kSectionSpacing = 8;
-constexpr qreal kHeaderIcon = 12;
-constexpr qreal kHeaderGap = 4;
-constexpr qreal kRowSpacing = 6;
-constexpr qreal kRowIcon = 11;
-constexpr qreal kRowIconBox = 14;
-constexpr qreal kRowGap = 6;
-constexpr qreal kDivider = 1;
+constexpr qreal kSectionSpacing = metrics::dayDetail::sectionSpacing;
+constexpr qreal kHeaderIcon = metrics::dayDetail::headerIcon;
+constexpr qreal kHeaderGap = metrics::dayDetail::headerGap;
+constexpr qreal kRowSpacing = metrics::dayDetail::rowSpacing;
+constexpr qreal kRowIcon = metrics::dayDetail::rowIcon;
+constexpr qreal kRowIconBox = metrics::dayDetail::rowIconBox;
+constexpr qreal kRowGap = metrics::dayDetail::rowGap;
+constexpr qreal kDivider = metrics::dayDetail::divider;
 
 struct Fonts {
     QFont date = uiFont(style::font::dayDate);

@@ -7,6 +7,7 @@
 
 #include "style/Colors.h"
 #include "style/Fonts.h"
+#include "style/Metrics.h"
 #include "style/Theme.h"
 #include "ui/common/Painting.h"
 #include "ui/common/Symbol.h"
@@ -17,6 +18,8 @@
 #include <QPaintEvent>
 
 namespace kelpling {
+
+namespace metrics = style::metrics;
 
 // ---- chart -------------------------------------------------------------------------------
 
@@ -143,7 +146,7 @@ void MetricCardView::paintEvent(QPaintEvent*) {
 
     // Card: fill and a 1-pixel border along the same rounded rectangle.
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(strokeColor(), 1));
+    p.setPen(QPen(strokeColor(), metrics::card::borderWidth));
     p.setBrush(style::color::metricCardFill(dark));
     p.drawRoundedRect(card, cornerRadius * s, cornerRadius * s);
 
@@ -152,13 +155,13 @@ void MetricCardView::paintEvent(QPaintEvent*) {
     const QColor secondary = namedColor(NamedColor::Secondary, dark);
 
     // Header row: icon, 8, title; vertically centred.
-    const qreal iconSize = 13 * s;
+    const qreal iconSize = metrics::card::icon * s;
     const QFont titleFont = uiFont(style::font::cardTitle, s);
     const qreal headerHeight = std::max(iconSize, textHeight(titleFont));
     drawSymbol(p, QRectF(m, m + (headerHeight - iconSize) / 2, iconSize, iconSize), icon(),
                iconColor());
     drawText(p,
-             QPointF(m + iconSize + 8 * s,
+             QPointF(m + iconSize + metrics::card::iconGap * s,
                      m + (headerHeight - textHeight(titleFont)) / 2 + textAscent(titleFont)),
              titleFont, secondary, title());
     if (const QString clicks = clicksText(); !clicks.isEmpty())
@@ -194,8 +197,8 @@ void MetricCardView::paintEvent(QPaintEvent*) {
     drawText(p, QPointF(m, baseline), totalFont, primary, total);
     const QString unitText = unit();
     if (!unitText.isEmpty())
-        drawText(p, QPointF(m + textWidth(totalFont, total) + 4 * s, baseline), unitFont, secondary,
-                 QLatin1Char(' ') + unitText);
+        drawText(p, QPointF(m + textWidth(totalFont, total) + metrics::card::unitGap * s, baseline),
+                 unitFont, secondary, QLatin1Char(' ') + unitText);
 }
 
 } // namespace kelpling

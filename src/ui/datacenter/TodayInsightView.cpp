@@ -7,6 +7,7 @@
 
 #include "style/Colors.h"
 #include "style/Fonts.h"
+#include "style/Metrics.h"
 #include "style/Theme.h"
 #include "ui/common/Painting.h"
 #include "ui/datacenter/YearHeatmapModel.h"
@@ -20,6 +21,8 @@
 #include <iterator>
 
 namespace kelpling {
+
+namespace metrics = style::metrics;
 namespace {
 constexpr int kCards = 3; // the designed row; the clicks card joins where four fit
 } // namespace
@@ -130,14 +133,15 @@ void TodayInsightView::paintEvent(QPaintEvent*) {
     if (const QString name = title + QStringLiteral(", ") + dateText(); accessibleName() != name)
         setAccessibleName(name);
     drawText(p, QPointF(0, baseline), titleFont, namedColor(NamedColor::Primary, dark), title);
-    drawText(p, QPointF(textWidth(titleFont, title) + 4 * s, baseline), dateFont,
-             style::color::subtleLabel(dark), dateText());
+    drawText(p, QPointF(textWidth(titleFont, title) + metrics::today::dateGap * s, baseline),
+             dateFont, style::color::subtleLabel(dark), dateText());
 
     // The cards' shadows fall outside them, so they are painted here, behind the cards.
     const QColor shadow = style::color::cardShadow(dark);
     for (const MetricCardView* card : visibleCards())
-        paintShadow(p, QRectF(card->geometry()), MetricCardView::cornerRadius * s, 2 * s,
-                    QPointF(0, 1 * s), shadow, ShapeAbove::Opaque);
+        paintShadow(p, QRectF(card->geometry()), MetricCardView::cornerRadius * s,
+                    metrics::card::shadowBlur * s, QPointF(0, metrics::card::shadowOffsetY * s),
+                    shadow, ShapeAbove::Opaque);
 }
 
 } // namespace kelpling

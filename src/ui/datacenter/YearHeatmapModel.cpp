@@ -6,6 +6,7 @@
 #include "data/ActivityHistory.h"
 #include "data/UnifiedDataManager.h"
 #include "style/Colors.h"
+#include "style/Metrics.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 
@@ -279,7 +280,8 @@ qreal HeatmapGeometry::monthLabelX(int startColumn) const {
 
 QRectF HeatmapGeometry::weekdayLabelRect(int row) const {
     // A blank head 14 high, then the labels, each one cell high, all a gap apart.
-    return {0, 14 * scale + gap() + qreal(row) * (cell() + gap()), weekdayWidth, cell()};
+    return {0, style::metrics::heatmap::monthRow * scale + gap() + qreal(row) * (cell() + gap()),
+            weekdayWidth, cell()};
 }
 
 QSizeF HeatmapGeometry::size(int weeks) const {

@@ -6,6 +6,7 @@
 #include "ui/common/AccessibleRole.h"
 
 #include "style/Fonts.h"
+#include "style/Metrics.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Painting.h"
@@ -27,6 +28,8 @@
 #include <cmath>
 
 namespace kelpling {
+
+namespace metrics = style::metrics;
 namespace {
 
 // A line of text read from its source at every paint, optionally at least `minWidth` wide
@@ -87,7 +90,7 @@ YearOverviewView::YearOverviewView(QDateTime& selectedDate, const DataCenterCont
                            style::font::sectionTitle, primaryColor, 0, scale, this);
     m_previous = new SymbolButton(QStringLiteral("chevron.left"), this);
     m_year = new TextItem([this] { return yearText(); }, style::font::yearSwitcher, primaryColor,
-                          70, scale, this);
+                          metrics::year::yearMinimumWidth, scale, this);
     m_next = new SymbolButton(QStringLiteral("chevron.right"), this);
     setAccessibleRole(m_title, QAccessible::Heading);
     m_title->setAccessibleName(text::get(text::Key::yearly_overview));
@@ -159,7 +162,7 @@ YearOverviewView::YearOverviewView(QDateTime& selectedDate, const DataCenterCont
     m_layout->addLayout(m_header);
     m_layout->addLayout(m_figures);
     m_layout->addWidget(m_scroll);
-    m_layout->addSpacing(4); // fixed, on top of the section spacing
+    m_layout->addSpacing(metrics::year::legendGap); // fixed, on top of the section spacing
     m_layout->addWidget(m_legend);
 
     connect(&m_context.shown(), &ActivityHistory::changed, this, &YearOverviewView::historyChanged);
@@ -174,12 +177,12 @@ void YearOverviewView::setScale(qreal scale) {
 void YearOverviewView::applyScale() {
     const qreal s = m_scale;
     m_layout->setSpacing(qRound(spacing * s));
-    m_header->setSpacing(qRound(8 * s));
-    m_figures->setSpacing(qRound(22 * s));
+    m_header->setSpacing(qRound(metrics::year::headerSpacing * s));
+    m_figures->setSpacing(qRound(metrics::year::figureSpacing * s));
     static_cast<TextItem*>(m_title)->setScale(s);
     static_cast<TextItem*>(m_year)->setScale(s);
-    m_previous->setSymbolSize(12 * s);
-    m_next->setSymbolSize(12 * s);
+    m_previous->setSymbolSize(metrics::year::chevron * s);
+    m_next->setSymbolSize(metrics::year::chevron * s);
     m_activeDays->setScale(s);
     m_streak->setScale(s);
     m_busiest->setScale(s);

@@ -5,6 +5,7 @@
 
 #include "style/Colors.h"
 #include "style/Fonts.h"
+#include "style/Metrics.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Keyboard.h"
@@ -27,8 +28,11 @@
 
 namespace kelpling {
 
+namespace metrics = style::metrics;
+
 double profileCenterScale(const QSizeF& area) {
-    return std::min(area.height() / 631.0, area.width() / 805.0);
+    return std::min(area.height() / qreal(metrics::profile::windowHeight),
+                    area.width() / qreal(metrics::profile::windowWidth));
 }
 
 // ---- TabButton ---------------------------------------------------------------------------
@@ -67,12 +71,14 @@ void TabButton::keyPressEvent(QKeyEvent* event) {
 
 void TabButton::setScale(double scale) {
     m_scale = scale;
-    setFixedSize(qRound(102 * scale), qRound(36 * scale));
+    setFixedSize(qRound(metrics::profile::tabWidth * scale),
+                 qRound(metrics::profile::tabHeight * scale));
     update();
 }
 
 QSize TabButton::sizeHint() const {
-    return QSize(qRound(102 * m_scale), qRound(36 * m_scale));
+    return QSize(qRound(metrics::profile::tabWidth * m_scale),
+                 qRound(metrics::profile::tabHeight * m_scale));
 }
 
 void TabButton::paintEvent(QPaintEvent*) {
@@ -89,8 +95,8 @@ void TabButton::paintEvent(QPaintEvent*) {
         m_selected ? style::color::selectedTabLabel() : style::color::headerLabel(dark);
     const QFont font = uiFont(style::font::tabLabel, m_scale);
     const QFontMetricsF fm(font);
-    const qreal icon = fm.height() * 0.85;
-    const qreal gap = 8; // not scaled
+    const qreal icon = fm.height() * metrics::profile::tabIconRatio;
+    const qreal gap = metrics::profile::tabIconGap;
     const qreal width = icon + gap + fm.horizontalAdvance(text());
     const qreal x = (r.width() - width) / 2;
     drawSymbol(p, QRectF(x, (r.height() - icon) / 2, icon, icon), m_icon, label);
@@ -220,12 +226,16 @@ void ProfileCenterView::orderHeaderFocus() {
 }
 
 QRectF ProfileCenterView::pillRect() const {
+    namespace m = metrics::profile;
     const double s = m_scale;
-    // 4 around each 102-wide tab.
-    return QRectF(24 * s, 16 * s, (4 + tabCount * (102 + 4)) * s, 44 * s);
+    // Padding around each tab.
+    return QRectF(m::inset * s, m::tabBarTop * s,
+                  (m::tabBarPadding + tabCount * (m::tabWidth + m::tabBarPadding)) * s,
+                  m::tabBarHeight * s);
 }
 
 void ProfileCenterView::relayout() {
+    namespace m = metrics::profile;
     const double s = std::max(0.1, profileCenterScale(size()));
     const bool changed = !qFuzzyCompare(s, m_scale);
     m_scale = s;
@@ -233,35 +243,37 @@ void ProfileCenterView::relayout() {
     m_statsTab->setScale(s);
     m_skinsTab->setScale(s);
     m_settingsTab->setScale(s);
-    m_statsTab->move(qRound(pill.x() + 4 * s), qRound(pill.y() + 4 * s));
-    m_skinsTab->move(qRound(pill.x() + 4 * s + 102 * s + 4 * s), qRound(pill.y() + 4 * s));
-    m_settingsTab->move(qRound(pill.x() + 4 * s + 2 * (102 * s + 4 * s)), qRound(pill.y() + 4 * s));
+    const double pad = m::tabBarPadding * s, tab = m::tabWidth * s;
+    m_statsTab->move(qRound(pill.x() + pad), qRound(pill.y() + pad));
+    m_skinsTab->move(qRound(pill.x() + pad + tab + pad), qRound(pill.y() + pad));
+    m_settingsTab->move(qRound(pill.x() + pad + 2 * (tab + pad)), qRound(pill.y() + pad));
     // "Export…" at the trailing edge, centred on the pill, the other header buttons before it.
-    double right = width() - 24 * s;
+    double right = width() - m::inset * s;
     QList<SymbolTextButton*> buttons{m_exportButton};
     buttons += m_headerButtons;
     for (SymbolTextButton* button : buttons) {
         button->setFontSize(style::font::headerButton.size * s);
-        button->setIconWidth(14 * s);
-        button->setSpacing(6 * s);
+        button->setIconWidth(m::headerButtonIcon * s);
+        button->setSpacing(m::headerButtonIconGap * s);
         if (button->isHidden())
             continue;
         const QSize hint = button->sizeHint();
         button->setGeometry(qRound(right - hint.width()),
                             qRound(pill.center().y() - hint.height() / 2.0), hint.width(),
                             hint.height());
-        right -= hint.width() + 18 * s;
+        right -= hint.width() + m::headerButtonGap * s;
     }
     if (m_content) {
-        const int top = qRound((16 + 44 + 12) * s);
+        const int top = qRound((m::tabBarTop + m::tabBarHeight + m::contentTop) * s);
         QRect area(0, top, width(), height() - top);
         if (m_selectedTab != Tab::dataCenter)
-            area.adjust(qRound(24 * s), qRound(24 * s), -qRound(24 * s), -qRound(24 * s));
+            area.adjust(qRound(m::inset * s), qRound(m::inset * s), -qRound(m::inset * s),
+                        -qRound(m::inset * s));
         m_content->setGeometry(area);
         if (changed) {
             if (auto* dataCenter = qobject_cast<DataCenterView*>(m_content.data())) {
                 dataCenter->setScale(s);
-                dataCenter->setHorizontalPadding(24 * s);
+                dataCenter->setHorizontalPadding(m::inset * s);
             }
         }
     }
@@ -288,7 +300,8 @@ void ProfileCenterView::paintEvent(QPaintEvent*) {
     const double s = m_scale;
     const QRectF pill = pillRect();
     const QColor shadow = style::color::tabBarShadow(dark);
-    paintShadow(p, pill, pill.height() / 2, 4 * s, QPointF(0, 4 * s), shadow, ShapeAbove::Opaque);
+    paintShadow(p, pill, pill.height() / 2, metrics::profile::tabBarShadowBlur * s,
+                QPointF(0, metrics::profile::tabBarShadowOffsetY * s), shadow, ShapeAbove::Opaque);
     QPainterPath capsule;
     capsule.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     p.fillPath(capsule, style::color::tabBarFill(dark));

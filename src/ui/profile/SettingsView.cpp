@@ -8,6 +8,7 @@
 #include "pet/SkinManager.h"
 #include "services/LaunchAtLoginManager.h"
 #include "style/Fonts.h"
+#include "style/Metrics.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 
@@ -24,6 +25,8 @@
 
 namespace kelpling {
 
+namespace metrics = style::metrics;
+
 SettingsView::SettingsView(SkinManager& skins, UserDefaults& defaults,
                            LaunchAtLoginManager* launchAtLogin,
                            std::function<void(const QString& folder)> openFolder,
@@ -31,7 +34,7 @@ SettingsView::SettingsView(SkinManager& skins, UserDefaults& defaults,
     : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    column->setSpacing(metrics::settings::spacing);
     const auto heading = [this, column](text::Key key) {
         auto* label = new QLabel(text::get(key), this);
         label->setFont(uiFont(style::font::settingsHeading));

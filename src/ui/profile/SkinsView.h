@@ -4,6 +4,7 @@
 #pragma once
 
 #include "pet/SkinManager.h"
+#include "style/Metrics.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -49,8 +50,8 @@ void showManualCheckResult(Desktop& desktop, const QString& appName,
 class SkinCardView : public QAbstractButton {
     Q_OBJECT
 public:
-    static constexpr int kImage = 100;
-    static constexpr int kInset = 8;
+    static constexpr int kImage = style::metrics::skins::image;
+    static constexpr int kInset = style::metrics::skins::cardInset;
     static constexpr int kSize = kImage + 2 * kInset;
 
     SkinCardView(const PetSkin& skin, QWidget* parent = nullptr);

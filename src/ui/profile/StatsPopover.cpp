@@ -11,6 +11,7 @@
 #include "services/LaunchAtLoginManager.h"
 #include "style/Colors.h"
 #include "style/Fonts.h"
+#include "style/Metrics.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Popover.h"
@@ -24,6 +25,8 @@
 #include <QVBoxLayout>
 
 namespace kelpling {
+
+namespace metrics = style::metrics;
 
 QString countingNote(CountingProblem problem) {
     switch (problem) {
@@ -55,7 +58,7 @@ class SymbolIcon : public QWidget {
 public:
     SymbolIcon(QString symbol, NamedColor color, QWidget* parent)
         : QWidget(parent), m_symbol(std::move(symbol)), m_color(color) {
-        setFixedSize(16, 16);
+        setFixedSize(metrics::stats::icon, metrics::stats::icon);
     }
 
 protected:
@@ -73,7 +76,7 @@ private:
 // A hairline in the separator colour of the appearance.
 class Divider : public QWidget {
 public:
-    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(metrics::stats::divider); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -90,8 +93,9 @@ StatsPopoverView::StatsPopoverView(LaunchAtLoginManager& launchManager,
     : QWidget(parent), m_launchManager(launchManager) {
     setFixedWidth(kWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
+    const int margin = metrics::stats::margin;
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(metrics::stats::spacing);
 
     m_title = new QLabel(text::get(text::Key::today_data), this);
     m_title->setFont(uiFont(style::font::statsTitle));
@@ -103,7 +107,7 @@ StatsPopoverView::StatsPopoverView(LaunchAtLoginManager& launchManager,
     m_note->setTextInteractionFlags(Qt::TextSelectableByMouse); // the command can be copied
     m_note->hide();
     column->addWidget(m_note);
-    column->addSpacing(4); // extra space below the title
+    column->addSpacing(metrics::stats::extraSpacing); // below the title
 
     const struct {
         const char* symbol;
@@ -118,7 +122,7 @@ StatsPopoverView::StatsPopoverView(LaunchAtLoginManager& launchManager,
     };
     for (int i = 0; i < kRows; ++i) {
         auto* row = new QHBoxLayout;
-        row->setSpacing(8);
+        row->setSpacing(metrics::stats::rowSpacing);
         m_icons[i] = new SymbolIcon(QString::fromLatin1(rows[i].symbol), rows[i].color, this);
         m_labels[i] = new QLabel(text::get(rows[i].label) + u':', this);
         m_labels[i]->setFont(uiFont(style::font::statsLabel));
@@ -142,10 +146,10 @@ StatsPopoverView::StatsPopoverView(LaunchAtLoginManager& launchManager,
     m_restLine->hide();
     column->addWidget(m_restLine);
 
-    column->addSpacing(4);
+    column->addSpacing(metrics::stats::extraSpacing);
     m_dividers[0] = new Divider(this);
     column->addWidget(m_dividers[0]);
-    column->addSpacing(4);
+    column->addSpacing(metrics::stats::extraSpacing);
 
     m_profileButton = new SymbolTextButton(QStringLiteral("person.circle"),
                                            text::get(text::Key::profile_center), this);
@@ -153,16 +157,16 @@ StatsPopoverView::StatsPopoverView(LaunchAtLoginManager& launchManager,
             [fn = std::move(showProfileCenter)] { fn ? fn() : void(); });
     column->addWidget(m_profileButton, 0, Qt::AlignLeft);
 
-    column->addSpacing(4);
+    column->addSpacing(metrics::stats::extraSpacing);
     m_dividers[1] = new Divider(this);
     column->addWidget(m_dividers[1]);
-    column->addSpacing(4);
+    column->addSpacing(metrics::stats::extraSpacing);
 
     auto* bottom = new QHBoxLayout;
     m_launchButton =
         new SymbolTextButton(QStringLiteral("circle"), text::get(text::Key::launch_at_login), this);
-    m_launchButton->setIconWidth(16);
-    m_launchButton->setSpacing(6);
+    m_launchButton->setIconWidth(metrics::stats::launchIcon);
+    m_launchButton->setSpacing(metrics::stats::launchIconGap);
     // A check box to assistive technologies, checked while the setting is on.
     m_launchButton->setCheckable(true);
     // Clicked, or toggled by an assistive technology: the setting follows the check.
