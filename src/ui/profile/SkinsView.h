@@ -35,8 +35,9 @@ struct GridColumns {
     int count = 1;
     double width = 0;
 };
-GridColumns adaptiveColumns(double width, double minimum = 140, double maximum = 180,
-                            double spacing = 20);
+GridColumns adaptiveColumns(double width, double minimum = style::metrics::skins::columnMinimum,
+                            double maximum = style::metrics::skins::columnMaximum,
+                            double spacing = style::metrics::skins::gridSpacing);
 
 // The running version for the footer: CFBundleShortVersionString, or "1.0.0".
 QString appVersionString(const BundleInfo& bundle);
