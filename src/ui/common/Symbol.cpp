@@ -22,6 +22,7 @@
 namespace kelpling {
 
 namespace metrics = style::metrics;
+
 namespace {
 
 QSvgRenderer* renderer(const QString& name) {

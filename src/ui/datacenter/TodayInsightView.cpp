@@ -23,6 +23,7 @@
 namespace kelpling {
 
 namespace metrics = style::metrics;
+
 namespace {
 constexpr int kCards = 3; // the designed row; the clicks card joins where four fit
 } // namespace

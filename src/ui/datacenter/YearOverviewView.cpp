@@ -30,15 +30,16 @@
 namespace kelpling {
 
 namespace metrics = style::metrics;
+
 namespace {
 
 // A line of text read from its source at every paint, optionally at least `minWidth` wide
 // and centred in it.
 class TextItem : public QWidget {
 public:
-    TextItem(std::function<QString()> text, style::FontStyle font,
-             std::function<QColor(bool)> color, qreal minWidth, qreal scale, QWidget* parent)
-        : QWidget(parent), m_text(std::move(text)), m_font(font), m_color(std::move(color)),
+    TextItem(std::function<QString()> text, style::FontStyle font, NamedColor color, qreal minWidth,
+             qreal scale, QWidget* parent)
+        : QWidget(parent), m_text(std::move(text)), m_font(font), m_color(color),
           m_minWidth(minWidth), m_scale(scale) {
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -62,21 +63,17 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::TextAntialiasing);
         const qreal x = m_minWidth > 0 ? (width() - textWidth(f, text)) / 2 : 0;
-        drawText(p, QPointF(x, centredBaseline(0, height(), f)), f, m_color(isDarkAppearance(this)),
-                 text);
+        drawText(p, QPointF(x, centredBaseline(0, height(), f)), f,
+                 namedColor(m_color, isDarkAppearance(this)), text);
     }
 
 private:
     std::function<QString()> m_text;
     style::FontStyle m_font;
-    std::function<QColor(bool)> m_color;
+    NamedColor m_color;
     qreal m_minWidth;
     qreal m_scale;
 };
-
-QColor primaryColor(bool dark) {
-    return namedColor(NamedColor::Primary, dark);
-}
 
 } // namespace
 
@@ -87,10 +84,10 @@ YearOverviewView::YearOverviewView(QDateTime& selectedDate, const DataCenterCont
 
     // Header: title, then the year switcher at the trailing edge.
     m_title = new TextItem([] { return text::get(text::Key::yearly_overview); },
-                           style::font::sectionTitle, primaryColor, 0, scale, this);
+                           style::font::sectionTitle, NamedColor::Primary, 0, scale, this);
     m_previous = new SymbolButton(QStringLiteral("chevron.left"), this);
-    m_year = new TextItem([this] { return yearText(); }, style::font::yearSwitcher, primaryColor,
-                          metrics::year::yearMinimumWidth, scale, this);
+    m_year = new TextItem([this] { return yearText(); }, style::font::yearSwitcher,
+                          NamedColor::Primary, metrics::year::yearMinimumWidth, scale, this);
     m_next = new SymbolButton(QStringLiteral("chevron.right"), this);
     setAccessibleRole(m_title, QAccessible::Heading);
     m_title->setAccessibleName(text::get(text::Key::yearly_overview));
