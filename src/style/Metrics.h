@@ -164,6 +164,11 @@ inline constexpr qreal launchIcon = 16;
 inline constexpr qreal launchIconGap = 6;
 } // namespace stats
 
+// The sync folder dialog.
+namespace syncFolder {
+inline constexpr int messageWidth = 420; // the explanation at the top wraps at least this wide
+} // namespace syncFolder
+
 // The settings tab.
 namespace settings {
 inline constexpr int spacing = 14;
@@ -189,7 +194,8 @@ inline constexpr int versionSpacing = 8;
 
 // The pet: its view, the skin and its shadow, the pupils, the debug panel.
 namespace pet {
-inline constexpr int viewSize = 80;
+inline constexpr int viewSize = 80;     // also its window's side at scale 1
+inline constexpr int screenMargin = 20; // from the screen's corner at home, at scale 1
 inline constexpr double areaSize = 90;
 inline constexpr double imageSize = 40;
 inline constexpr double pupilDiameter = 4.5;
