@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Timers.h"
+#include "style/Metrics.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,8 +29,8 @@ class SkinManager;
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kWindowSize = 80;
-    static constexpr int kWindowMargin = 20;
+    static constexpr int kWindowSize = style::metrics::pet::viewSize;
+    static constexpr int kWindowMargin = style::metrics::pet::screenMargin;
     static inline const QString kPermissionHelpKey = QStringLiteral("permissionHelpAddress");
 
     struct Dependencies {

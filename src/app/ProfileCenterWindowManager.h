@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "style/Metrics.h"
 #include "ui/datacenter/DataCenterContext.h"
 #include "ui/profile/ProfileCenterView.h"
 
@@ -19,8 +20,8 @@ namespace kelpling {
 // destroyed) when closed, shown again with its tab kept.
 class ProfileCenterWindowManager {
 public:
-    static constexpr int kWidth = 805;
-    static constexpr int kHeight = 631;
+    static constexpr int kWidth = style::metrics::profile::windowWidth;
+    static constexpr int kHeight = style::metrics::profile::windowHeight;
 
     // `exportAction`, when given, is what the window's "Export…" runs (with the window).
     explicit ProfileCenterWindowManager(ProfileCenterView::TabFactory factory = {},

@@ -5,6 +5,7 @@
 
 #include "app/SyncController.h"
 #include "platform/BundleInfo.h"
+#include "style/Metrics.h"
 #include "text/Texts.h"
 #include "ui/profile/ProfileCenterView.h"
 #include "ui/profile/SymbolTextButton.h"
@@ -75,7 +76,7 @@ SyncFolderDialog::SyncFolderDialog(SyncController& sync, QWidget* parent)
         text::format(text::Key::sync_dialog_message, {text::appDisplayName(BundleInfo::current())}),
         this);
     about->setWordWrap(true);
-    about->setMinimumWidth(420);
+    about->setMinimumWidth(style::metrics::syncFolder::messageWidth);
     column->addWidget(about);
     m_state = plainLabel({}, this);
     m_state->setWordWrap(true);

@@ -46,6 +46,7 @@
 #include "services/AnalyticsService.h"
 #include "services/LaunchAtLoginManager.h"
 #include "services/UpdateService.h"
+#include "style/Colors.h"
 #include "text/Texts.h"
 #include "ui/profile/AccessibleRoles.h"
 #include "ui/profile/StatsPopover.h"
@@ -113,23 +114,7 @@ void applyAppearanceChoice() {
     if (choice == "light") {
         QApplication::setPalette(QApplication::style()->standardPalette());
     } else if (choice == "dark") {
-        QPalette dark;
-        const QColor window(0x23, 0x26, 0x2E), base(0x1A, 0x1D, 0x24), text(0xE6, 0xE8, 0xEE);
-        dark.setColor(QPalette::Window, window);
-        dark.setColor(QPalette::WindowText, text);
-        dark.setColor(QPalette::Base, base);
-        dark.setColor(QPalette::AlternateBase, window);
-        dark.setColor(QPalette::Text, text);
-        dark.setColor(QPalette::Button, window);
-        dark.setColor(QPalette::ButtonText, text);
-        dark.setColor(QPalette::ToolTipBase, base);
-        dark.setColor(QPalette::ToolTipText, text);
-        dark.setColor(QPalette::PlaceholderText, QColor(0x8A, 0x90, 0x9C));
-        dark.setColor(QPalette::Highlight, QColor(0x3D, 0x7B, 0xD9));
-        dark.setColor(QPalette::HighlightedText, Qt::white);
-        dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6B, 0x70, 0x7A));
-        dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x6B, 0x70, 0x7A));
-        QApplication::setPalette(dark);
+        QApplication::setPalette(style::darkPalette());
     }
 }
 

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "style/Metrics.h"
+
 #include <QPoint>
 #include <QWidget>
 
@@ -22,7 +24,7 @@ class WindowSystem;
 class FloatingPetView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kSize = 80;
+    static constexpr int kSize = style::metrics::pet::viewSize;
     // The side of the view for a pet drawn at `scale` (SkinManager::petScale).
     static int sizeFor(double scale);
 

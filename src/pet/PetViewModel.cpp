@@ -6,6 +6,7 @@
 #include "data/UnifiedDataManager.h"
 #include "input/GlobalEventMonitor.h"
 #include "platform/Clock.h"
+#include "style/Colors.h"
 #include "style/Theme.h"
 
 #include <cmath>
@@ -26,9 +27,7 @@ LinearGradient gradientForHour(int hour) {
             {namedColor(NamedColor::Blue, false, 0.7), namedColor(NamedColor::Cyan, false, 0.7)},
             top,
             bottom};
-    return {{QColor::fromRgbF(0.1f, 0.1f, 0.3f, 1.0f), namedColor(NamedColor::Purple, false, 0.8)},
-            top,
-            bottom};
+    return {{style::color::nightSky(), namedColor(NamedColor::Purple, false, 0.8)}, top, bottom};
 }
 
 double wheelRotationFor(double scrollRotation) {

@@ -5,6 +5,9 @@
 
 #include "pet/SkinManager.h"
 #include "pet/UserSkins.h"
+#include "style/Colors.h"
+#include "style/Fonts.h"
+#include "style/Metrics.h"
 #include "style/Theme.h"
 
 #include <QApplication>
@@ -25,11 +28,11 @@ namespace {
 constexpr double kTrackingCentre = 45;
 constexpr double kDeadZone = 45;
 constexpr double kShift = 1.5;
-constexpr double kShadowBlur = 4;
-constexpr double kShadowOffsetY = 2;
-constexpr double kShadowOpacity = 0.15;
-constexpr double kRingDiameter = 8;
-constexpr double kPanelOffsetY = 80;
+constexpr double kShadowBlur = style::metrics::pet::shadowBlur;
+constexpr double kShadowOffsetY = style::metrics::pet::shadowOffsetY;
+constexpr double kShadowOpacity = style::metrics::pet::shadowOpacity;
+constexpr double kRingDiameter = style::metrics::pet::ringDiameter;
+constexpr double kPanelOffsetY = style::metrics::pet::panelOffsetY;
 constexpr double kEyeStep = 0.5;
 // Larger artwork is rendered at every start rather than read in full to name its kept image.
 constexpr qint64 kMaxCachedArtworkBytes = 4 << 20;
@@ -311,11 +314,12 @@ void PetVisualView::paintPet(QPainter& painter, QPointF at) {
     auto eye = [&](double x, double y, bool selected) {
         const QPointF at = centre + QPointF(x, y) + o;
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
+        painter.setBrush(style::color::pupil());
         painter.drawEllipse(at, kPupilDiameter / 2, kPupilDiameter / 2);
         if (m_debugMode && selected) {
             painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(namedColor(NamedColor::Red, false), 2));
+            painter.setPen(
+                QPen(namedColor(NamedColor::Red, false), style::metrics::pet::ringWidth));
             painter.drawEllipse(at, kRingDiameter / 2, kRingDiameter / 2);
         }
     };
@@ -343,8 +347,8 @@ QStringList PetVisualView::debugPanelRows() const {
 void PetVisualView::paintDebugPanel(QPainter& painter, QPointF centre) {
     const QStringList rows = debugPanelRows();
     const bool left = m_selectedEye == QLatin1String("left");
-    const QColor white = Qt::white;
-    const QColor dim = QColor(255, 255, 255, int(255 * 0.8));
+    const QColor white = style::color::debugPanelText();
+    const QColor dim = style::color::debugPanelDimText();
     const QColor yellow = namedColor(NamedColor::Yellow, false);
     struct Row {
         QString text;
@@ -352,15 +356,19 @@ void PetVisualView::paintDebugPanel(QPainter& painter, QPointF centre) {
         QColor color;
     };
     const QList<Row> texts = {
-        {rows[0], uiFont(10, QFont::Bold), white},
-        {rows[1], uiFont(8), dim},
-        {rows[2], uiFont(8), dim},
-        {rows[3], uiFont(8), dim},
-        {rows[4], uiFont(9, left ? QFont::Bold : QFont::Normal), left ? yellow : white},
-        {rows[5], uiFont(9, left ? QFont::Normal : QFont::Bold), left ? white : yellow},
-        {rows[6], uiFont(8), namedColor(NamedColor::Cyan, false)},
+        {rows[0], uiFont(style::font::debugTitle), white},
+        {rows[1], uiFont(style::font::debugText), dim},
+        {rows[2], uiFont(style::font::debugText), dim},
+        {rows[3], uiFont(style::font::debugText), dim},
+        {rows[4], uiFont(left ? style::font::debugSelectedEye : style::font::debugEye),
+         left ? yellow : white},
+        {rows[5], uiFont(left ? style::font::debugEye : style::font::debugSelectedEye),
+         left ? white : yellow},
+        {rows[6], uiFont(style::font::debugText), namedColor(NamedColor::Cyan, false)},
     };
-    constexpr double spacing = 4, padding = 8, dividerHeight = 1;
+    constexpr double spacing = style::metrics::pet::panelSpacing,
+                     padding = style::metrics::pet::panelPadding,
+                     dividerHeight = style::metrics::pet::panelDivider;
     double width = 0, height = 0;
     for (const Row& r : texts) {
         const QFontMetricsF fm(r.font);
@@ -371,14 +379,14 @@ void PetVisualView::paintDebugPanel(QPainter& painter, QPointF centre) {
     const QRectF panel(centre.x() - width / 2 - padding, centre.y() - height / 2 - padding,
                        width + 2 * padding, height + 2 * padding);
     QPainterPath clip;
-    clip.addRoundedRect(panel, 8, 8);
-    painter.fillPath(clip, QColor(0, 0, 0, int(255 * 0.8)));
+    clip.addRoundedRect(panel, style::metrics::pet::panelRadius, style::metrics::pet::panelRadius);
+    painter.fillPath(clip, style::color::debugPanelFill());
 
     double y = panel.top() + padding;
     for (qsizetype i = 0; i < texts.size(); ++i) {
         if (i == 4) { // the divider before the eye rows
             painter.fillRect(QRectF(panel.left() + padding, y, width, dividerHeight),
-                             QColor(255, 255, 255, int(255 * 0.3)));
+                             style::color::debugPanelDivider());
             y += dividerHeight + spacing;
         }
         const QFontMetricsF fm(texts[i].font);

@@ -5,6 +5,7 @@
 
 #include "pet/PetViewModel.h"
 #include "pet/SkinImageCache.h"
+#include "style/Metrics.h"
 
 #include <QImage>
 #include <QPointF>
@@ -34,9 +35,9 @@ QPointF eyeOffset(QPointF mousePosition, QPointF windowPosition,
 class PetVisualView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double kAreaSize = 90;
-    static constexpr double kImageSize = 40;
-    static constexpr double kPupilDiameter = 4.5;
+    static constexpr double kAreaSize = style::metrics::pet::areaSize;
+    static constexpr double kImageSize = style::metrics::pet::imageSize;
+    static constexpr double kPupilDiameter = style::metrics::pet::pupilDiameter;
 
     // `imageCache` keeps the finished skin images for later starts (none by default).
     explicit PetVisualView(SkinManager& skins, SkinImageCache imageCache = {},

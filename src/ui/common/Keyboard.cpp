@@ -3,6 +3,7 @@
 
 #include "ui/common/Keyboard.h"
 
+#include "style/Metrics.h"
 #include "style/Theme.h"
 
 #include <QAbstractButton>
@@ -11,6 +12,8 @@
 #include <QScrollArea>
 
 namespace kelpling {
+
+namespace metrics = style::metrics;
 
 void acceptKeyboardFocus(QWidget* control) {
     control->setFocusPolicy(Qt::TabFocus);
@@ -43,8 +46,10 @@ void paintFocusRing(QPainter& painter, const QWidget* control, const QRectF& rec
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(namedColor(NamedColor::Accent, isDarkAppearance(control)), 2));
-    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
+    painter.setPen(
+        QPen(namedColor(NamedColor::Accent, isDarkAppearance(control)), metrics::focusRing::width));
+    const qreal inset = metrics::focusRing::inset;
+    painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius, radius);
     painter.restore();
 }
 

@@ -5,6 +5,8 @@
 
 #include "platform/ScreenLayout.h"
 #include "platform/WindowSystem.h"
+#include "style/Colors.h"
+#include "style/Metrics.h"
 #include "style/Theme.h"
 
 #include <QApplication>
@@ -18,6 +20,8 @@
 #include <algorithm>
 
 namespace kelpling {
+
+namespace metrics = style::metrics;
 
 // ---- placement ---------------------------------------------------------------------------
 
@@ -286,9 +290,9 @@ void Popover::paintEvent(QPaintEvent*) {
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(rect(), Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const QColor fill = dark ? hexColor(QStringLiteral("232833")) : QColor(Qt::white);
-    const QColor border = dark ? QColor(255, 255, 255, 36) : QColor(0, 0, 0, 30);
-    p.setPen(QPen(border, 1));
+    const QColor fill = style::color::popoverFill(dark);
+    const QColor border = style::color::popoverBorder(dark);
+    p.setPen(QPen(border, metrics::popover::borderWidth));
     p.setBrush(fill);
     p.drawPath(shape());
 }

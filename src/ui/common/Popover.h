@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "style/Metrics.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -44,9 +46,9 @@ class Popover : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int arrowLength = 7;
-    static constexpr int arrowHalfWidth = 8;
-    static constexpr int cornerRadius = 10;
+    static constexpr int arrowLength = style::metrics::popover::arrowLength;
+    static constexpr int arrowHalfWidth = style::metrics::popover::arrowHalfWidth;
+    static constexpr int cornerRadius = style::metrics::popover::cornerRadius;
     static constexpr int arrowInset = cornerRadius + arrowHalfWidth;
 
     // `owner` keeps the popover alive and lends it its palette (and so its appearance).

@@ -5,6 +5,7 @@
 
 #include "ui/common/Keyboard.h"
 
+#include "style/Metrics.h"
 #include "style/Theme.h"
 
 #include <QEvent>
@@ -19,6 +20,9 @@
 #include <memory>
 
 namespace kelpling {
+
+namespace metrics = style::metrics;
+
 namespace {
 
 QSvgRenderer* renderer(const QString& name) {
@@ -101,7 +105,7 @@ void SymbolButton::setSymbolSize(qreal size) {
 }
 
 QSize SymbolButton::sizeHint() const {
-    const int edge = int(std::ceil(m_size * 1.5));
+    const int edge = int(std::ceil(m_size * metrics::symbol::boxRatio));
     return {edge, edge};
 }
 
@@ -113,7 +117,7 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     const QRectF r = QRectF(rect());
     const QRectF box(r.center() - QPointF(m_size / 2, m_size / 2), QSizeF(m_size, m_size));
     drawSymbol(p, box, m_symbol, color);
-    paintFocusRing(p, this, r, 4);
+    paintFocusRing(p, this, r, metrics::symbol::focusRadius);
 }
 
 } // namespace kelpling

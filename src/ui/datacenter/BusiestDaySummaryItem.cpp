@@ -3,6 +3,7 @@
 
 #include "ui/datacenter/BusiestDaySummaryItem.h"
 
+#include "style/Metrics.h"
 #include "style/Theme.h"
 #include "ui/common/Painting.h"
 #include "ui/common/Popover.h"
@@ -15,6 +16,8 @@
 #include <QPainter>
 
 namespace kelpling {
+
+namespace metrics = style::metrics;
 
 QString spokenDate(const QDate& date) {
     return heatmap::prefersChinese()
@@ -47,7 +50,8 @@ QRectF BusiestDaySummaryItem::valueRect() const {
 
 QRectF BusiestDaySummaryItem::valueRect(const QString& text) const {
     const FigureFonts f(m_scale);
-    return {0, textHeight(f.title) + 5 * m_scale, textWidth(f.value, text), textHeight(f.value)};
+    return {0, textHeight(f.title) + metrics::year::figureTitleGap * m_scale,
+            textWidth(f.value, text), textHeight(f.value)};
 }
 
 QSize BusiestDaySummaryItem::sizeHint() const {

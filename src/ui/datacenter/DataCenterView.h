@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "style/Metrics.h"
 #include "ui/datacenter/DataCenterContext.h"
 
 #include <QDateTime>
@@ -24,9 +25,9 @@ class DataCenterView : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr qreal sectionSpacing = 26;
-    static constexpr qreal topPadding = 13;
-    static constexpr qreal bottomPadding = 20;
+    static constexpr qreal sectionSpacing = style::metrics::dataCenter::sectionSpacing;
+    static constexpr qreal topPadding = style::metrics::dataCenter::topPadding;
+    static constexpr qreal bottomPadding = style::metrics::dataCenter::bottomPadding;
 
     DataCenterView(const DataCenterContext& context, qreal scale, qreal horizontalPadding,
                    QWidget* parent = nullptr);

@@ -4,6 +4,9 @@
 #include "ui/datacenter/DayDetailPopoverView.h"
 
 #include "data/AllComputers.h"
+#include "style/Colors.h"
+#include "style/Fonts.h"
+#include "style/Metrics.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Painting.h"
@@ -18,6 +21,8 @@
 #include <optional>
 
 namespace kelpling {
+
+namespace metrics = style::metrics;
 
 namespace daydetail {
 
@@ -70,21 +75,21 @@ QString headerText(const QDateTime& date) {
 
 namespace {
 // Fixed points, whatever the data center's scale.
-constexpr qreal kSectionSpacing = 8;
-constexpr qreal kHeaderIcon = 12;
-constexpr qreal kHeaderGap = 4;
-constexpr qreal kRowSpacing = 6;
-constexpr qreal kRowIcon = 11;
-constexpr qreal kRowIconBox = 14;
-constexpr qreal kRowGap = 6;
-constexpr qreal kDivider = 1;
+constexpr qreal kSectionSpacing = metrics::dayDetail::sectionSpacing;
+constexpr qreal kHeaderIcon = metrics::dayDetail::headerIcon;
+constexpr qreal kHeaderGap = metrics::dayDetail::headerGap;
+constexpr qreal kRowSpacing = metrics::dayDetail::rowSpacing;
+constexpr qreal kRowIcon = metrics::dayDetail::rowIcon;
+constexpr qreal kRowIconBox = metrics::dayDetail::rowIconBox;
+constexpr qreal kRowGap = metrics::dayDetail::rowGap;
+constexpr qreal kDivider = metrics::dayDetail::divider;
 
 struct Fonts {
-    QFont date = uiFont(13, QFont::DemiBold);
-    QFont label = uiFont(12);
-    QFont value = uiFont(12, QFont::Medium);
-    QFont unit = uiFont(11);
-    QFont noData = uiFont(12);
+    QFont date = uiFont(style::font::dayDate);
+    QFont label = uiFont(style::font::dayLabel);
+    QFont value = uiFont(style::font::dayValue);
+    QFont unit = uiFont(style::font::dayUnit);
+    QFont noData = uiFont(style::font::dayNoData);
 };
 } // namespace
 
@@ -195,8 +200,7 @@ void DayDetailPopoverView::paintEvent(QPaintEvent*) {
     y += l.headerHeight + kSectionSpacing;
 
     // Divider.
-    p.fillRect(QRectF(left, y, l.contentWidth, kDivider),
-               dark ? QColor(255, 255, 255, 38) : QColor(0, 0, 0, 26));
+    p.fillRect(QRectF(left, y, l.contentWidth, kDivider), style::color::popoverDivider(dark));
     y += kDivider + kSectionSpacing;
 
     if (!l.rows) {
@@ -225,8 +229,7 @@ void DayDetailPopoverView::paintEvent(QPaintEvent*) {
     if (l.shares.isEmpty())
         return;
     y += kSectionSpacing - kRowSpacing;
-    p.fillRect(QRectF(left, y, l.contentWidth, kDivider),
-               dark ? QColor(255, 255, 255, 38) : QColor(0, 0, 0, 26));
+    p.fillRect(QRectF(left, y, l.contentWidth, kDivider), style::color::popoverDivider(dark));
     y += kDivider + kSectionSpacing;
     for (const QString& share : l.shares) {
         drawText(p, QPointF(left, y + textAscent(l.fonts.unit)), l.fonts.unit, secondary, share);

@@ -5,6 +5,7 @@
 
 #include "data/ActivityRecords.h"
 #include "data/SyncFolder.h"
+#include "style/Metrics.h"
 #include "ui/datacenter/DataCenterContext.h"
 
 #include <QDateTime>
@@ -49,8 +50,8 @@ public:
     const QDateTime& date() const { return m_date; }
     QSize sizeHint() const override;
 
-    static constexpr qreal margin = 12;
-    static constexpr qreal minimumWidth = 180;
+    static constexpr qreal margin = style::metrics::dayDetail::margin;
+    static constexpr qreal minimumWidth = style::metrics::dayDetail::minimumWidth;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -3,6 +3,8 @@
 
 #include "ui/datacenter/GitHubStyleHeatmapView.h"
 
+#include "style/Fonts.h"
+#include "style/Metrics.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Keyboard.h"
@@ -23,6 +25,8 @@
 #include <cmath>
 
 namespace kelpling {
+
+namespace metrics = style::metrics;
 
 void DayCell::paint(QPainter& p, const QPointF& topLeft, bool isDark) const {
     const QColor color = heatmap::cellColor(data, isDark);
@@ -76,7 +80,7 @@ void GitHubStyleHeatmapView::setScale(qreal scale) {
 }
 
 HeatmapGeometry GitHubStyleHeatmapView::layoutGeometry() const {
-    const QFont font = uiFont(10 * m_scale);
+    const QFont font = uiFont(style::font::heatmapLabel, m_scale);
     qreal widest = 0;
     for (const QString& label : heatmap::weekdayLabels())
         widest = std::max(widest, textWidth(font, label));
@@ -88,7 +92,8 @@ QList<DayCell> GitHubStyleHeatmapView::cells() const {
     const QList<heatmap::DayData> days = heatmap::yearCells(m_year, m_context.shown());
     cells.reserve(days.size());
     for (const heatmap::DayData& day : days)
-        cells.append(DayCell{day, 13 * m_scale, 3.2 * m_scale,
+        cells.append(DayCell{day, metrics::heatmap::cell * m_scale,
+                             metrics::heatmap::cellRadius * m_scale,
                              !m_hoveredId.isEmpty() && day.id == m_hoveredId});
     return cells;
 }
@@ -102,11 +107,11 @@ QSize GitHubStyleHeatmapView::sizeHint() const {
 
 QList<QRectF> GitHubStyleHeatmapView::monthLabelRects() const {
     const HeatmapGeometry g = layoutGeometry();
-    const QFont font = uiFont(10 * m_scale);
+    const QFont font = uiFont(style::font::heatmapLabel, m_scale);
     QList<QRectF> rects;
     for (const heatmap::MonthLabel& label : heatmap::monthLabels(m_year))
-        rects.append(
-            QRectF(g.monthLabelX(label.startColumn), 0, textWidth(font, label.name), 14 * m_scale));
+        rects.append(QRectF(g.monthLabelX(label.startColumn), 0, textWidth(font, label.name),
+                            metrics::heatmap::monthRow * m_scale));
     return rects;
 }
 
@@ -130,20 +135,22 @@ void GitHubStyleHeatmapView::paintEvent(QPaintEvent* event) {
     if (m_focusCell >= 0 && m_focusCell < heatmap::cellCount(m_year)) {
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF cell = layoutGeometry().cellRect(m_focusCell);
-        paintFocusRing(p, this, cell.adjusted(-3, -3, 3, 3), 4.5 * m_scale);
+        const qreal out = metrics::heatmap::focusOutset;
+        paintFocusRing(p, this, cell.adjusted(-out, -out, out, out),
+                       metrics::heatmap::focusRadius * m_scale);
     }
 }
 
 void GitHubStyleHeatmapView::paintContent(QPainter& p, bool dark) const {
     const HeatmapGeometry g = layoutGeometry();
     const QRectF exposed = QRectF(rect());
-    const QFont font = uiFont(10 * m_scale);
+    const QFont font = uiFont(style::font::heatmapLabel, m_scale);
     const QColor labels = heatmap::labelColor(dark);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
     // Month names over the columns where their months start.
-    const qreal monthBaseline = centredBaseline(0, 14 * m_scale, font);
+    const qreal monthBaseline = centredBaseline(0, metrics::heatmap::monthRow * m_scale, font);
     const QList<heatmap::MonthLabel> months = heatmap::monthLabels(m_year);
     const QList<QRectF> monthRects = monthLabelRects();
     for (qsizetype i = 0; i < months.size(); ++i) {
@@ -265,7 +272,8 @@ void GitHubStyleHeatmapView::keyPressEvent(QKeyEvent* event) {
 void GitHubStyleHeatmapView::moveFocusTo(qsizetype cell) {
     m_focusCell = cell;
     const QRect rect = layoutGeometry().cellRect(cell).toAlignedRect();
-    Q_EMIT focusedCellMoved(rect.adjusted(-4, -4, 4, 4));
+    const int margin = metrics::heatmap::scrollMargin;
+    Q_EMIT focusedCellMoved(rect.adjusted(-margin, -margin, margin, margin));
     showDayAt(cell);
     update();
     if (QAccessible::isActive()) {

@@ -3,6 +3,8 @@
 
 #include "ui/datacenter/HeatmapCardView.h"
 
+#include "style/Colors.h"
+#include "style/Metrics.h"
 #include "style/Theme.h"
 #include "ui/common/Painting.h"
 #include "ui/datacenter/GitHubStyleHeatmapView.h"
@@ -12,6 +14,8 @@
 #include <cmath>
 
 namespace kelpling {
+
+namespace metrics = style::metrics;
 
 HeatmapCardView::HeatmapCardView(GitHubStyleHeatmapView* heatmap, qreal scale, QWidget* parent)
     : QWidget(parent), m_heatmap(heatmap), m_scale(scale) {
@@ -26,12 +30,13 @@ void HeatmapCardView::setScale(qreal scale) {
 
 qreal HeatmapCardView::shadowMargin() const {
     // Room for the shadow below and to the right; the scroll area clips at the widget.
-    return std::ceil(3 * m_scale);
+    return std::ceil(metrics::heatmap::cardShadowMargin * m_scale);
 }
 
 QRectF HeatmapCardView::cardRect() const {
     const QSize h = m_heatmap->sizeHint();
-    return {0, 0, qreal(h.width()) + 2 * 32, qreal(h.height()) + 2 * 16 * m_scale};
+    return {0, 0, qreal(h.width()) + 2 * metrics::heatmap::cardPaddingX,
+            qreal(h.height()) + 2 * metrics::heatmap::cardPaddingY * m_scale};
 }
 
 QSize HeatmapCardView::sizeHint() const {
@@ -40,7 +45,9 @@ QSize HeatmapCardView::sizeHint() const {
 }
 
 void HeatmapCardView::relayout() {
-    m_heatmap->setGeometry(QRect(QPoint(32, qRound(16 * m_scale)), m_heatmap->sizeHint()));
+    m_heatmap->setGeometry(QRect(QPoint(qRound(metrics::heatmap::cardPaddingX),
+                                        qRound(metrics::heatmap::cardPaddingY * m_scale)),
+                                 m_heatmap->sizeHint()));
     resize(sizeHint());
     updateGeometry();
     update();
@@ -48,16 +55,16 @@ void HeatmapCardView::relayout() {
 
 void HeatmapCardView::paintEvent(QPaintEvent*) {
     const bool dark = isDarkAppearance(this);
-    const qreal radius = 19 * m_scale;
+    const qreal radius = metrics::heatmap::cardRadius * m_scale;
     const QRectF card = cardRect();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    paintShadow(p, card, radius, 2 * m_scale, QPointF(0, 1 * m_scale),
-                QColor(0, 0, 0, qRound(255 * (dark ? 0.18 : 0.05))), ShapeAbove::Opaque);
-    const QColor border = dark ? withOpacity(hexColor(QStringLiteral("8B5CF6")), 0.18)
-                               : withOpacity(hexColor(QStringLiteral("914BE2")), 0.05);
-    p.setPen(QPen(border, 1));
-    p.setBrush(hexColor(dark ? QStringLiteral("151A23") : QStringLiteral("FFFFFF")));
+    paintShadow(p, card, radius, metrics::heatmap::cardShadowBlur * m_scale,
+                QPointF(0, metrics::heatmap::cardShadowOffsetY * m_scale),
+                style::color::cardShadow(dark), ShapeAbove::Opaque);
+    const QColor border = style::color::heatmapCardBorder(dark);
+    p.setPen(QPen(border, metrics::heatmap::cardBorderWidth));
+    p.setBrush(style::color::heatmapCardFill(dark));
     p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 

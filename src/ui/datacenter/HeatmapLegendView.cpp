@@ -3,6 +3,7 @@
 
 #include "ui/datacenter/HeatmapLegendView.h"
 
+#include "style/Fonts.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Painting.h"
@@ -24,7 +25,7 @@ void HeatmapLegendView::setScale(qreal scale) {
 }
 
 LegendGeometry HeatmapLegendView::layoutGeometry() const {
-    const QFont font = uiFont(11 * m_scale);
+    const QFont font = uiFont(style::font::legendLabel, m_scale);
     return {m_scale, textWidth(font, text::drawTime("Less")),
             textWidth(font, text::drawTime("More")), textHeight(font)};
 }
@@ -46,7 +47,7 @@ QSize HeatmapLegendView::minimumSizeHint() const {
 
 void HeatmapLegendView::paintEvent(QPaintEvent*) {
     const bool dark = isDarkAppearance(this);
-    const QFont font = uiFont(11 * m_scale);
+    const QFont font = uiFont(style::font::legendLabel, m_scale);
     const QColor color = heatmap::labelColor(dark);
     const LegendGeometry g = layoutGeometry();
     QPainter p(this);

@@ -5,6 +5,9 @@
 
 #include "ui/common/AccessibleRole.h"
 
+#include "style/Colors.h"
+#include "style/Fonts.h"
+#include "style/Metrics.h"
 #include "style/Theme.h"
 #include "ui/common/Painting.h"
 #include "ui/common/Symbol.h"
@@ -15,6 +18,8 @@
 #include <QPaintEvent>
 
 namespace kelpling {
+
+namespace metrics = style::metrics;
 
 // ---- chart -------------------------------------------------------------------------------
 
@@ -81,7 +86,7 @@ QString MetricCardView::icon() const {
 }
 
 QColor MetricCardView::iconColor() const {
-    return hexColor(insight::metricStyle(m_metric).iconColor);
+    return insight::metricStyle(m_metric).iconColor;
 }
 
 QString MetricCardView::title() const {
@@ -102,8 +107,7 @@ QList<HourlyChartData> MetricCardView::hourlyData() const {
 }
 
 QColor MetricCardView::strokeColor() const {
-    const insight::MetricStyle style = insight::metricStyle(m_metric);
-    return withOpacity(hexColor(style.strokeColor), style.strokeOpacity);
+    return insight::metricStyle(m_metric).strokeColor;
 }
 
 void MetricCardView::setShowsClicks(bool shows) {
@@ -142,8 +146,8 @@ void MetricCardView::paintEvent(QPaintEvent*) {
 
     // Card: fill and a 1-pixel border along the same rounded rectangle.
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(strokeColor(), 1));
-    p.setBrush(dark ? hexColor(QStringLiteral("161A22")) : QColor(Qt::white));
+    p.setPen(QPen(strokeColor(), metrics::card::borderWidth));
+    p.setBrush(style::color::metricCardFill(dark));
     p.drawRoundedRect(card, cornerRadius * s, cornerRadius * s);
 
     const qreal m = margin * s;
@@ -151,13 +155,13 @@ void MetricCardView::paintEvent(QPaintEvent*) {
     const QColor secondary = namedColor(NamedColor::Secondary, dark);
 
     // Header row: icon, 8, title; vertically centred.
-    const qreal iconSize = 13 * s;
-    const QFont titleFont = uiFont(12 * s, QFont::Medium);
+    const qreal iconSize = metrics::card::icon * s;
+    const QFont titleFont = uiFont(style::font::cardTitle, s);
     const qreal headerHeight = std::max(iconSize, textHeight(titleFont));
     drawSymbol(p, QRectF(m, m + (headerHeight - iconSize) / 2, iconSize, iconSize), icon(),
                iconColor());
     drawText(p,
-             QPointF(m + iconSize + 8 * s,
+             QPointF(m + iconSize + metrics::card::iconGap * s,
                      m + (headerHeight - textHeight(titleFont)) / 2 + textAscent(titleFont)),
              titleFont, secondary, title());
     if (const QString clicks = clicksText(); !clicks.isEmpty())
@@ -167,8 +171,8 @@ void MetricCardView::paintEvent(QPaintEvent*) {
                  titleFont, secondary, clicks);
 
     // Total row on one baseline: the total, 4, then " unit".
-    const QFont totalFont = uiFont(26 * s, QFont::Bold);
-    const QFont unitFont = uiFont(13 * s, QFont::Medium);
+    const QFont totalFont = uiFont(style::font::cardTotal, s);
+    const QFont unitFont = uiFont(style::font::cardUnit, s);
     const qreal baseline = m + headerHeight + rowSpacing * s + textAscent(totalFont);
     const QString total = insight::totalText(totalValue());
     // For screen readers, what is drawn.
@@ -193,8 +197,8 @@ void MetricCardView::paintEvent(QPaintEvent*) {
     drawText(p, QPointF(m, baseline), totalFont, primary, total);
     const QString unitText = unit();
     if (!unitText.isEmpty())
-        drawText(p, QPointF(m + textWidth(totalFont, total) + 4 * s, baseline), unitFont, secondary,
-                 QLatin1Char(' ') + unitText);
+        drawText(p, QPointF(m + textWidth(totalFont, total) + metrics::card::unitGap * s, baseline),
+                 unitFont, secondary, QLatin1Char(' ') + unitText);
 }
 
 } // namespace kelpling

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "style/Metrics.h"
 #include "ui/datacenter/DataCenterContext.h"
 #include "ui/datacenter/TodayInsightModel.h"
 
@@ -41,12 +42,12 @@ class MetricCardView : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr qreal cardWidth = 242;
-    static constexpr qreal cardHeight = 174;
-    static constexpr qreal margin = 14;
-    static constexpr qreal rowSpacing = 10;
-    static constexpr qreal chartHeight = 48;
-    static constexpr qreal cornerRadius = 16;
+    static constexpr qreal cardWidth = style::metrics::card::width;
+    static constexpr qreal cardHeight = style::metrics::card::height;
+    static constexpr qreal margin = style::metrics::card::margin;
+    static constexpr qreal rowSpacing = style::metrics::card::rowSpacing;
+    static constexpr qreal chartHeight = style::metrics::card::chartHeight;
+    static constexpr qreal cornerRadius = style::metrics::card::cornerRadius;
 
     MetricCardView(insight::Metric metric, const DataCenterContext& context, qreal scale,
                    QWidget* parent = nullptr);

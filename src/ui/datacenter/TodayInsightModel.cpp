@@ -3,37 +3,30 @@
 
 #include "ui/datacenter/TodayInsightModel.h"
 
+#include "style/Colors.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace kelpling::insight {
 
 MetricStyle metricStyle(Metric metric) {
+    namespace color = style::color;
     switch (metric) {
     case Metric::Keystrokes:
-        return {QStringLiteral("keyboard"),  QStringLiteral("3B82F6"),
-                text::Key::keyboard_strokes, false,
-                QStringLiteral("3B82F6"),    0.05};
+        return {QStringLiteral("keyboard"), color::keystrokesAccent(), text::Key::keyboard_strokes,
+                false, color::keystrokesBorder()};
     case Metric::Distance:
         return {QStringLiteral("arrow.up.and.down.and.arrow.left.and.right"),
-                QStringLiteral("22C55E"),
-                text::Key::mouse_movement,
-                true,
-                QStringLiteral("D1FAE5"),
-                0.1};
+                color::distanceAccent(), text::Key::mouse_movement, true, color::distanceBorder()};
     case Metric::Clicks:
-        return {QStringLiteral("computermouse"), QStringLiteral("A855F7"),
-                text::Key::mouse_clicks,         false,
-                QStringLiteral("F3E8FF"),        0.1};
+        return {QStringLiteral("computermouse"), color::clicksAccent(), text::Key::mouse_clicks,
+                false, color::clicksBorder()};
     case Metric::ScrollLaps:
         break;
     }
-    return {QStringLiteral("circle.grid.cross"),
-            QStringLiteral("F97316"),
-            text::Key::scroll_laps,
-            false,
-            QStringLiteral("FFEDD5"),
-            0.1};
+    return {QStringLiteral("circle.grid.cross"), color::scrollLapsAccent(), text::Key::scroll_laps,
+            false, color::scrollLapsBorder()};
 }
 
 namespace {

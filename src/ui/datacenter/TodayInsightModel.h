@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/ActivityRecords.h"
+#include "style/Metrics.h"
 #include "text/Texts.h"
 
 #include <QColor>
@@ -32,12 +33,11 @@ inline constexpr Metric metrics[] = {Metric::Keystrokes, Metric::Distance, Metri
                                      Metric::Clicks};
 
 struct MetricStyle {
-    QString icon;      // symbol name
-    QString iconColor; // hex; also the bars' colour
+    QString icon;     // symbol name
+    QColor iconColor; // also the bars' colour
     text::Key title;
-    bool hasUnit; // the distance card shows the metres unit
-    QString strokeColor;
-    qreal strokeOpacity;
+    bool hasUnit;       // the distance card shows the metres unit
+    QColor strokeColor; // the card's border, at its opacity
 };
 MetricStyle metricStyle(Metric metric);
 
@@ -56,9 +56,9 @@ struct Bar {
     QRectF rect;   // in the chart's coordinates, bottom-aligned
     qreal opacity; // of the bar colour
 };
-inline constexpr qreal barGap = 1;
-inline constexpr qreal barRadius = 2;
-inline constexpr qreal minBarHeight = 2;
+inline constexpr qreal barGap = style::metrics::card::barGap;
+inline constexpr qreal barRadius = style::metrics::card::barRadius;
+inline constexpr qreal minBarHeight = style::metrics::card::minBarHeight;
 // The bars of a chart `size` big: each (width / count - 1) wide with 1 between them; an
 // empty hour is 2 high and faint, the current hour full colour, the others at 0.3.
 QList<Bar> barLayout(const QList<HourlyChartData>& data, const QSizeF& size);

@@ -5,6 +5,9 @@
 
 #include "ui/common/AccessibleRole.h"
 
+#include "style/Colors.h"
+#include "style/Fonts.h"
+#include "style/Metrics.h"
 #include "style/Theme.h"
 #include "ui/common/Painting.h"
 #include "ui/datacenter/YearHeatmapModel.h"
@@ -18,6 +21,9 @@
 #include <iterator>
 
 namespace kelpling {
+
+namespace metrics = style::metrics;
+
 namespace {
 constexpr int kCards = 3; // the designed row; the clicks card joins where four fit
 } // namespace
@@ -52,8 +58,8 @@ QString TodayInsightView::dateText() const {
 
 qreal TodayInsightView::headerHeight() const {
     // Title and date share a baseline.
-    const QFontMetricsF title(uiFont(20 * m_scale, QFont::DemiBold));
-    const QFontMetricsF date(uiFont(10 * m_scale));
+    const QFontMetricsF title(uiFont(style::font::sectionTitle, m_scale));
+    const QFontMetricsF date(uiFont(style::font::todayDate, m_scale));
     return std::max(title.ascent(), date.ascent()) + std::max(title.descent(), date.descent());
 }
 
@@ -120,22 +126,23 @@ void TodayInsightView::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
-    const QFont titleFont = uiFont(20 * s, QFont::DemiBold);
-    const QFont dateFont = uiFont(10 * s);
+    const QFont titleFont = uiFont(style::font::sectionTitle, s);
+    const QFont dateFont = uiFont(style::font::todayDate, s);
     const qreal baseline = std::max(textAscent(titleFont), textAscent(dateFont));
     const QString title = text::get(text::Key::today_data);
     // The drawn header, for screen readers: the section is named by it.
     if (const QString name = title + QStringLiteral(", ") + dateText(); accessibleName() != name)
         setAccessibleName(name);
     drawText(p, QPointF(0, baseline), titleFont, namedColor(NamedColor::Primary, dark), title);
-    drawText(p, QPointF(textWidth(titleFont, title) + 4 * s, baseline), dateFont,
-             hexColor(dark ? QStringLiteral("AAB7CA") : QStringLiteral("94A3B8")), dateText());
+    drawText(p, QPointF(textWidth(titleFont, title) + metrics::today::dateGap * s, baseline),
+             dateFont, style::color::subtleLabel(dark), dateText());
 
     // The cards' shadows fall outside them, so they are painted here, behind the cards.
-    const QColor shadow(0, 0, 0, qRound(255 * (dark ? 0.18 : 0.05)));
+    const QColor shadow = style::color::cardShadow(dark);
     for (const MetricCardView* card : visibleCards())
-        paintShadow(p, QRectF(card->geometry()), MetricCardView::cornerRadius * s, 2 * s,
-                    QPointF(0, 1 * s), shadow, ShapeAbove::Opaque);
+        paintShadow(p, QRectF(card->geometry()), MetricCardView::cornerRadius * s,
+                    metrics::card::shadowBlur * s, QPointF(0, metrics::card::shadowOffsetY * s),
+                    shadow, ShapeAbove::Opaque);
 }
 
 } // namespace kelpling

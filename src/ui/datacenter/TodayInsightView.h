@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "style/Metrics.h"
 #include "ui/datacenter/DataCenterContext.h"
 #include "ui/datacenter/MetricCardView.h"
 
@@ -19,12 +20,12 @@ class TodayInsightView : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr qreal headerSpacing = 19;
-    static constexpr qreal cardSpacing = 19;
+    static constexpr qreal headerSpacing = style::metrics::today::headerSpacing;
+    static constexpr qreal cardSpacing = style::metrics::today::cardSpacing;
     // Where the row is a little short of room, the gaps narrow to this before the cards do.
-    static constexpr qreal minimumCardSpacing = 12;
+    static constexpr qreal minimumCardSpacing = style::metrics::today::minimumCardSpacing;
     // Cards shrink to fit a narrow section, down to this width (at scale 1).
-    static constexpr qreal minimumCardWidth = 160;
+    static constexpr qreal minimumCardWidth = style::metrics::today::minimumCardWidth;
 
     // The width of each card in a section `available` wide showing `cards` cards.
     static qreal cardWidth(qreal available, qreal scale, int cards = 3);

@@ -5,6 +5,8 @@
 
 #include "data/ActivityHistory.h"
 #include "data/UnifiedDataManager.h"
+#include "style/Colors.h"
+#include "style/Metrics.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 
@@ -175,7 +177,7 @@ QColor levelColor(qint64 level, bool isDark) {
 
 QColor cellColor(const DayData& cell, bool isDark) {
     if (!cell.day)
-        return QColor(Qt::transparent);
+        return namedColor(NamedColor::Clear, isDark);
     if (cell.activityData)
         return levelColor(activityLevel(cell.activityData->activityScore), isDark);
     return levelColor(0, isDark);
@@ -258,7 +260,7 @@ qsizetype cellCount(int year) {
 }
 
 QColor labelColor(bool isDark) {
-    return hexColor(isDark ? QStringLiteral("AAB7CA") : QStringLiteral("94A3B8"));
+    return style::color::subtleLabel(isDark);
 }
 
 } // namespace kelpling::heatmap
@@ -278,7 +280,8 @@ qreal HeatmapGeometry::monthLabelX(int startColumn) const {
 
 QRectF HeatmapGeometry::weekdayLabelRect(int row) const {
     // A blank head 14 high, then the labels, each one cell high, all a gap apart.
-    return {0, 14 * scale + gap() + qreal(row) * (cell() + gap()), weekdayWidth, cell()};
+    return {0, style::metrics::heatmap::monthRow * scale + gap() + qreal(row) * (cell() + gap()),
+            weekdayWidth, cell()};
 }
 
 QSizeF HeatmapGeometry::size(int weeks) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/ActivityRecords.h"
+#include "style/Metrics.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -122,10 +123,12 @@ struct HeatmapGeometry {
     qreal scale = 1;
     qreal weekdayWidth = 0; // the widest weekday label
 
-    qreal cell() const { return 13 * scale; }
-    qreal gap() const { return 3 * scale; }
-    qreal gridLeft() const { return weekdayWidth + 5 * scale; }
-    qreal gridTop() const { return (14 + 6) * scale; }
+    qreal cell() const { return style::metrics::heatmap::cell * scale; }
+    qreal gap() const { return style::metrics::heatmap::cellGap * scale; }
+    qreal gridLeft() const { return weekdayWidth + style::metrics::heatmap::weekdayGap * scale; }
+    qreal gridTop() const {
+        return (style::metrics::heatmap::monthRow + style::metrics::heatmap::monthRowGap) * scale;
+    }
     // Cell k sits in column k / 7, row k % 7.
     QRectF cellRect(qsizetype index) const;
     qreal monthLabelX(int startColumn) const;
@@ -140,15 +143,15 @@ struct HeatmapGeometry {
 // The legend's layout at a scale: "Less", the five level swatches (10 high and wide), "More",
 // 4 apart (fixed), given the widths of the two words and the height of a line.
 struct LegendGeometry {
-    static constexpr qreal spacing = 4;      // fixed
-    static constexpr qreal swatchRadius = 2; // fixed
+    static constexpr qreal spacing = style::metrics::heatmap::legendSpacing;
+    static constexpr qreal swatchRadius = style::metrics::heatmap::legendSwatchRadius;
 
     qreal scale = 1;
     qreal lessWidth = 0;
     qreal moreWidth = 0;
     qreal lineHeight = 0;
 
-    qreal swatchEdge() const { return 10 * scale; }
+    qreal swatchEdge() const { return style::metrics::heatmap::legendSwatch * scale; }
     // The swatch of a level (0 to 4) in a legend `height` high.
     QRectF swatchRect(int level, qreal height) const;
     qreal moreX() const;

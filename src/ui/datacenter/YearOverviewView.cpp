@@ -5,6 +5,8 @@
 
 #include "ui/common/AccessibleRole.h"
 
+#include "style/Fonts.h"
+#include "style/Metrics.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Painting.h"
@@ -26,16 +28,19 @@
 #include <cmath>
 
 namespace kelpling {
+
+namespace metrics = style::metrics;
+
 namespace {
 
 // A line of text read from its source at every paint, optionally at least `minWidth` wide
 // and centred in it.
 class TextItem : public QWidget {
 public:
-    TextItem(std::function<QString()> text, qreal size, QFont::Weight weight,
-             std::function<QColor(bool)> color, qreal minWidth, qreal scale, QWidget* parent)
-        : QWidget(parent), m_text(std::move(text)), m_size(size), m_weight(weight),
-          m_color(std::move(color)), m_minWidth(minWidth), m_scale(scale) {
+    TextItem(std::function<QString()> text, style::FontStyle font, NamedColor color, qreal minWidth,
+             qreal scale, QWidget* parent)
+        : QWidget(parent), m_text(std::move(text)), m_font(font), m_color(color),
+          m_minWidth(minWidth), m_scale(scale) {
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     void setScale(qreal scale) {
@@ -43,7 +48,7 @@ public:
         updateGeometry();
         update();
     }
-    QFont font() const { return uiFont(m_size * m_scale, m_weight); }
+    QFont font() const { return uiFont(m_font, m_scale); }
     QSize sizeHint() const override {
         const QFont f = font();
         return ceilSize(std::max(m_minWidth * m_scale, textWidth(f, m_text())), textHeight(f));
@@ -58,22 +63,17 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::TextAntialiasing);
         const qreal x = m_minWidth > 0 ? (width() - textWidth(f, text)) / 2 : 0;
-        drawText(p, QPointF(x, centredBaseline(0, height(), f)), f, m_color(isDarkAppearance(this)),
-                 text);
+        drawText(p, QPointF(x, centredBaseline(0, height(), f)), f,
+                 namedColor(m_color, isDarkAppearance(this)), text);
     }
 
 private:
     std::function<QString()> m_text;
-    qreal m_size;
-    QFont::Weight m_weight;
-    std::function<QColor(bool)> m_color;
+    style::FontStyle m_font;
+    NamedColor m_color;
     qreal m_minWidth;
     qreal m_scale;
 };
-
-QColor primaryColor(bool dark) {
-    return namedColor(NamedColor::Primary, dark);
-}
 
 } // namespace
 
@@ -83,11 +83,11 @@ YearOverviewView::YearOverviewView(QDateTime& selectedDate, const DataCenterCont
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     // Header: title, then the year switcher at the trailing edge.
-    m_title = new TextItem([] { return text::get(text::Key::yearly_overview); }, 20,
-                           QFont::DemiBold, primaryColor, 0, scale, this);
+    m_title = new TextItem([] { return text::get(text::Key::yearly_overview); },
+                           style::font::sectionTitle, NamedColor::Primary, 0, scale, this);
     m_previous = new SymbolButton(QStringLiteral("chevron.left"), this);
-    m_year = new TextItem([this] { return yearText(); }, 19, QFont::DemiBold, primaryColor, 70,
-                          scale, this);
+    m_year = new TextItem([this] { return yearText(); }, style::font::yearSwitcher,
+                          NamedColor::Primary, metrics::year::yearMinimumWidth, scale, this);
     m_next = new SymbolButton(QStringLiteral("chevron.right"), this);
     setAccessibleRole(m_title, QAccessible::Heading);
     m_title->setAccessibleName(text::get(text::Key::yearly_overview));
@@ -159,7 +159,7 @@ YearOverviewView::YearOverviewView(QDateTime& selectedDate, const DataCenterCont
     m_layout->addLayout(m_header);
     m_layout->addLayout(m_figures);
     m_layout->addWidget(m_scroll);
-    m_layout->addSpacing(4); // fixed, on top of the section spacing
+    m_layout->addSpacing(metrics::year::legendGap); // fixed, on top of the section spacing
     m_layout->addWidget(m_legend);
 
     connect(&m_context.shown(), &ActivityHistory::changed, this, &YearOverviewView::historyChanged);
@@ -174,12 +174,12 @@ void YearOverviewView::setScale(qreal scale) {
 void YearOverviewView::applyScale() {
     const qreal s = m_scale;
     m_layout->setSpacing(qRound(spacing * s));
-    m_header->setSpacing(qRound(8 * s));
-    m_figures->setSpacing(qRound(22 * s));
+    m_header->setSpacing(qRound(metrics::year::headerSpacing * s));
+    m_figures->setSpacing(qRound(metrics::year::figureSpacing * s));
     static_cast<TextItem*>(m_title)->setScale(s);
     static_cast<TextItem*>(m_year)->setScale(s);
-    m_previous->setSymbolSize(12 * s);
-    m_next->setSymbolSize(12 * s);
+    m_previous->setSymbolSize(metrics::year::chevron * s);
+    m_next->setSymbolSize(metrics::year::chevron * s);
     m_activeDays->setScale(s);
     m_streak->setScale(s);
     m_busiest->setScale(s);

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "style/Metrics.h"
 #include "ui/datacenter/DataCenterContext.h"
 
 #include <QDateTime>
@@ -27,7 +28,7 @@ class YearOverviewView : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr qreal spacing = 19;
+    static constexpr qreal spacing = style::metrics::year::spacing;
 
     YearOverviewView(QDateTime& selectedDate, const DataCenterContext& context, qreal scale,
                      QWidget* parent = nullptr);

@@ -3,6 +3,8 @@
 
 #include "ui/datacenter/YearSummaryItem.h"
 
+#include "style/Fonts.h"
+#include "style/Metrics.h"
 #include "style/Theme.h"
 #include "ui/common/Painting.h"
 
@@ -11,8 +13,11 @@
 
 namespace kelpling {
 
+namespace metrics = style::metrics;
+
 FigureFonts::FigureFonts(qreal s)
-    : title(uiFont(10 * s)), value(uiFont(14 * s, QFont::DemiBold)), suffix(uiFont(9 * s)) {}
+    : title(uiFont(style::font::figureTitle, s)), value(uiFont(style::font::figureValue, s)),
+      suffix(uiFont(style::font::figureSuffix, s)) {}
 
 YearSummaryItem::YearSummaryItem(const QString& title, std::function<QString()> value,
                                  const QString& suffix, qreal scale, QWidget* parent)
@@ -32,10 +37,10 @@ QSize YearSummaryItem::sizeHint() const {
     const QString value = m_value();
     qreal row = textWidth(f.value, value);
     if (!suffixFor(value).isEmpty())
-        row += 4 * m_scale + textWidth(f.suffix, suffixFor(value));
+        row += metrics::year::figureSuffixGap * m_scale + textWidth(f.suffix, suffixFor(value));
     const qreal rowHeight = std::max(v.ascent(), s.ascent()) + std::max(v.descent(), s.descent());
     return ceilSize(std::max(textWidth(f.title, m_title), row),
-                    textHeight(f.title) + 5 * m_scale + rowHeight);
+                    textHeight(f.title) + metrics::year::figureTitleGap * m_scale + rowHeight);
 }
 
 void YearSummaryItem::paintEvent(QPaintEvent*) {
@@ -46,8 +51,8 @@ void YearSummaryItem::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing);
     drawText(p, QPointF(0, textAscent(f.title)), f.title, secondary, m_title);
     // Value and suffix share the first baseline.
-    const qreal baseline =
-        textHeight(f.title) + 5 * m_scale + std::max(textAscent(f.value), textAscent(f.suffix));
+    const qreal baseline = textHeight(f.title) + metrics::year::figureTitleGap * m_scale +
+                           std::max(textAscent(f.value), textAscent(f.suffix));
     const QString value = m_value();
     const QString suffix = suffixFor(value);
     // For screen readers, what is drawn.
@@ -55,8 +60,10 @@ void YearSummaryItem::paintEvent(QPaintEvent*) {
                       (suffix.isEmpty() ? QString() : QString(u' ' + suffix)));
     drawText(p, QPointF(0, baseline), f.value, namedColor(NamedColor::Primary, dark), value);
     if (!suffix.isEmpty())
-        drawText(p, QPointF(textWidth(f.value, value) + 4 * m_scale, baseline), f.suffix, secondary,
-                 suffix);
+        drawText(
+            p,
+            QPointF(textWidth(f.value, value) + metrics::year::figureSuffixGap * m_scale, baseline),
+            f.suffix, secondary, suffix);
 }
 
 } // namespace kelpling

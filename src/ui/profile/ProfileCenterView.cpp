@@ -3,6 +3,9 @@
 
 #include "ui/profile/ProfileCenterView.h"
 
+#include "style/Colors.h"
+#include "style/Fonts.h"
+#include "style/Metrics.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Keyboard.h"
@@ -25,8 +28,11 @@
 
 namespace kelpling {
 
+namespace metrics = style::metrics;
+
 double profileCenterScale(const QSizeF& area) {
-    return std::min(area.height() / 631.0, area.width() / 805.0);
+    return std::min(area.height() / qreal(metrics::profile::windowHeight),
+                    area.width() / qreal(metrics::profile::windowWidth));
 }
 
 // ---- TabButton ---------------------------------------------------------------------------
@@ -65,12 +71,14 @@ void TabButton::keyPressEvent(QKeyEvent* event) {
 
 void TabButton::setScale(double scale) {
     m_scale = scale;
-    setFixedSize(qRound(102 * scale), qRound(36 * scale));
+    setFixedSize(qRound(metrics::profile::tabWidth * scale),
+                 qRound(metrics::profile::tabHeight * scale));
     update();
 }
 
 QSize TabButton::sizeHint() const {
-    return QSize(qRound(102 * m_scale), qRound(36 * m_scale));
+    return QSize(qRound(metrics::profile::tabWidth * m_scale),
+                 qRound(metrics::profile::tabHeight * m_scale));
 }
 
 void TabButton::paintEvent(QPaintEvent*) {
@@ -81,15 +89,14 @@ void TabButton::paintEvent(QPaintEvent*) {
     if (m_selected) {
         QPainterPath capsule;
         capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
-        p.fillPath(capsule, hexColor(dark ? QStringLiteral("3A404E") : QStringLiteral("3D3D3D")));
+        p.fillPath(capsule, style::color::selectedTabFill(dark));
     }
-    const QColor label = m_selected
-                             ? QColor(Qt::white)
-                             : hexColor(dark ? QStringLiteral("CBD5E1") : QStringLiteral("475569"));
-    const QFont font = uiFont(11 * m_scale, QFont::DemiBold);
+    const QColor label =
+        m_selected ? style::color::selectedTabLabel() : style::color::headerLabel(dark);
+    const QFont font = uiFont(style::font::tabLabel, m_scale);
     const QFontMetricsF fm(font);
-    const qreal icon = fm.height() * 0.85;
-    const qreal gap = 8; // not scaled
+    const qreal icon = fm.height() * metrics::profile::tabIconRatio;
+    const qreal gap = metrics::profile::tabIconGap;
     const qreal width = icon + gap + fm.horizontalAdvance(text());
     const qreal x = (r.width() - width) / 2;
     drawSymbol(p, QRectF(x, (r.height() - icon) / 2, icon, icon), m_icon, label);
@@ -114,8 +121,7 @@ ProfileCenterView::ProfileCenterView(TabFactory factory, QWidget* parent)
     m_exportButton->hide();
     // In the unselected tabs' label colour.
     followAppearance(m_exportButton, [this] {
-        const QColor label =
-            hexColor(isDarkAppearance(this) ? QStringLiteral("CBD5E1") : QStringLiteral("475569"));
+        const QColor label = style::color::headerLabel(isDarkAppearance(this));
         m_exportButton->setColors(label, label);
         for (SymbolTextButton* b : std::as_const(m_headerButtons))
             b->setColors(label, label);
@@ -194,8 +200,7 @@ QAbstractButton* ProfileCenterView::exportButton() const {
 SymbolTextButton* ProfileCenterView::addHeaderButton(const QString& symbol, const QString& text,
                                                      std::function<void()> action) {
     auto* button = new SymbolTextButton(symbol, text, this);
-    const QColor label =
-        hexColor(isDarkAppearance(this) ? QStringLiteral("CBD5E1") : QStringLiteral("475569"));
+    const QColor label = style::color::headerLabel(isDarkAppearance(this));
     button->setColors(label, label);
     button->setAccessibleName(text);
     connect(button, &QAbstractButton::clicked, this, [fn = std::move(action)] {
@@ -221,12 +226,16 @@ void ProfileCenterView::orderHeaderFocus() {
 }
 
 QRectF ProfileCenterView::pillRect() const {
+    namespace m = metrics::profile;
     const double s = m_scale;
-    // 4 around each 102-wide tab.
-    return QRectF(24 * s, 16 * s, (4 + tabCount * (102 + 4)) * s, 44 * s);
+    // Padding around each tab.
+    return QRectF(m::inset * s, m::tabBarTop * s,
+                  (m::tabBarPadding + tabCount * (m::tabWidth + m::tabBarPadding)) * s,
+                  m::tabBarHeight * s);
 }
 
 void ProfileCenterView::relayout() {
+    namespace m = metrics::profile;
     const double s = std::max(0.1, profileCenterScale(size()));
     const bool changed = !qFuzzyCompare(s, m_scale);
     m_scale = s;
@@ -234,35 +243,37 @@ void ProfileCenterView::relayout() {
     m_statsTab->setScale(s);
     m_skinsTab->setScale(s);
     m_settingsTab->setScale(s);
-    m_statsTab->move(qRound(pill.x() + 4 * s), qRound(pill.y() + 4 * s));
-    m_skinsTab->move(qRound(pill.x() + 4 * s + 102 * s + 4 * s), qRound(pill.y() + 4 * s));
-    m_settingsTab->move(qRound(pill.x() + 4 * s + 2 * (102 * s + 4 * s)), qRound(pill.y() + 4 * s));
+    const double pad = m::tabBarPadding * s, tab = m::tabWidth * s;
+    m_statsTab->move(qRound(pill.x() + pad), qRound(pill.y() + pad));
+    m_skinsTab->move(qRound(pill.x() + pad + tab + pad), qRound(pill.y() + pad));
+    m_settingsTab->move(qRound(pill.x() + pad + 2 * (tab + pad)), qRound(pill.y() + pad));
     // "Export…" at the trailing edge, centred on the pill, the other header buttons before it.
-    double right = width() - 24 * s;
+    double right = width() - m::inset * s;
     QList<SymbolTextButton*> buttons{m_exportButton};
     buttons += m_headerButtons;
     for (SymbolTextButton* button : buttons) {
-        button->setFontSize(11 * s);
-        button->setIconWidth(14 * s);
-        button->setSpacing(6 * s);
+        button->setFontSize(style::font::headerButton.size * s);
+        button->setIconWidth(m::headerButtonIcon * s);
+        button->setSpacing(m::headerButtonIconGap * s);
         if (button->isHidden())
             continue;
         const QSize hint = button->sizeHint();
         button->setGeometry(qRound(right - hint.width()),
                             qRound(pill.center().y() - hint.height() / 2.0), hint.width(),
                             hint.height());
-        right -= hint.width() + 18 * s;
+        right -= hint.width() + m::headerButtonGap * s;
     }
     if (m_content) {
-        const int top = qRound((16 + 44 + 12) * s);
+        const int top = qRound((m::tabBarTop + m::tabBarHeight + m::contentTop) * s);
         QRect area(0, top, width(), height() - top);
         if (m_selectedTab != Tab::dataCenter)
-            area.adjust(qRound(24 * s), qRound(24 * s), -qRound(24 * s), -qRound(24 * s));
+            area.adjust(qRound(m::inset * s), qRound(m::inset * s), -qRound(m::inset * s),
+                        -qRound(m::inset * s));
         m_content->setGeometry(area);
         if (changed) {
             if (auto* dataCenter = qobject_cast<DataCenterView*>(m_content.data())) {
                 dataCenter->setScale(s);
-                dataCenter->setHorizontalPadding(24 * s);
+                dataCenter->setHorizontalPadding(m::inset * s);
             }
         }
     }
@@ -280,8 +291,7 @@ void ProfileCenterView::paintEvent(QPaintEvent*) {
     const bool dark = isDarkAppearance(this);
     // The background colour at its opacity over the window's own opaque colour: near-white
     // (or near-black) on every desktop, whether or not anything composites the window.
-    QColor background = hexColor(dark ? QStringLiteral("0F1117") : QStringLiteral("FFFFFF"));
-    background.setAlphaF(dark ? 0.96f : 0.9f);
+    const QColor background = style::color::windowBackground(dark);
     QColor base = palette().color(QPalette::Window);
     base.setAlpha(255);
     p.fillRect(rect(), base);
@@ -289,12 +299,12 @@ void ProfileCenterView::paintEvent(QPaintEvent*) {
 
     const double s = m_scale;
     const QRectF pill = pillRect();
-    QColor shadow(0, 0, 0);
-    shadow.setAlphaF(dark ? 0.35f : 0.25f);
-    paintShadow(p, pill, pill.height() / 2, 4 * s, QPointF(0, 4 * s), shadow, ShapeAbove::Opaque);
+    const QColor shadow = style::color::tabBarShadow(dark);
+    paintShadow(p, pill, pill.height() / 2, metrics::profile::tabBarShadowBlur * s,
+                QPointF(0, metrics::profile::tabBarShadowOffsetY * s), shadow, ShapeAbove::Opaque);
     QPainterPath capsule;
     capsule.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-    p.fillPath(capsule, dark ? hexColor(QStringLiteral("1E232D")) : QColor(Qt::white));
+    p.fillPath(capsule, style::color::tabBarFill(dark));
 }
 
 } // namespace kelpling

@@ -7,6 +7,8 @@
 #include "base/UserDefaults.h"
 #include "pet/SkinManager.h"
 #include "services/LaunchAtLoginManager.h"
+#include "style/Fonts.h"
+#include "style/Metrics.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 
@@ -23,6 +25,8 @@
 
 namespace kelpling {
 
+namespace metrics = style::metrics;
+
 SettingsView::SettingsView(SkinManager& skins, UserDefaults& defaults,
                            LaunchAtLoginManager* launchAtLogin,
                            std::function<void(const QString& folder)> openFolder,
@@ -30,10 +34,10 @@ SettingsView::SettingsView(SkinManager& skins, UserDefaults& defaults,
     : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    column->setSpacing(metrics::settings::spacing);
     const auto heading = [this, column](text::Key key) {
         auto* label = new QLabel(text::get(key), this);
-        label->setFont(uiFont(15, QFont::DemiBold));
+        label->setFont(uiFont(style::font::settingsHeading));
         m_headings << label;
         column->addWidget(label);
     };
@@ -42,9 +46,9 @@ SettingsView::SettingsView(SkinManager& skins, UserDefaults& defaults,
     heading(text::Key::tab_settings_pet);
     auto* sizeRow = new QHBoxLayout;
     auto* sizeLabel = new QLabel(text::get(text::Key::pet_size), this);
-    sizeLabel->setFont(uiFont(12));
+    sizeLabel->setFont(uiFont(style::font::settingsControl));
     m_size = new QComboBox(this);
-    m_size->setFont(uiFont(12));
+    m_size->setFont(uiFont(style::font::settingsControl));
     for (const double scale : {0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 2.5, 3.0})
         m_size->addItem(QStringLiteral("%1 %").arg(qRound(scale * 100)), scale);
     const double current = skins.petScale();
@@ -64,7 +68,7 @@ SettingsView::SettingsView(SkinManager& skins, UserDefaults& defaults,
     column->addLayout(sizeRow);
 
     m_hideInFullScreen = new QCheckBox(text::get(text::Key::hide_in_full_screen), this);
-    m_hideInFullScreen->setFont(uiFont(12));
+    m_hideInFullScreen->setFont(uiFont(style::font::settingsControl));
     m_hideInFullScreen->setChecked(skins.hidesInFullScreen());
     connect(m_hideInFullScreen, &QCheckBox::toggled, this,
             [&skins](bool on) { skins.setHidesInFullScreen(on); });
@@ -72,7 +76,7 @@ SettingsView::SettingsView(SkinManager& skins, UserDefaults& defaults,
 
     // The user's own skins: the folder they are read from.
     m_openFolder = new QPushButton(text::get(text::Key::open_skins_folder), this);
-    m_openFolder->setFont(uiFont(12));
+    m_openFolder->setFont(uiFont(style::font::settingsControl));
     connect(m_openFolder, &QPushButton::clicked, this,
             [&skins, openFolder = std::move(openFolder)] {
                 const QString folder = skins.userSkinsFolder();
@@ -93,7 +97,7 @@ SettingsView::SettingsView(SkinManager& skins, UserDefaults& defaults,
     heading(text::Key::tab_settings_program);
     if (launchAtLogin) {
         m_launchAtLogin = new QCheckBox(text::get(text::Key::launch_at_login), this);
-        m_launchAtLogin->setFont(uiFont(12));
+        m_launchAtLogin->setFont(uiFont(style::font::settingsControl));
         m_launchAtLogin->setChecked(launchAtLogin->isEnabled());
         connect(m_launchAtLogin, &QCheckBox::toggled, this, [launchAtLogin](bool on) {
             if (on == launchAtLogin->isEnabled())
@@ -108,7 +112,7 @@ SettingsView::SettingsView(SkinManager& skins, UserDefaults& defaults,
     }
     // The heartbeat, told and switchable: on as it starts, off for good once switched off.
     m_heartbeat = new QCheckBox(text::get(text::Key::heartbeat_switch), this);
-    m_heartbeat->setFont(uiFont(12));
+    m_heartbeat->setFont(uiFont(style::font::settingsControl));
     // Read as the heartbeat reads it: a value that is neither true nor false is off.
     m_heartbeat->setChecked(
         settings::flag(defaults, QStringLiteral("analytics_enabled"), true).value);
@@ -118,13 +122,13 @@ SettingsView::SettingsView(SkinManager& skins, UserDefaults& defaults,
     });
     column->addWidget(m_heartbeat);
     m_heartbeatNote = new QLabel(text::get(text::Key::heartbeat_explained), this);
-    m_heartbeatNote->setFont(uiFont(11));
+    m_heartbeatNote->setFont(uiFont(style::font::settingsNote));
     m_heartbeatNote->setWordWrap(true);
     m_heartbeatNote->setTextFormat(Qt::PlainText);
     column->addWidget(m_heartbeatNote);
     if (quit) {
         m_quit = new QPushButton(text::get(text::Key::quit), this);
-        m_quit->setFont(uiFont(12));
+        m_quit->setFont(uiFont(style::font::settingsControl));
         connect(m_quit, &QPushButton::clicked, this, [quit = std::move(quit)] { quit(); });
         auto* quitRow = new QHBoxLayout;
         quitRow->addWidget(m_quit);

@@ -10,6 +10,9 @@
 #include "platform/Desktop.h"
 #include "services/ServiceSettings.h"
 #include "services/UpdateService.h"
+#include "style/Colors.h"
+#include "style/Fonts.h"
+#include "style/Metrics.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Keyboard.h"
@@ -37,6 +40,8 @@
 #include <cmath>
 
 namespace kelpling {
+
+namespace metrics = style::metrics;
 
 GridColumns adaptiveColumns(double width, double minimum, double maximum, double spacing) {
     const int count = std::max(1, int(std::floor((width + spacing) / (minimum + spacing))));
@@ -86,7 +91,8 @@ const QImage& SkinCardView::picture(qreal dpr) {
     QPainter p(&m_picture);
     p.setRenderHint(QPainter::Antialiasing);
     if (m_skin.art) {
-        paintUserSkin(p, *m_skin.art, circle.adjusted(18, 18, -18, -18));
+        const qreal art = metrics::skins::artInset;
+        paintUserSkin(p, *m_skin.art, circle.adjusted(art, art, -art, -art));
     } else if (m_skin.filePath.isEmpty()) {
         QSvgRenderer renderer(imageResourcePath(m_skin.previewImageName));
         if (renderer.isValid()) {
@@ -107,9 +113,9 @@ void SkinCardView::paintEvent(QPaintEvent*) {
     const QRectF circle(kInset, kInset, kImage, kImage);
     const QColor accent = namedColor(NamedColor::Accent, dark);
     if (m_selected) {
-        QColor glow = accent;
-        glow.setAlphaF(0.3f);
-        paintShadow(p, circle, kImage / 2.0, 8, QPointF(0, 2), glow);
+        const QColor glow = style::color::selectedSkinGlow(dark);
+        paintShadow(p, circle, kImage / 2.0, metrics::skins::glowBlur,
+                    QPointF(0, metrics::skins::glowOffsetY), glow);
     }
     QPainterPath clip;
     clip.addEllipse(circle);
@@ -119,12 +125,15 @@ void SkinCardView::paintEvent(QPaintEvent*) {
     p.drawImage(circle.topLeft(), picture(devicePixelRatioF()));
     p.restore();
     if (m_selected) {
-        // 3 wide, inside the circle's edge.
-        p.setPen(QPen(accent, 3));
+        // Inside the circle's edge.
+        const qreal ring = metrics::skins::ringWidth;
+        p.setPen(QPen(accent, ring));
         p.setBrush(Qt::NoBrush);
-        p.drawEllipse(circle.adjusted(1.5, 1.5, -1.5, -1.5));
+        p.drawEllipse(circle.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2));
     }
-    paintFocusRing(p, this, circle.adjusted(-4, -4, 4, 4), (kImage + 8) / 2.0);
+    const qreal focus = metrics::skins::focusOutset;
+    paintFocusRing(p, this, circle.adjusted(-focus, -focus, focus, focus),
+                   (kImage + 2 * focus) / 2.0);
 }
 
 // ---- SkinsView ---------------------------------------------------------------------------
@@ -135,7 +144,7 @@ SkinsView::SkinsView(SkinManager& skins, std::shared_ptr<UpdateService> updateSe
     : QWidget(parent), m_skins(skins), m_updateService(std::move(updateService)),
       m_desktop(desktop), m_appName(text::appDisplayName(bundle)) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 5);
+    column->setContentsMargins(0, 0, 0, metrics::skins::bottomMargin);
     column->setSpacing(0);
 
     m_scroll = newVerticalScrollArea(this);
@@ -154,16 +163,16 @@ SkinsView::SkinsView(SkinManager& skins, std::shared_ptr<UpdateService> updateSe
     column->addWidget(m_scroll, 1);
 
     auto* footer = new QVBoxLayout;
-    footer->setSpacing(4);
+    footer->setSpacing(metrics::skins::footerSpacing);
     auto* first = new QHBoxLayout;
-    first->setSpacing(8);
+    first->setSpacing(metrics::skins::versionSpacing);
     first->addStretch(1);
     m_version = new QLabel(
         text::format(text::Key::app_name_with_version, {appVersionString(bundle)}), this);
-    m_version->setFont(uiFont(13, QFont::Medium));
+    m_version->setFont(uiFont(style::font::skinsVersion));
     m_checkButton = new QPushButton(text::get(text::Key::check_for_updates), this);
     m_checkButton->setFlat(true);
-    m_checkButton->setFont(uiFont(11));
+    m_checkButton->setFont(uiFont(style::font::skinsFooter));
     m_checkButton->setCursor(Qt::PointingHandCursor);
     m_checkButton->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; }"));
     connect(m_checkButton, &QPushButton::clicked, this, &SkinsView::checkForUpdates);
@@ -173,7 +182,7 @@ SkinsView::SkinsView(SkinManager& skins, std::shared_ptr<UpdateService> updateSe
     footer->addLayout(first);
     m_feedback = new QLabel(
         text::get(text::Key::feedback_prefix) + ServiceSettings::feedbackAddress(defaults), this);
-    m_feedback->setFont(uiFont(11));
+    m_feedback->setFont(uiFont(style::font::skinsFooter));
     m_feedback->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_feedback->setAlignment(Qt::AlignCenter);
     footer->addWidget(m_feedback);
@@ -251,7 +260,7 @@ bool SkinsView::moveFocusFrom(qsizetype index, int key) {
 }
 
 void SkinsView::layoutGrid() {
-    constexpr int inset = 24, spacing = 20;
+    constexpr int inset = metrics::skins::gridInset, spacing = metrics::skins::gridSpacing;
     const double width = m_grid->width() - 2 * inset;
     m_columns = adaptiveColumns(width);
     const double used = m_columns.count * m_columns.width + (m_columns.count - 1) * spacing;

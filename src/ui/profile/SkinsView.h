@@ -4,6 +4,7 @@
 #pragma once
 
 #include "pet/SkinManager.h"
+#include "style/Metrics.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -34,8 +35,9 @@ struct GridColumns {
     int count = 1;
     double width = 0;
 };
-GridColumns adaptiveColumns(double width, double minimum = 140, double maximum = 180,
-                            double spacing = 20);
+GridColumns adaptiveColumns(double width, double minimum = style::metrics::skins::columnMinimum,
+                            double maximum = style::metrics::skins::columnMaximum,
+                            double spacing = style::metrics::skins::gridSpacing);
 
 // The running version for the footer: CFBundleShortVersionString, or "1.0.0".
 QString appVersionString(const BundleInfo& bundle);
@@ -49,8 +51,8 @@ void showManualCheckResult(Desktop& desktop, const QString& appName,
 class SkinCardView : public QAbstractButton {
     Q_OBJECT
 public:
-    static constexpr int kImage = 100;
-    static constexpr int kInset = 8;
+    static constexpr int kImage = style::metrics::skins::image;
+    static constexpr int kInset = style::metrics::skins::cardInset;
     static constexpr int kSize = kImage + 2 * kInset;
 
     SkinCardView(const PetSkin& skin, QWidget* parent = nullptr);

@@ -9,6 +9,9 @@
 #include "pet/PetViewModel.h"
 #include "platform/Timers.h"
 #include "services/LaunchAtLoginManager.h"
+#include "style/Colors.h"
+#include "style/Fonts.h"
+#include "style/Metrics.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Popover.h"
@@ -22,6 +25,8 @@
 #include <QVBoxLayout>
 
 namespace kelpling {
+
+namespace metrics = style::metrics;
 
 QString countingNote(CountingProblem problem) {
     switch (problem) {
@@ -53,7 +58,7 @@ class SymbolIcon : public QWidget {
 public:
     SymbolIcon(QString symbol, NamedColor color, QWidget* parent)
         : QWidget(parent), m_symbol(std::move(symbol)), m_color(color) {
-        setFixedSize(16, 16);
+        setFixedSize(metrics::stats::icon, metrics::stats::icon);
     }
 
 protected:
@@ -71,7 +76,7 @@ private:
 // A hairline in the separator colour of the appearance.
 class Divider : public QWidget {
 public:
-    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(metrics::stats::divider); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -88,20 +93,21 @@ StatsPopoverView::StatsPopoverView(LaunchAtLoginManager& launchManager,
     : QWidget(parent), m_launchManager(launchManager) {
     setFixedWidth(kWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
+    const int margin = metrics::stats::margin;
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(metrics::stats::spacing);
 
     m_title = new QLabel(text::get(text::Key::today_data), this);
-    m_title->setFont(uiFont(13, QFont::DemiBold));
+    m_title->setFont(uiFont(style::font::statsTitle));
     column->addWidget(m_title);
     m_note = new QLabel(this);
-    m_note->setFont(uiFont(11));
+    m_note->setFont(uiFont(style::font::statsNote));
     m_note->setWordWrap(true);
     m_note->setTextFormat(Qt::PlainText); // it can carry paths and reasons from outside
     m_note->setTextInteractionFlags(Qt::TextSelectableByMouse); // the command can be copied
     m_note->hide();
     column->addWidget(m_note);
-    column->addSpacing(4); // extra space below the title
+    column->addSpacing(metrics::stats::extraSpacing); // below the title
 
     const struct {
         const char* symbol;
@@ -116,12 +122,12 @@ StatsPopoverView::StatsPopoverView(LaunchAtLoginManager& launchManager,
     };
     for (int i = 0; i < kRows; ++i) {
         auto* row = new QHBoxLayout;
-        row->setSpacing(8);
+        row->setSpacing(metrics::stats::rowSpacing);
         m_icons[i] = new SymbolIcon(QString::fromLatin1(rows[i].symbol), rows[i].color, this);
         m_labels[i] = new QLabel(text::get(rows[i].label) + u':', this);
-        m_labels[i]->setFont(uiFont(13));
+        m_labels[i]->setFont(uiFont(style::font::statsLabel));
         m_values[i] = new QLabel(QStringLiteral("0"), this);
-        m_values[i]->setFont(uiFont(13, QFont::Medium));
+        m_values[i]->setFont(uiFont(style::font::statsValue));
         row->addWidget(m_icons[i]);
         row->addWidget(m_labels[i]);
         row->addStretch(1);
@@ -130,20 +136,20 @@ StatsPopoverView::StatsPopoverView(LaunchAtLoginManager& launchManager,
     }
 
     m_allComputers = new QLabel(this);
-    m_allComputers->setFont(uiFont(11));
+    m_allComputers->setFont(uiFont(style::font::statsNote));
     m_allComputers->setWordWrap(true);
     m_allComputers->hide();
     column->addWidget(m_allComputers);
     m_restLine = new QLabel(this);
-    m_restLine->setFont(uiFont(11));
+    m_restLine->setFont(uiFont(style::font::statsNote));
     m_restLine->setWordWrap(true);
     m_restLine->hide();
     column->addWidget(m_restLine);
 
-    column->addSpacing(4);
+    column->addSpacing(metrics::stats::extraSpacing);
     m_dividers[0] = new Divider(this);
     column->addWidget(m_dividers[0]);
-    column->addSpacing(4);
+    column->addSpacing(metrics::stats::extraSpacing);
 
     m_profileButton = new SymbolTextButton(QStringLiteral("person.circle"),
                                            text::get(text::Key::profile_center), this);
@@ -151,16 +157,16 @@ StatsPopoverView::StatsPopoverView(LaunchAtLoginManager& launchManager,
             [fn = std::move(showProfileCenter)] { fn ? fn() : void(); });
     column->addWidget(m_profileButton, 0, Qt::AlignLeft);
 
-    column->addSpacing(4);
+    column->addSpacing(metrics::stats::extraSpacing);
     m_dividers[1] = new Divider(this);
     column->addWidget(m_dividers[1]);
-    column->addSpacing(4);
+    column->addSpacing(metrics::stats::extraSpacing);
 
     auto* bottom = new QHBoxLayout;
     m_launchButton =
         new SymbolTextButton(QStringLiteral("circle"), text::get(text::Key::launch_at_login), this);
-    m_launchButton->setIconWidth(16);
-    m_launchButton->setSpacing(6);
+    m_launchButton->setIconWidth(metrics::stats::launchIcon);
+    m_launchButton->setSpacing(metrics::stats::launchIconGap);
     // A check box to assistive technologies, checked while the setting is on.
     m_launchButton->setCheckable(true);
     // Clicked, or toggled by an assistive technology: the setting follows the check.
@@ -316,7 +322,7 @@ void StatsPopoverView::applyColors() {
         label->setPalette(pal);
     };
     paint(m_title, namedColor(NamedColor::Primary, dark));
-    paint(m_note, hexColor(QStringLiteral("EB4D47")));
+    paint(m_note, style::color::warning());
     paint(m_allComputers, namedColor(NamedColor::Secondary, dark));
     paint(m_restLine, namedColor(NamedColor::Secondary, dark));
     for (int i = 0; i < kRows; ++i) {
@@ -328,7 +334,7 @@ void StatsPopoverView::applyColors() {
         d->update();
     const QColor primary = namedColor(NamedColor::Primary, dark);
     m_profileButton->setColors(primary, primary);
-    const QColor quit = hexColor(QStringLiteral("EB4D47"));
+    const QColor quit = style::color::warning();
     m_quitButton->setColors(quit, quit);
     refreshLaunchAtLogin();
 }

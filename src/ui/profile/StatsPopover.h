@@ -5,6 +5,7 @@
 
 #include "data/ActivityRecords.h"
 #include "platform/InputSource.h"
+#include "style/Metrics.h"
 #include "ui/common/Popover.h"
 
 #include <QPointer>
@@ -59,7 +60,7 @@ StatsPopoverView* makeStatsPopoverContent(const StatsPopoverSources& sources);
 class StatsPopoverView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 220;
+    static constexpr int kWidth = style::metrics::stats::width;
 
     StatsPopoverView(LaunchAtLoginManager& launchManager, std::function<void()> showProfileCenter,
                      std::function<void()> quit, QWidget* parent = nullptr);

@@ -3,6 +3,8 @@
 
 #include "ui/profile/SymbolTextButton.h"
 
+#include "style/Fonts.h"
+#include "style/Metrics.h"
 #include "style/Theme.h"
 #include "ui/common/Keyboard.h"
 #include "ui/common/Symbol.h"
@@ -12,12 +14,14 @@
 
 namespace kelpling {
 
+namespace metrics = style::metrics;
+
 SymbolTextButton::SymbolTextButton(const QString& symbol, const QString& text, QWidget* parent)
     : QAbstractButton(parent), m_symbol(symbol) {
     setText(text);
     setCursor(Qt::PointingHandCursor);
     acceptKeyboardFocus(this);
-    setFontSize(12);
+    setFontSize(style::font::symbolButton.size);
 }
 
 void SymbolTextButton::keyPressEvent(QKeyEvent* event) {
@@ -44,7 +48,7 @@ void SymbolTextButton::setFontSize(qreal size) {
 QSize SymbolTextButton::sizeHint() const {
     const QFontMetricsF fm(font());
     return QSize(qCeil(m_iconWidth + m_spacing + fm.horizontalAdvance(text())),
-                 qCeil(qMax(fm.height(), m_iconWidth)) + 4);
+                 qCeil(qMax(fm.height(), m_iconWidth)) + metrics::symbolButton::extraHeight);
 }
 
 void SymbolTextButton::paintEvent(QPaintEvent*) {
@@ -57,7 +61,7 @@ void SymbolTextButton::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.setPen(m_textColor);
     p.drawText(QPointF(m_iconWidth + m_spacing, (h - fm.height()) / 2 + fm.ascent()), text());
-    paintFocusRing(p, this, QRectF(rect()), 4);
+    paintFocusRing(p, this, QRectF(rect()), metrics::symbolButton::focusRadius);
 }
 
 } // namespace kelpling

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "style/Metrics.h"
+
 #include <QAbstractButton>
 #include <QColor>
 
@@ -31,8 +33,8 @@ private:
     QString m_symbol;
     QColor m_iconColor;
     QColor m_textColor;
-    qreal m_iconWidth = 14;
-    qreal m_spacing = 4;
+    qreal m_iconWidth = style::metrics::symbolButton::icon;
+    qreal m_spacing = style::metrics::symbolButton::iconGap;
 };
 
 } // namespace kelpling

@@ -1,7 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Kelpling developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "style/Colors.h"
 #include "style/Theme.h"
+
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -38,4 +41,26 @@ TEST(ThemeManager, LevelColours) {
         for (bool dark : {false, true})
             EXPECT_EQ(ThemeManager::levelColor(level, dark),
                       hexColor(QString::fromLatin1(scale[level - 1])));
+}
+
+// KELPLING_APPEARANCE=dark sets this palette: the views must read it as dark, and every text
+// role must stand out from the background it is drawn on.
+TEST(DarkPalette, IsReadAsDarkWithLightTextOnEachBackground) {
+    QWidget widget;
+    widget.setPalette(style::darkPalette());
+    EXPECT_TRUE(isDarkAppearance(&widget));
+    const QPalette p = style::darkPalette();
+    const struct {
+        QPalette::ColorRole text, background;
+    } pairs[] = {
+        {QPalette::WindowText, QPalette::Window},
+        {QPalette::Text, QPalette::Base},
+        {QPalette::ButtonText, QPalette::Button},
+        {QPalette::ToolTipText, QPalette::ToolTipBase},
+        {QPalette::HighlightedText, QPalette::Highlight},
+        {QPalette::PlaceholderText, QPalette::Base},
+    };
+    for (const auto& pair : pairs)
+        EXPECT_GE(p.color(pair.text).lightness() - p.color(pair.background).lightness(), 60)
+            << pair.text << " on " << pair.background;
 }
