@@ -30,13 +30,7 @@ UnifiedDataManager::UnifiedDataManager(const Platform& platform, QObject* parent
                    return m_counter.hourly();
                }},
               this),
-      m_counter(*platform.clock,
-                {[this] { checkDayChange(); },
-                 [this] {
-                     saveHourlyData();
-                     m_saver.markPending();
-                 }},
-                this) {
+      m_counter(*platform.clock, this) {
     connect(&m_saver, &StoreSaver::failedChanged, this, &UnifiedDataManager::saveFailedChanged);
     connect(&m_counter, &DayCounter::todayChanged, this, &UnifiedDataManager::todayDataChanged);
     connect(&m_counter, &DayCounter::hourlyChanged, this,
@@ -124,12 +118,51 @@ void UnifiedDataManager::checkDayChange() {
     const QString key = dayKey(m_platform.clock->now());
     if (key == m_counter.today().id)
         return;
-    saveData();
-    createBackup();
+    const bool writable = historyWritable();
+    if (writable) {
+        logLine(QStringLiteral("💾 [SaveData] saveData() 被调用"));
+        foldToday();
+    }
     startNewDay(key);
-    saveData();
+    if (writable) {
+        foldToday();
+        saveHistoryData();
+    }
+    createBackup();
     saveHourlyData();
     Q_EMIT dayDidChange();
+}
+
+// ---- counting ----------------------------------------------------------------------------
+
+template <typename Record> void UnifiedDataManager::count(Record record) {
+    DayCounter::Count counted = record(DayCounter::Day::Check);
+    if (counted == DayCounter::Count::NewDay) {
+        checkDayChange();
+        counted = record(DayCounter::Day::Started);
+    }
+    if (counted == DayCounter::Count::Counted) {
+        saveHourlyData();
+        m_saver.markPending();
+    }
+}
+
+void UnifiedDataManager::recordKeystroke() {
+    count([this](DayCounter::Day day) { return m_counter.recordKeystroke(day); });
+}
+
+void UnifiedDataManager::recordMouseMovement(double distance) {
+    count([this, distance](DayCounter::Day day) {
+        return m_counter.recordMouseMovement(distance, day);
+    });
+}
+
+void UnifiedDataManager::recordScroll(double delta) {
+    count([this, delta](DayCounter::Day day) { return m_counter.recordScroll(delta, day); });
+}
+
+void UnifiedDataManager::recordMouseClick() {
+    count([this](DayCounter::Day day) { return m_counter.recordMouseClick(day); });
 }
 
 void UnifiedDataManager::startNewDay(const QString& key) {
@@ -235,19 +268,29 @@ bool UnifiedDataManager::readHistoryAgain() {
     return true;
 }
 
+bool UnifiedDataManager::historyWritable() {
+    // A history that could not be read is read first: nothing may replace it unread.
+    if (!m_historyUnreadable || readHistoryAgain())
+        return true;
+    logLine(QStringLiteral("🔴 [Save] 保存失败: ") +
+            QStringLiteral("the history file cannot be read; it is left as it is"));
+    m_saver.markPending();
+    m_saver.setFailed(true);
+    return false;
+}
+
 bool UnifiedDataManager::saveData() {
+    if (!historyWritable())
+        return false;
+    logLine(QStringLiteral("💾 [SaveData] saveData() 被调用"));
+    foldToday();
+    return saveHistoryData();
+}
+
+void UnifiedDataManager::foldToday() {
     const auto log = [](const QString& s) {
         logLine(QStringLiteral("💾 [SaveData] ") + s);
     };
-    // A history that could not be read is read first: nothing may replace it unread.
-    if (m_historyUnreadable && !readHistoryAgain()) {
-        logLine(QStringLiteral("🔴 [Save] 保存失败: ") +
-                QStringLiteral("the history file cannot be read; it is left as it is"));
-        m_saver.markPending();
-        m_saver.setFailed(true);
-        return false;
-    }
-    log(QStringLiteral("saveData() 被调用"));
     log(QStringLiteral("todayData.id = %1, keystrokes = %2")
             .arg(m_counter.today().id)
             .arg(m_counter.today().keystrokes));
@@ -267,7 +310,6 @@ bool UnifiedDataManager::saveData() {
     }
     Q_EMIT historyDataChanged();
     log(QStringLiteral("更新后 historyData.count = %1").arg(m_historyData.size()));
-    return saveHistoryData();
 }
 
 bool UnifiedDataManager::saveHistoryData() {

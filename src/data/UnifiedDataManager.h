@@ -58,10 +58,11 @@ public:
     const QList<DailyActivityData>& historyData() const { return m_historyData; }
 
     // ---- counting (DayCounter) ----
-    void recordKeystroke() { m_counter.recordKeystroke(); }
-    void recordMouseMovement(double distance) { m_counter.recordMouseMovement(distance); }
-    void recordScroll(double delta) { m_counter.recordScroll(delta); }
-    void recordMouseClick() { m_counter.recordMouseClick(); }
+    // An event on another day than today's record rolls the day over first.
+    void recordKeystroke();
+    void recordMouseMovement(double distance);
+    void recordScroll(double delta);
+    void recordMouseClick();
 
     // ---- queries ----
     // The live record for today's key, else the history's record of that day.
@@ -122,7 +123,18 @@ private:
     // Writes the history as it is; true when the file was written.
     bool saveHistoryData();
     void saveHourlyData();
+    // A new day when the clock's day is not today's record's: the day that ended is folded
+    // into the history, the new one started and folded too, and both are written in one
+    // save; the backup then copies the file as that save left it.
     void checkDayChange();
+    // Counts one event (`record` is one of DayCounter's record calls, given the day check);
+    // an event on another day rolls the day over and is counted on the new one.
+    template <typename Record> void count(Record record);
+    // Whether the history may be written: read, or unreadable and read again now. When it
+    // still cannot be read, the save failed and waits for the next tick.
+    bool historyWritable();
+    // Today's record brought into the history (in memory).
+    void foldToday();
     void createBackup();
     bool restoreFromLatestBackup();
 
