@@ -24,14 +24,9 @@ void log(const QString& text) {
 
 UnifiedDataManager::UnifiedDataManager(const Platform& platform, QObject* parent)
     : QObject(parent), m_platform(platform), m_files(platform.paths, *platform.clock),
-      m_saver(m_files, *platform.timers,
-              {[this] { return saveData(); },
-               [this]() -> const HourlyActivityData& {
-                   return m_counter.hourly();
-               }},
-              this),
-      m_counter(*platform.clock, this) {
+      m_saver(m_files, *platform.timers, this), m_counter(*platform.clock, this) {
     connect(&m_saver, &StoreSaver::failedChanged, this, &UnifiedDataManager::saveFailedChanged);
+    connect(&m_saver, &StoreSaver::historyWriteFailed, this, &UnifiedDataManager::markPending);
     connect(&m_counter, &DayCounter::todayChanged, this, &UnifiedDataManager::todayDataChanged);
     connect(&m_counter, &DayCounter::hourlyChanged, this,
             &UnifiedDataManager::todayHourlyDataChanged);
@@ -143,7 +138,7 @@ template <typename Record> void UnifiedDataManager::count(Record record) {
     }
     if (counted == DayCounter::Count::Counted) {
         saveHourlyData();
-        m_saver.markPending();
+        markPending();
     }
 }
 
@@ -223,7 +218,28 @@ QList<DailyActivityData> UnifiedDataManager::getYearData(int year) const {
 }
 
 void UnifiedDataManager::flush() {
-    m_saver.flush();
+    if (m_needsSave && saveData())
+        m_needsSave = false;
+    m_saver.waitForWrites();
+}
+
+void UnifiedDataManager::markPending() {
+    m_needsSave = true;
+    startTick();
+}
+
+void UnifiedDataManager::startTick() {
+    if (!m_tickTimer)
+        m_tickTimer = m_platform.timers->every(5s, this, [this] { saveTick(); });
+}
+
+void UnifiedDataManager::saveTick() {
+    if (m_needsSave && saveData())
+        m_needsSave = false;
+    if (m_saver.hourlyWriteFailed())
+        saveHourlyData();
+    if (!m_needsSave && !m_saver.hourlyWriteFailed())
+        m_tickTimer.reset();
 }
 
 // ---- the files: what to save, what to load, recovery (the saving itself is StoreSaver's) ---
@@ -274,7 +290,7 @@ bool UnifiedDataManager::historyWritable() {
         return true;
     logLine(QStringLiteral("🔴 [Save] 保存失败: ") +
             QStringLiteral("the history file cannot be read; it is left as it is"));
-    m_saver.markPending();
+    markPending();
     m_saver.setFailed(true);
     return false;
 }
@@ -314,15 +330,21 @@ void UnifiedDataManager::foldToday() {
 
 bool UnifiedDataManager::saveHistoryData() {
     if (m_historyUnreadable) {
-        m_saver.markPending();
+        markPending();
         m_saver.setFailed(true);
         return false;
     }
-    return m_saver.writeHistory(m_historyData);
+    if (m_saver.writeHistory(m_historyData))
+        return true;
+    // Whoever asked for this write (a tick, the rollover, a restore), the next tick tries
+    // again.
+    markPending();
+    return false;
 }
 
 void UnifiedDataManager::saveHourlyData() {
-    m_saver.writeHourly(m_counter.hourly());
+    if (!m_saver.writeHourly(m_counter.hourly()))
+        startTick();
 }
 
 // ---- loading -----------------------------------------------------------------------------
@@ -354,7 +376,7 @@ void UnifiedDataManager::loadHistoryData() {
         // One record per day, one truth for every view.
         if (const int merged = mergeDuplicateDays(read.history)) {
             logLine(QStringLiteral("📖 [Load] 重复日期的记录已合并: %1 条").arg(merged));
-            m_saver.markPending();
+            markPending();
         }
         setHistoryData(std::move(read.history));
         continueTodayFromHistory("📖 [Load] ");
@@ -408,7 +430,7 @@ void UnifiedDataManager::loadHourlyData() {
         today.mouseDistance != todayData().mouseDistance ||
         today.mouseClicks != todayData().mouseClicks) {
         m_counter.setToday(today);
-        m_saver.markPending();
+        markPending();
     }
 }
 

@@ -86,7 +86,7 @@ public:
     void writeInBackground();
     bool writesInBackground() const { return m_saver.writesInBackground(); }
 
-    bool needsSave() const { return m_saver.needsSave(); }
+    bool needsSave() const { return m_needsSave; }
     // Whether the last attempt to keep the counts on disk failed (the folder cannot be
     // used, the history cannot be read, a write failed), and why. Counting goes on in memory
     // meanwhile; the save tick tries again.
@@ -135,6 +135,15 @@ private:
     bool historyWritable();
     // Today's record brought into the history (in memory).
     void foldToday();
+
+    // ---- when to save ----
+    // Something waits to be written: the save tick runs until it is.
+    void markPending();
+    void startTick();
+    // Every 5 s while something waits: the save when something was counted or an earlier
+    // history write failed; the hourly file again when its last write failed. Stops once
+    // nothing waits, so a store at rest wakes nobody.
+    void saveTick();
     void createBackup();
     bool restoreFromLatestBackup();
 
@@ -162,6 +171,10 @@ private:
     DailyActivityData m_todayAtStart;
 
     RepeatingTimerPtr m_dayCheckTimer;
+    // Cleared only once the history is handed over or on disk, so a failed write is tried
+    // again at the next tick even when nothing new is counted.
+    bool m_needsSave = false;
+    RepeatingTimerPtr m_tickTimer;
 };
 
 } // namespace kelpling
