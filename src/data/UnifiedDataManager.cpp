@@ -22,7 +22,8 @@ void log(const QString& text) {
 }
 } // namespace
 
-UnifiedDataManager::UnifiedDataManager(const Platform& platform, QObject* parent)
+UnifiedDataManager::UnifiedDataManager(const Platform& platform, HistoryWrites writes,
+                                       QObject* parent)
     : QObject(parent), m_platform(platform), m_files(platform.paths, *platform.clock),
       m_saver(m_files, *platform.timers, this), m_counter(*platform.clock, this) {
     connect(&m_saver, &StoreSaver::failedChanged, this, &UnifiedDataManager::saveFailedChanged);
@@ -64,6 +65,8 @@ UnifiedDataManager::UnifiedDataManager(const Platform& platform, QObject* parent
         m_saver.setFailed(true, m_files.lastError());
     setupDayChangeMonitoring();
     m_saver.startDailyBackups();
+    if (writes == HistoryWrites::InBackground)
+        m_saver.writeInBackground();
     log(QStringLiteral("初始化完成！"));
 }
 
@@ -96,10 +99,6 @@ bool UnifiedDataManager::migrateFromLegacyStorage() {
 }
 
 UnifiedDataManager::~UnifiedDataManager() = default;
-
-void UnifiedDataManager::writeInBackground() {
-    m_saver.writeInBackground();
-}
 
 // ---- day rollover ------------------------------------------------------------------------
 

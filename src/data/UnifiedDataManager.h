@@ -40,8 +40,22 @@ class UnifiedDataManager : public QObject {
 public:
     static constexpr double pixelsPerLap = DayCounter::pixelsPerLap;
 
-    // Runs the start-up sequence: migration or history load, hourly load, timers.
-    explicit UnifiedDataManager(const Platform& platform, QObject* parent = nullptr);
+    // How the history file is written once the store has started.
+    enum class HistoryWrites {
+        // Before a save returns (tests that check the files right after a tick).
+        AtOnce,
+        // On a thread of its own: a save hands over a snapshot and returns at once; a
+        // failed write comes back as a save failure and is tried again at the next tick.
+        // The pet never waits on the disk.
+        InBackground,
+    };
+
+    // Runs the start-up sequence: migration or history load, hourly load, timers. Its
+    // writes (the migration's, a restore's) are done before it returns whatever `writes`
+    // says, since the migration may mark itself done only once its result is on disk.
+    explicit UnifiedDataManager(const Platform& platform,
+                                HistoryWrites writes = HistoryWrites::AtOnce,
+                                QObject* parent = nullptr);
     ~UnifiedDataManager() override;
 
     // The process-wide store: made by the composition root (src/app/SharedInstances.cpp)
@@ -79,11 +93,6 @@ public:
     // no counts.
     void flush();
 
-    // From now on the history file is written on a thread of its own: a save hands over a
-    // snapshot and returns at once; a failed write comes back as a save failure and is tried
-    // again at the next tick. Until this is called (the start-up, tests), writes are done
-    // before a save returns.
-    void writeInBackground();
     bool writesInBackground() const { return m_saver.writesInBackground(); }
 
     bool needsSave() const { return m_needsSave; }
