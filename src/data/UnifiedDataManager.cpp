@@ -3,7 +3,10 @@
 
 #include "data/UnifiedDataManager.h"
 
+#include "data/ActivityFiles.h"
+#include "data/DayCounter.h"
 #include "data/LegacyMigration.h"
+#include "data/StoreSaver.h"
 
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
@@ -24,20 +27,24 @@ void log(const QString& text) {
 
 UnifiedDataManager::UnifiedDataManager(const Platform& platform, HistoryWrites writes,
                                        QObject* parent)
-    : QObject(parent), m_platform(platform), m_files(platform.paths, *platform.clock),
-      m_saver(m_files, *platform.timers, this), m_counter(*platform.clock, this) {
-    connect(&m_saver, &StoreSaver::failedChanged, this, &UnifiedDataManager::saveFailedChanged);
-    connect(&m_saver, &StoreSaver::historyWriteFailed, this, &UnifiedDataManager::markPending);
-    connect(&m_counter, &DayCounter::todayChanged, this, &UnifiedDataManager::todayDataChanged);
-    connect(&m_counter, &DayCounter::hourlyChanged, this,
+    : QObject(parent), m_platform(platform),
+      m_files(std::make_unique<ActivityFiles>(platform.paths, *platform.clock)),
+      m_saver(std::make_unique<StoreSaver>(*m_files, *platform.timers, this)),
+      m_counter(std::make_unique<DayCounter>(*platform.clock, this)) {
+    connect(m_saver.get(), &StoreSaver::failedChanged, this,
+            &UnifiedDataManager::saveFailedChanged);
+    connect(m_saver.get(), &StoreSaver::historyWriteFailed, this, &UnifiedDataManager::markPending);
+    connect(m_counter.get(), &DayCounter::todayChanged, this,
+            &UnifiedDataManager::todayDataChanged);
+    connect(m_counter.get(), &DayCounter::hourlyChanged, this,
             &UnifiedDataManager::todayHourlyDataChanged);
-    connect(&m_counter, &DayCounter::keystrokesChanged, this,
+    connect(m_counter.get(), &DayCounter::keystrokesChanged, this,
             &UnifiedDataManager::todayKeystrokesChanged);
-    connect(&m_counter, &DayCounter::mouseDistanceChanged, this,
+    connect(m_counter.get(), &DayCounter::mouseDistanceChanged, this,
             &UnifiedDataManager::todayMouseDistanceChanged);
-    connect(&m_counter, &DayCounter::scrollLapsChanged, this,
+    connect(m_counter.get(), &DayCounter::scrollLapsChanged, this,
             &UnifiedDataManager::todayScrollLapsChanged);
-    connect(&m_counter, &DayCounter::mouseClicksChanged, this,
+    connect(m_counter.get(), &DayCounter::mouseClicksChanged, this,
             &UnifiedDataManager::todayMouseClicksChanged);
     log(QStringLiteral("开始初始化..."));
     log(QStringLiteral("今日数据已初始化"));
@@ -57,16 +64,16 @@ UnifiedDataManager::UnifiedDataManager(const Platform& platform, HistoryWrites w
     }
 
     loadHourlyData();
-    m_todayAtStart = m_counter.today();
+    m_todayAtStart = m_counter->today();
     QString folderError;
-    if (!m_files.folderUsable(&folderError))
-        m_saver.setFailed(true, folderError);
+    if (!m_files->folderUsable(&folderError))
+        m_saver->setFailed(true, folderError);
     else if (m_historyUnreadable)
-        m_saver.setFailed(true, m_files.lastError());
+        m_saver->setFailed(true, m_files->lastError());
     setupDayChangeMonitoring();
-    m_saver.startDailyBackups();
+    m_saver->startDailyBackups();
     if (writes == HistoryWrites::InBackground)
-        m_saver.writeInBackground();
+        m_saver->writeInBackground();
     log(QStringLiteral("初始化完成！"));
 }
 
@@ -74,7 +81,7 @@ bool UnifiedDataManager::migrateFromLegacyStorage() {
     const auto note = [](const QString& s) {
         logLine(QStringLiteral("🟡 [Migration] ") + s);
     };
-    LegacyMigration migration(m_platform, m_files);
+    LegacyMigration migration(m_platform, *m_files);
     if (migration.completed())
         return false;
     const LegacyMigration::Found found = migration.gather();
@@ -86,19 +93,59 @@ bool UnifiedDataManager::migrateFromLegacyStorage() {
         setHistoryData(found.records);
         note(QStringLiteral("已赋值给 historyData"));
         if (const DailyActivityData* today = historyRecord(dayKey(m_platform.clock->now()))) {
-            m_counter.setToday(*today);
+            m_counter->setToday(*today);
             note(QStringLiteral("找到今天的数据: %1 keystrokes").arg(today->keystrokes));
         } else {
             note(QStringLiteral("没有找到今天的数据，使用空数据"));
         }
-        note(QStringLiteral("准备保存到: ") + m_files.historyPath());
+        note(QStringLiteral("准备保存到: ") + m_files->historyPath());
         saved = saveHistoryData();
         note(QStringLiteral("saveHistoryData() 调用完成"));
     }
     return migration.finish(found.records, saved);
 }
 
-UnifiedDataManager::~UnifiedDataManager() = default;
+UnifiedDataManager::~UnifiedDataManager() {
+    // The last background write reports to a whole store, and nothing after it.
+    m_saver->waitForWrites();
+    disconnect(m_saver.get(), nullptr, this, nullptr);
+}
+
+// ---- published ---------------------------------------------------------------------------
+
+qint64 UnifiedDataManager::todayKeystrokes() const {
+    return m_counter->keystrokes();
+}
+double UnifiedDataManager::todayMouseDistance() const {
+    return m_counter->mouseDistance();
+}
+qint64 UnifiedDataManager::todayScrollLaps() const {
+    return m_counter->scrollLaps();
+}
+qint64 UnifiedDataManager::todayMouseClicks() const {
+    return m_counter->mouseClicks();
+}
+const DailyActivityData& UnifiedDataManager::todayData() const {
+    return m_counter->today();
+}
+const HourlyActivityData& UnifiedDataManager::todayHourlyData() const {
+    return m_counter->hourly();
+}
+double UnifiedDataManager::scrollAccumulator() const {
+    return m_counter->scrollAccumulator();
+}
+bool UnifiedDataManager::writesInBackground() const {
+    return m_saver->writesInBackground();
+}
+bool UnifiedDataManager::saveFailed() const {
+    return m_saver->failed();
+}
+QString UnifiedDataManager::saveFailure() const {
+    return m_saver->failure();
+}
+const ActivityFiles& UnifiedDataManager::files() const {
+    return *m_files;
+}
 
 // ---- day rollover ------------------------------------------------------------------------
 
@@ -110,7 +157,7 @@ void UnifiedDataManager::setupDayChangeMonitoring() {
 
 void UnifiedDataManager::checkDayChange() {
     const QString key = dayKey(m_platform.clock->now());
-    if (key == m_counter.today().id)
+    if (key == m_counter->today().id)
         return;
     const bool writable = historyWritable();
     if (writable) {
@@ -142,30 +189,30 @@ template <typename Record> void UnifiedDataManager::count(Record record) {
 }
 
 void UnifiedDataManager::recordKeystroke() {
-    count([this](DayCounter::Day day) { return m_counter.recordKeystroke(day); });
+    count([this](DayCounter::Day day) { return m_counter->recordKeystroke(day); });
 }
 
 void UnifiedDataManager::recordMouseMovement(double distance) {
     count([this, distance](DayCounter::Day day) {
-        return m_counter.recordMouseMovement(distance, day);
+        return m_counter->recordMouseMovement(distance, day);
     });
 }
 
 void UnifiedDataManager::recordScroll(double delta) {
-    count([this, delta](DayCounter::Day day) { return m_counter.recordScroll(delta, day); });
+    count([this, delta](DayCounter::Day day) { return m_counter->recordScroll(delta, day); });
 }
 
 void UnifiedDataManager::recordMouseClick() {
-    count([this](DayCounter::Day day) { return m_counter.recordMouseClick(day); });
+    count([this](DayCounter::Day day) { return m_counter->recordMouseClick(day); });
 }
 
 void UnifiedDataManager::startNewDay(const QString& key) {
     // A clock or time zone moved back onto a day the history already holds continues that
     // day's totals: a fresh zero record would be folded over them at the next save.
     if (const DailyActivityData* known = historyRecord(key))
-        m_counter.startDay(*known);
+        m_counter->startDay(*known);
     else
-        m_counter.startDay(DailyActivityData(key));
+        m_counter->startDay(DailyActivityData(key));
 }
 
 void UnifiedDataManager::setHistoryData(QList<DailyActivityData> history) {
@@ -219,7 +266,7 @@ QList<DailyActivityData> UnifiedDataManager::getYearData(int year) const {
 void UnifiedDataManager::flush() {
     if (m_needsSave && saveData())
         m_needsSave = false;
-    m_saver.waitForWrites();
+    m_saver->waitForWrites();
 }
 
 void UnifiedDataManager::markPending() {
@@ -235,9 +282,9 @@ void UnifiedDataManager::startTick() {
 void UnifiedDataManager::saveTick() {
     if (m_needsSave && saveData())
         m_needsSave = false;
-    if (m_saver.hourlyWriteFailed())
+    if (m_saver->hourlyWriteFailed())
         saveHourlyData();
-    if (!m_needsSave && !m_saver.hourlyWriteFailed())
+    if (!m_needsSave && !m_saver->hourlyWriteFailed())
         m_tickTimer.reset();
 }
 
@@ -246,7 +293,7 @@ void UnifiedDataManager::saveTick() {
 // ---- saving ------------------------------------------------------------------------------
 
 bool UnifiedDataManager::readHistoryAgain() {
-    ActivityFiles::HistoryRead read = m_files.readHistory();
+    ActivityFiles::HistoryRead read = m_files->readHistory();
     switch (read.result) {
     case ActivityFiles::Read::CannotRead:
         return false;
@@ -279,7 +326,7 @@ bool UnifiedDataManager::readHistoryAgain() {
         today.scrollLaps = std::max(today.scrollLaps, todayData().scrollLaps);
         today.mouseClicks = std::max(today.mouseClicks, todayData().mouseClicks);
     }
-    m_counter.setToday(today);
+    m_counter->setToday(today);
     return true;
 }
 
@@ -290,7 +337,7 @@ bool UnifiedDataManager::historyWritable() {
     logLine(QStringLiteral("🔴 [Save] 保存失败: ") +
             QStringLiteral("the history file cannot be read; it is left as it is"));
     markPending();
-    m_saver.setFailed(true);
+    m_saver->setFailed(true);
     return false;
 }
 
@@ -307,12 +354,12 @@ void UnifiedDataManager::foldToday() {
         logLine(QStringLiteral("💾 [SaveData] ") + s);
     };
     log(QStringLiteral("todayData.id = %1, keystrokes = %2")
-            .arg(m_counter.today().id)
-            .arg(m_counter.today().keystrokes));
+            .arg(m_counter->today().id)
+            .arg(m_counter->today().keystrokes));
     log(QStringLiteral("historyData.count = %1").arg(m_historyData.size()));
 
-    m_counter.updateScore();
-    const DailyActivityData& todayRecord = m_counter.today();
+    m_counter->updateScore();
+    const DailyActivityData& todayRecord = m_counter->today();
 
     const auto it = m_historyIndex.constFind(todayRecord.id);
     if (it == m_historyIndex.cend()) {
@@ -330,10 +377,10 @@ void UnifiedDataManager::foldToday() {
 bool UnifiedDataManager::saveHistoryData() {
     if (m_historyUnreadable) {
         markPending();
-        m_saver.setFailed(true);
+        m_saver->setFailed(true);
         return false;
     }
-    if (m_saver.writeHistory(m_historyData))
+    if (m_saver->writeHistory(m_historyData))
         return true;
     // Whoever asked for this write (a tick, the rollover, a restore), the next tick tries
     // again.
@@ -342,7 +389,7 @@ bool UnifiedDataManager::saveHistoryData() {
 }
 
 void UnifiedDataManager::saveHourlyData() {
-    if (!m_saver.writeHourly(m_counter.hourly()))
+    if (!m_saver->writeHourly(m_counter->hourly()))
         startTick();
 }
 
@@ -351,7 +398,7 @@ void UnifiedDataManager::saveHourlyData() {
 void UnifiedDataManager::continueTodayFromHistory(const char* logPrefix) {
     const QString prefix = QString::fromUtf8(logPrefix);
     if (const DailyActivityData* today = historyRecord(todayData().id)) {
-        m_counter.setToday(*today);
+        m_counter->setToday(*today);
         logLine(prefix + QStringLiteral("找到今天的数据: %1 keystrokes").arg(today->keystrokes));
     } else {
         logLine(prefix + QStringLiteral("没有找到今天的数据"));
@@ -359,7 +406,7 @@ void UnifiedDataManager::continueTodayFromHistory(const char* logPrefix) {
 }
 
 void UnifiedDataManager::loadHistoryData() {
-    ActivityFiles::HistoryRead read = m_files.readHistory();
+    ActivityFiles::HistoryRead read = m_files->readHistory();
     switch (read.result) {
     case ActivityFiles::Read::Missing:
         return;
@@ -385,7 +432,7 @@ void UnifiedDataManager::loadHistoryData() {
 
 void UnifiedDataManager::loadHourlyData() {
     bool corrupt = false;
-    auto hourly = m_files.readHourlySettingAsideCorrupt(&corrupt);
+    auto hourly = m_files->readHourlySettingAsideCorrupt(&corrupt);
     // Set aside, but some of today's hours decoded: they are kept (and written back below).
     const bool keptSome = corrupt && hourly && hourly->date == dayKey(m_platform.clock->now()) &&
                           !hourly->hourlyMetrics.isEmpty();
@@ -398,13 +445,13 @@ void UnifiedDataManager::loadHourlyData() {
             rebuilt.hourlyMetrics.insert(m_platform.clock->now().time().hour(),
                                          {todayData().keystrokes, todayData().mouseDistance,
                                           todayData().scrollLaps, todayData().mouseClicks});
-        m_counter.setHourly(std::move(rebuilt));
+        m_counter->setHourly(std::move(rebuilt));
         saveHourlyData();
         return;
     }
     if (!hourly || hourly->date != dayKey(m_platform.clock->now()))
         return;
-    m_counter.setHourly(std::move(*hourly));
+    m_counter->setHourly(std::move(*hourly));
     if (keptSome)
         saveHourlyData();
 
@@ -414,7 +461,7 @@ void UnifiedDataManager::loadHourlyData() {
     DailyActivityData today = todayData();
     qint64 keystrokes = 0, laps = 0, clicks = 0;
     double distance = 0;
-    for (const HourlyActivityMetrics& m : m_counter.hourly().hourlyMetrics) {
+    for (const HourlyActivityMetrics& m : m_counter->hourly().hourlyMetrics) {
         keystrokes = saturatingAdd(keystrokes, m.keystrokes);
         laps = saturatingAdd(laps, m.scrollLaps);
         clicks = saturatingAdd(clicks, m.mouseClicks);
@@ -428,7 +475,7 @@ void UnifiedDataManager::loadHourlyData() {
     if (today.keystrokes != todayData().keystrokes || today.scrollLaps != todayData().scrollLaps ||
         today.mouseDistance != todayData().mouseDistance ||
         today.mouseClicks != todayData().mouseClicks) {
-        m_counter.setToday(today);
+        m_counter->setToday(today);
         markPending();
     }
 }
@@ -436,11 +483,11 @@ void UnifiedDataManager::loadHourlyData() {
 // ---- backups -----------------------------------------------------------------------------
 
 void UnifiedDataManager::createBackup() {
-    m_saver.backup();
+    m_saver->backup();
 }
 
 bool UnifiedDataManager::restoreFromLatestBackup() {
-    auto history = m_files.newestReadableBackup();
+    auto history = m_files->newestReadableBackup();
     if (!history)
         return false;
     mergeDuplicateDays(*history);

@@ -3,11 +3,7 @@
 
 #pragma once
 
-#include "data/ActivityFiles.h"
 #include "data/ActivityRecords.h"
-#include "data/DayCounter.h"
-#include "data/HistoryWriter.h"
-#include "data/StoreSaver.h"
 #include "platform/Platform.h"
 #include "platform/Timers.h"
 
@@ -21,6 +17,10 @@ namespace kelpling {
 namespace test {
 struct StoreSteps;
 }
+
+class ActivityFiles;
+class DayCounter;
+class StoreSaver;
 
 // The one activity store: today's record and hourly breakdown, the history of past days
 // and the live counters the pet shows. Its rooms: DayCounter counts input and notices a new
@@ -38,8 +38,6 @@ class UnifiedDataManager : public QObject {
     Q_PROPERTY(qint64 todayMouseClicks READ todayMouseClicks NOTIFY todayMouseClicksChanged)
 
 public:
-    static constexpr double pixelsPerLap = DayCounter::pixelsPerLap;
-
     // How the history file is written once the store has started.
     enum class HistoryWrites {
         // Before a save returns (tests that check the files right after a tick).
@@ -63,12 +61,12 @@ public:
     static UnifiedDataManager& shared();
 
     // ---- published ----
-    qint64 todayKeystrokes() const { return m_counter.keystrokes(); }
-    double todayMouseDistance() const { return m_counter.mouseDistance(); }
-    qint64 todayScrollLaps() const { return m_counter.scrollLaps(); }
-    qint64 todayMouseClicks() const { return m_counter.mouseClicks(); }
-    const DailyActivityData& todayData() const { return m_counter.today(); }
-    const HourlyActivityData& todayHourlyData() const { return m_counter.hourly(); }
+    qint64 todayKeystrokes() const;
+    double todayMouseDistance() const;
+    qint64 todayScrollLaps() const;
+    qint64 todayMouseClicks() const;
+    const DailyActivityData& todayData() const;
+    const HourlyActivityData& todayHourlyData() const;
     const QList<DailyActivityData>& historyData() const { return m_historyData; }
 
     // ---- counting (DayCounter) ----
@@ -93,17 +91,17 @@ public:
     // no counts.
     void flush();
 
-    bool writesInBackground() const { return m_saver.writesInBackground(); }
+    bool writesInBackground() const;
 
     bool needsSave() const { return m_needsSave; }
     // Whether the last attempt to keep the counts on disk failed (the folder cannot be
     // used, the history cannot be read, a write failed), and why. Counting goes on in memory
     // meanwhile; the save tick tries again.
-    bool saveFailed() const { return m_saver.failed(); }
-    QString saveFailure() const { return m_saver.failure(); }
-    double scrollAccumulator() const { return m_counter.scrollAccumulator(); }
+    bool saveFailed() const;
+    QString saveFailure() const;
+    double scrollAccumulator() const;
 
-    const ActivityFiles& files() const { return m_files; }
+    const ActivityFiles& files() const;
 
 Q_SIGNALS:
     void todayKeystrokesChanged(qint64 value);
@@ -164,11 +162,12 @@ private:
     bool readHistoryAgain();
 
     Platform m_platform;
-    ActivityFiles m_files;
+    // The rooms, made with the store and gone with it.
+    std::unique_ptr<ActivityFiles> m_files;
     // When and how the counts reach the disk; declared after the files it writes.
-    StoreSaver m_saver;
+    std::unique_ptr<StoreSaver> m_saver;
     // Today's counts; declared after the saver it marks.
-    DayCounter m_counter;
+    std::unique_ptr<DayCounter> m_counter;
 
     QList<DailyActivityData> m_historyData;
     QHash<QString, qsizetype> m_historyIndex; // day key -> first position in m_historyData
