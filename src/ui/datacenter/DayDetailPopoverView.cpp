@@ -4,6 +4,7 @@
 #include "ui/datacenter/DayDetailPopoverView.h"
 
 #include "data/AllComputers.h"
+#include "data/ThisComputer.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 #include "ui/common/Painting.h"

@@ -3,8 +3,7 @@
 
 #include "ui/datacenter/YearHeatmapModel.h"
 
-#include "data/ActivityHistory.h"
-#include "data/UnifiedDataManager.h"
+#include "data/ThisComputer.h"
 #include "style/Theme.h"
 #include "text/Texts.h"
 
