@@ -6,7 +6,7 @@
 #include "base/Log.h"
 #include "data/AllComputers.h"
 #include "data/AllComputersHistory.h"
-#include "data/SyncFolder.h"
+#include "data/SyncDevices.h"
 #include "support/StoreFixtures.h"
 
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 #include "data/AllComputers.h"
 #include "data/AllComputersHistory.h"
 #include "data/ShownHistory.h"
-#include "data/SyncFolder.h"
+#include "data/SyncDevices.h"
 #include "data/ThisComputer.h"
 #include "support/StoreFixtures.h"
 #include "support/TestPlatform.h"
