@@ -5,6 +5,7 @@
 
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -113,6 +114,48 @@ void DayCounter::startDay(const DailyActivityData& record) {
     m_scrollAccumulator = 0;
     m_day = parseDayKey(m_today.id).value_or(QDate());
     publish();
+}
+
+void DayCounter::continueFromSaved(const DailyActivityData* saved,
+                                   const DailyActivityData& atStart) {
+    DailyActivityData today = m_today;
+    if (saved) {
+        today.keystrokes =
+            saturatingAdd(saved->keystrokes, m_today.keystrokes - atStart.keystrokes);
+        today.mouseDistance =
+            saved->mouseDistance + (m_today.mouseDistance - atStart.mouseDistance);
+        today.scrollLaps =
+            saturatingAdd(saved->scrollLaps, m_today.scrollLaps - atStart.scrollLaps);
+        today.mouseClicks =
+            saturatingAdd(saved->mouseClicks, m_today.mouseClicks - atStart.mouseClicks);
+        today.keystrokes = std::max(today.keystrokes, m_today.keystrokes);
+        today.mouseDistance = std::max(today.mouseDistance, m_today.mouseDistance);
+        today.scrollLaps = std::max(today.scrollLaps, m_today.scrollLaps);
+        today.mouseClicks = std::max(today.mouseClicks, m_today.mouseClicks);
+    }
+    setToday(today);
+}
+
+bool DayCounter::catchUpWithHours() {
+    DailyActivityData today = m_today;
+    qint64 keystrokes = 0, laps = 0, clicks = 0;
+    double distance = 0;
+    for (const HourlyActivityMetrics& m : m_hourly.hourlyMetrics) {
+        keystrokes = saturatingAdd(keystrokes, m.keystrokes);
+        laps = saturatingAdd(laps, m.scrollLaps);
+        clicks = saturatingAdd(clicks, m.mouseClicks);
+        distance += m.mouseDistance;
+    }
+    today.keystrokes = std::max(today.keystrokes, keystrokes);
+    today.scrollLaps = std::max(today.scrollLaps, laps);
+    today.mouseClicks = std::max(today.mouseClicks, clicks);
+    if (std::isfinite(distance))
+        today.mouseDistance = std::max(today.mouseDistance, distance);
+    if (today.keystrokes == m_today.keystrokes && today.scrollLaps == m_today.scrollLaps &&
+        today.mouseDistance == m_today.mouseDistance && today.mouseClicks == m_today.mouseClicks)
+        return false;
+    setToday(today);
+    return true;
 }
 
 void DayCounter::updateScore() {

@@ -19,7 +19,7 @@ class Clock;
 // event on another local day than the record's (midnight passed, the clock or the time zone
 // moved) and answers so without counting: its owner saves the day that ended, starts the
 // next one here (startDay) and counts the event again. It knows nothing of the files and
-// calls nobody. Main thread only.
+// reports only by its answers and signals. Main thread only.
 class DayCounter : public QObject {
     Q_OBJECT
 public:
@@ -64,6 +64,15 @@ public:
     // A new day: `record` (empty, or what the history holds of that day), a fresh
     // breakdown for the clock's day and no scroll carried over.
     void startDay(const DailyActivityData& record);
+    // Today's record once a history that could not be read at the start reads: `saved` (its
+    // record of today, or null) plus what was counted since `atStart`, today's record as the
+    // start found it, and never less than now.
+    void continueFromSaved(const DailyActivityData* saved, const DailyActivityData& atStart);
+    // The hourly file is written on every counted event, the history at most every 5 s: a
+    // program that ended without saving (killed, or its display gone) left today's totals
+    // behind its breakdown. Today continues from the larger of the two; true when that
+    // changed the record.
+    bool catchUpWithHours();
     // Today's activity score brought up to date, before the record is saved.
     void updateScore();
 

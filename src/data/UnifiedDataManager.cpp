@@ -12,10 +12,6 @@
 #include "base/NotificationCenter.h"
 #include "platform/Clock.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-
 using namespace std::chrono_literals;
 
 namespace kelpling {
@@ -288,8 +284,6 @@ void UnifiedDataManager::saveTick() {
         m_tickTimer.reset();
 }
 
-// ---- the files: what to save, what to load, recovery (the saving itself is StoreSaver's) ---
-
 // ---- saving ------------------------------------------------------------------------------
 
 bool UnifiedDataManager::readHistoryAgain() {
@@ -309,24 +303,7 @@ bool UnifiedDataManager::readHistoryAgain() {
     }
     }
     m_historyUnreadable = false;
-    // Today: the saved record, plus what was counted since the start (the part of today's
-    // record the program did not read from the files).
-    DailyActivityData today = todayData();
-    if (const DailyActivityData* saved = historyRecord(todayData().id)) {
-        today.keystrokes =
-            saturatingAdd(saved->keystrokes, todayData().keystrokes - m_todayAtStart.keystrokes);
-        today.mouseDistance =
-            saved->mouseDistance + (todayData().mouseDistance - m_todayAtStart.mouseDistance);
-        today.scrollLaps =
-            saturatingAdd(saved->scrollLaps, todayData().scrollLaps - m_todayAtStart.scrollLaps);
-        today.mouseClicks =
-            saturatingAdd(saved->mouseClicks, todayData().mouseClicks - m_todayAtStart.mouseClicks);
-        today.keystrokes = std::max(today.keystrokes, todayData().keystrokes);
-        today.mouseDistance = std::max(today.mouseDistance, todayData().mouseDistance);
-        today.scrollLaps = std::max(today.scrollLaps, todayData().scrollLaps);
-        today.mouseClicks = std::max(today.mouseClicks, todayData().mouseClicks);
-    }
-    m_counter->setToday(today);
+    m_counter->continueFromSaved(historyRecord(todayData().id), m_todayAtStart);
     return true;
 }
 
@@ -455,29 +432,8 @@ void UnifiedDataManager::loadHourlyData() {
     if (keptSome)
         saveHourlyData();
 
-    // The hourly file is written on every counted event, the history at most every 5 s: a
-    // program that ended without saving (killed, or its display gone) left today's totals
-    // behind its breakdown. Today continues from the larger of the two.
-    DailyActivityData today = todayData();
-    qint64 keystrokes = 0, laps = 0, clicks = 0;
-    double distance = 0;
-    for (const HourlyActivityMetrics& m : m_counter->hourly().hourlyMetrics) {
-        keystrokes = saturatingAdd(keystrokes, m.keystrokes);
-        laps = saturatingAdd(laps, m.scrollLaps);
-        clicks = saturatingAdd(clicks, m.mouseClicks);
-        distance += m.mouseDistance;
-    }
-    today.keystrokes = std::max(today.keystrokes, keystrokes);
-    today.scrollLaps = std::max(today.scrollLaps, laps);
-    today.mouseClicks = std::max(today.mouseClicks, clicks);
-    if (std::isfinite(distance))
-        today.mouseDistance = std::max(today.mouseDistance, distance);
-    if (today.keystrokes != todayData().keystrokes || today.scrollLaps != todayData().scrollLaps ||
-        today.mouseDistance != todayData().mouseDistance ||
-        today.mouseClicks != todayData().mouseClicks) {
-        m_counter->setToday(today);
+    if (m_counter->catchUpWithHours())
         markPending();
-    }
 }
 
 // ---- backups -----------------------------------------------------------------------------

@@ -23,10 +23,11 @@ class DayCounter;
 class StoreSaver;
 
 // The one activity store: today's record and hourly breakdown, the history of past days
-// and the live counters the pet shows. Its rooms: DayCounter counts input and notices a new
-// day, StoreSaver decides when the history and hourly files are written and backed up
-// (ActivityFiles writes them), LegacyMigration merges older storage once. The store itself
-// keeps the history, loads it, rolls over and answers queries.
+// and the live counters the pet shows. Its rooms report and never call back: DayCounter
+// counts input and answers when an event lies on a new day; StoreSaver writes the history,
+// the hourly file and the backups it is handed (ActivityFiles does the file work);
+// LegacyMigration merges older storage once. The store decides: it keeps the history, loads
+// it, saves on its tick, rolls over and answers queries.
 //
 // Every published value has a change signal; a view that reads the store redraws on it.
 // All members run on the main thread.
@@ -151,6 +152,7 @@ private:
     // history write failed; the hourly file again when its last write failed. Stops once
     // nothing waits, so a store at rest wakes nobody.
     void saveTick();
+
     void createBackup();
     bool restoreFromLatestBackup();
 
@@ -164,9 +166,8 @@ private:
     Platform m_platform;
     // The rooms, made with the store and gone with it.
     std::unique_ptr<ActivityFiles> m_files;
-    // When and how the counts reach the disk; declared after the files it writes.
+    // Writes what the store hands it; made after the files it writes.
     std::unique_ptr<StoreSaver> m_saver;
-    // Today's counts; declared after the saver it marks.
     std::unique_ptr<DayCounter> m_counter;
 
     QList<DailyActivityData> m_historyData;
