@@ -47,9 +47,9 @@ void BM_SaveTick(benchmark::State& state) {
     TestPlatform tp(QDateTime(QDate(2000 + years, 1, 2), QTime(12, 0)));
     writeFile(tp.historyFile(),
               encodeHistory(generatedHistory(QDate(2000, 1, 1), QDate(2000 + years, 1, 1))));
-    UnifiedDataManager store(tp.platform());
-    if (background)
-        store.writeInBackground();
+    UnifiedDataManager store(tp.platform(), background
+                                                ? UnifiedDataManager::HistoryWrites::InBackground
+                                                : UnifiedDataManager::HistoryWrites::AtOnce);
     state.counters["days"] = double(store.historyData().size());
     for (auto _ : state) {
         store.recordKeystroke();

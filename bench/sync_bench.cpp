@@ -4,9 +4,9 @@
 // years each, at start (every folder read) and after one computer's files changed (that one
 // read again), and the all-computers lookups a year heatmap makes at a redraw.
 #include "base/Log.h"
-#include "data/ActivityHistory.h"
 #include "data/AllComputers.h"
-#include "data/SyncFolder.h"
+#include "data/AllComputersHistory.h"
+#include "data/SyncDevices.h"
 #include "support/StoreFixtures.h"
 
 #include <QCoreApplication>

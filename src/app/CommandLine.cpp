@@ -5,7 +5,7 @@
 
 #include "app/TodayCounts.h"
 #include "BuildInfo.h"
-#include "data/SyncFolder.h"
+#include "data/SyncDevices.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "data/Export.h"
-#include "data/SyncFolder.h"
+#include "data/SyncDevices.h"
 
 #include <QString>
 #include <QStringList>

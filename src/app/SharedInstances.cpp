@@ -129,7 +129,8 @@ const BundleInfo& BundleInfo::current() {
 // Each lives to the end of the process.
 
 UnifiedDataManager& UnifiedDataManager::shared() {
-    static auto* store = new UnifiedDataManager(Platform::current());
+    static auto* store = new UnifiedDataManager(Platform::current(),
+                                                UnifiedDataManager::HistoryWrites::InBackground);
     return *store;
 }
 

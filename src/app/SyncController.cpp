@@ -7,6 +7,7 @@
 #include "base/Log.h"
 #include "base/SettingsCheck.h"
 #include "base/UserDefaults.h"
+#include "data/ThisComputer.h"
 #include "data/UnifiedDataManager.h"
 #include "text/Texts.h"
 

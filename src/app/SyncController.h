@@ -5,6 +5,8 @@
 
 #include "data/ActivityHistory.h"
 #include "data/AllComputers.h"
+#include "data/AllComputersHistory.h"
+#include "data/ShownHistory.h"
 
 #include <QObject>
 #include <QString>

@@ -5,7 +5,7 @@
 
 #include "data/ActivityRecords.h"
 #include "data/Export.h"
-#include "data/SyncFolder.h"
+#include "data/SyncDevices.h"
 
 #include <QByteArray>
 #include <QString>

@@ -453,8 +453,6 @@ int main(int argc, char** argv) {
                      [] { QCoreApplication::quit(); });
 
     UnifiedDataManager& store = UnifiedDataManager::shared();
-    // The pet never waits on the disk: the history is written on a thread of its own.
-    store.writeInBackground();
     saveAtExit() = [&store] {
         store.flush();
     };

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/Folder.h"
-#include "data/SyncFolder.h"
+#include "data/SyncDevices.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -7,8 +7,8 @@ using namespace std::chrono_literals;
 
 namespace kelpling {
 
-StoreSaver::StoreSaver(ActivityFiles& files, Timers& timers, Steps steps, QObject* parent)
-    : QObject(parent), m_files(files), m_timers(timers), m_steps(std::move(steps)) {}
+StoreSaver::StoreSaver(ActivityFiles& files, Timers& timers, QObject* parent)
+    : QObject(parent), m_files(files), m_timers(timers) {}
 
 StoreSaver::~StoreSaver() {
     // Its last report still reaches a whole saver.
@@ -25,33 +25,8 @@ void StoreSaver::writeInBackground() {
         [this](const ActivityFiles::HistoryFileWrite& result) { historyWritten(result); });
 }
 
-void StoreSaver::markPending() {
-    m_needsSave = true;
-    startTick();
-}
-
-void StoreSaver::startTick() {
-    if (!m_tickTimer)
-        m_tickTimer = m_timers.every(5s, this, [this] { tick(); });
-}
-
-void StoreSaver::tick() {
-    // The flag is cleared only once the history is on disk, so a failed write is retried
-    // at the next tick even when nothing new is counted. So is a failed hourly write.
-    if (m_needsSave && m_steps.save())
-        m_needsSave = false;
-    if (m_hourlyWriteFailed)
-        writeHourly(m_steps.hourly());
-    // Nothing left to write: no tick until something is counted (a store at rest wakes
-    // nobody).
-    if (!m_needsSave && !m_hourlyWriteFailed)
-        m_tickTimer.reset();
-}
-
-void StoreSaver::flush() {
-    if (m_needsSave && m_steps.save())
-        m_needsSave = false;
-    // A failed write comes back marked pending, and as a save failure.
+void StoreSaver::waitForWrites() {
+    // A failed write comes back as historyWriteFailed, and as a save failure.
     if (m_writer)
         m_writer->waitUntilIdle();
 }
@@ -68,9 +43,6 @@ bool StoreSaver::writeHistory(const QList<DailyActivityData>& history) {
         return true;
     }
     setFailed(true);
-    // Whoever asked for this write (a tick, the rollover, a restore), the next tick tries
-    // again.
-    markPending();
     return false;
 }
 
@@ -80,13 +52,12 @@ void StoreSaver::historyWritten(const ActivityFiles::HistoryFileWrite& result) {
         return;
     }
     setFailed(true);
-    markPending(); // the next tick writes the latest history again
+    Q_EMIT historyWriteFailed(); // the next tick writes the latest history again
 }
 
-void StoreSaver::writeHourly(const HourlyActivityData& hourly) {
+bool StoreSaver::writeHourly(const HourlyActivityData& hourly) {
     m_hourlyWriteFailed = !m_files.writeHourly(hourly);
-    if (m_hourlyWriteFailed)
-        startTick();
+    return !m_hourlyWriteFailed;
 }
 
 void StoreSaver::backup() {

@@ -11,50 +11,35 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 namespace kelpling {
 
-// When and how the store's counts reach the disk: the 5-second save tick, which runs only
-// while something waits to be written and tries again what failed; the history written on
-// a thread of its own or at once; the hourly file; the daily backups; whether the last
-// attempt to keep the counts failed, and why. The file work is ActivityFiles'; what to
-// write comes from the store.
+// How the store's counts reach the disk: the history written on a thread of its own or at
+// once, the hourly file, the daily backups, and whether the last attempt to keep the counts
+// failed, and why. It writes what it is handed and reports how that went (return values,
+// failedChanged, historyWriteFailed); when to write is the store's decision. The file work
+// is ActivityFiles'.
 class StoreSaver : public QObject {
     Q_OBJECT
 public:
-    // The store's part of a save.
-    struct Steps {
-        // Folds today's record into the history and writes it (through writeHistory); true
-        // when the history file was written.
-        std::function<bool()> save;
-        // Today's hourly breakdown as it is now.
-        std::function<const HourlyActivityData&()> hourly;
-    };
-
-    StoreSaver(ActivityFiles& files, Timers& timers, Steps steps, QObject* parent = nullptr);
+    StoreSaver(ActivityFiles& files, Timers& timers, QObject* parent = nullptr);
     ~StoreSaver() override;
 
     // From now on the history is written on a thread of its own (see
-    // UnifiedDataManager::writeInBackground).
+    // UnifiedDataManager::HistoryWrites).
     void writeInBackground();
     bool writesInBackground() const { return m_writer != nullptr; }
 
-    // Something waits to be written: the tick runs until it is.
-    void markPending();
-    bool needsSave() const { return m_needsSave; }
-    // The tick: the store's save when something was counted or an earlier write failed;
-    // the hourly file again when its last write failed. Stops once nothing waits.
-    void tick();
-    // The store's save now if something waits, then waits for a write in flight.
-    void flush();
-
     // Writes `history`: hands a snapshot to the writer thread, or writes it at once. False
-    // when it failed (a save failure, tried again at the next tick).
+    // when it failed (a save failure); a handed-over write that fails later is reported by
+    // historyWriteFailed().
     bool writeHistory(const QList<DailyActivityData>& history);
-    // Silent; a failure is only remembered for the next tick.
-    void writeHourly(const HourlyActivityData& hourly);
+    // Waits for a history write in flight; what finished is reported before it returns.
+    void waitForWrites();
+    // Silent; false when it failed, which hourlyWriteFailed() remembers until a write works.
+    bool writeHourly(const HourlyActivityData& hourly);
+    bool hourlyWriteFailed() const { return m_hourlyWriteFailed; }
     // Copies the history file as the last save left it into the backups, keeping 30; every
     // 86400 s once startDailyBackups() was called.
     void backup();
@@ -67,21 +52,20 @@ public:
 
 Q_SIGNALS:
     void failedChanged(bool failed);
+    // A history write handed to the writer thread failed: the history waits to be written
+    // again.
+    void historyWriteFailed();
 
 private:
-    void startTick();
     // A background history write finished.
     void historyWritten(const ActivityFiles::HistoryFileWrite& result);
 
     ActivityFiles& m_files;
     Timers& m_timers;
-    Steps m_steps;
-    bool m_needsSave = false;
     bool m_hourlyWriteFailed = false;
     bool m_failed = false;
     QString m_failure;
     std::unique_ptr<HistoryWriter> m_writer;
-    RepeatingTimerPtr m_tickTimer;
     RepeatingTimerPtr m_backupTimer;
 };
 

@@ -3,15 +3,14 @@
 
 #include "data/UnifiedDataManager.h"
 
+#include "data/ActivityFiles.h"
+#include "data/DayCounter.h"
 #include "data/LegacyMigration.h"
+#include "data/StoreSaver.h"
 
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
 #include "platform/Clock.h"
-
-#include <algorithm>
-#include <cmath>
-#include <limits>
 
 using namespace std::chrono_literals;
 
@@ -22,32 +21,26 @@ void log(const QString& text) {
 }
 } // namespace
 
-UnifiedDataManager::UnifiedDataManager(const Platform& platform, QObject* parent)
-    : QObject(parent), m_platform(platform), m_files(platform.paths, *platform.clock),
-      m_saver(m_files, *platform.timers,
-              {[this] { return saveData(); },
-               [this]() -> const HourlyActivityData& {
-                   return m_counter.hourly();
-               }},
-              this),
-      m_counter(*platform.clock,
-                {[this] { checkDayChange(); },
-                 [this] {
-                     saveHourlyData();
-                     m_saver.markPending();
-                 }},
-                this) {
-    connect(&m_saver, &StoreSaver::failedChanged, this, &UnifiedDataManager::saveFailedChanged);
-    connect(&m_counter, &DayCounter::todayChanged, this, &UnifiedDataManager::todayDataChanged);
-    connect(&m_counter, &DayCounter::hourlyChanged, this,
+UnifiedDataManager::UnifiedDataManager(const Platform& platform, HistoryWrites writes,
+                                       QObject* parent)
+    : QObject(parent), m_platform(platform),
+      m_files(std::make_unique<ActivityFiles>(platform.paths, *platform.clock)),
+      m_saver(std::make_unique<StoreSaver>(*m_files, *platform.timers, this)),
+      m_counter(std::make_unique<DayCounter>(*platform.clock, this)) {
+    connect(m_saver.get(), &StoreSaver::failedChanged, this,
+            &UnifiedDataManager::saveFailedChanged);
+    connect(m_saver.get(), &StoreSaver::historyWriteFailed, this, &UnifiedDataManager::markPending);
+    connect(m_counter.get(), &DayCounter::todayChanged, this,
+            &UnifiedDataManager::todayDataChanged);
+    connect(m_counter.get(), &DayCounter::hourlyChanged, this,
             &UnifiedDataManager::todayHourlyDataChanged);
-    connect(&m_counter, &DayCounter::keystrokesChanged, this,
+    connect(m_counter.get(), &DayCounter::keystrokesChanged, this,
             &UnifiedDataManager::todayKeystrokesChanged);
-    connect(&m_counter, &DayCounter::mouseDistanceChanged, this,
+    connect(m_counter.get(), &DayCounter::mouseDistanceChanged, this,
             &UnifiedDataManager::todayMouseDistanceChanged);
-    connect(&m_counter, &DayCounter::scrollLapsChanged, this,
+    connect(m_counter.get(), &DayCounter::scrollLapsChanged, this,
             &UnifiedDataManager::todayScrollLapsChanged);
-    connect(&m_counter, &DayCounter::mouseClicksChanged, this,
+    connect(m_counter.get(), &DayCounter::mouseClicksChanged, this,
             &UnifiedDataManager::todayMouseClicksChanged);
     log(QStringLiteral("开始初始化..."));
     log(QStringLiteral("今日数据已初始化"));
@@ -67,14 +60,16 @@ UnifiedDataManager::UnifiedDataManager(const Platform& platform, QObject* parent
     }
 
     loadHourlyData();
-    m_todayAtStart = m_counter.today();
+    m_todayAtStart = m_counter->today();
     QString folderError;
-    if (!m_files.folderUsable(&folderError))
-        m_saver.setFailed(true, folderError);
+    if (!m_files->folderUsable(&folderError))
+        m_saver->setFailed(true, folderError);
     else if (m_historyUnreadable)
-        m_saver.setFailed(true, m_files.lastError());
+        m_saver->setFailed(true, m_files->lastError());
     setupDayChangeMonitoring();
-    m_saver.startDailyBackups();
+    m_saver->startDailyBackups();
+    if (writes == HistoryWrites::InBackground)
+        m_saver->writeInBackground();
     log(QStringLiteral("初始化完成！"));
 }
 
@@ -82,7 +77,7 @@ bool UnifiedDataManager::migrateFromLegacyStorage() {
     const auto note = [](const QString& s) {
         logDebug(lcStore, QStringLiteral("🟡 [Migration] ") + s);
     };
-    LegacyMigration migration(m_platform, m_files);
+    LegacyMigration migration(m_platform, *m_files);
     if (migration.completed())
         return false;
     const LegacyMigration::Found found = migration.gather();
@@ -94,22 +89,58 @@ bool UnifiedDataManager::migrateFromLegacyStorage() {
         setHistoryData(found.records);
         note(QStringLiteral("已赋值给 historyData"));
         if (const DailyActivityData* today = historyRecord(dayKey(m_platform.clock->now()))) {
-            m_counter.setToday(*today);
+            m_counter->setToday(*today);
             note(QStringLiteral("找到今天的数据: %1 keystrokes").arg(today->keystrokes));
         } else {
             note(QStringLiteral("没有找到今天的数据，使用空数据"));
         }
-        note(QStringLiteral("准备保存到: ") + m_files.historyPath());
+        note(QStringLiteral("准备保存到: ") + m_files->historyPath());
         saved = saveHistoryData();
         note(QStringLiteral("saveHistoryData() 调用完成"));
     }
     return migration.finish(found.records, saved);
 }
 
-UnifiedDataManager::~UnifiedDataManager() = default;
+UnifiedDataManager::~UnifiedDataManager() {
+    // The last background write reports to a whole store, and nothing after it.
+    m_saver->waitForWrites();
+    disconnect(m_saver.get(), nullptr, this, nullptr);
+}
 
-void UnifiedDataManager::writeInBackground() {
-    m_saver.writeInBackground();
+// ---- published ---------------------------------------------------------------------------
+
+qint64 UnifiedDataManager::todayKeystrokes() const {
+    return m_counter->keystrokes();
+}
+double UnifiedDataManager::todayMouseDistance() const {
+    return m_counter->mouseDistance();
+}
+qint64 UnifiedDataManager::todayScrollLaps() const {
+    return m_counter->scrollLaps();
+}
+qint64 UnifiedDataManager::todayMouseClicks() const {
+    return m_counter->mouseClicks();
+}
+const DailyActivityData& UnifiedDataManager::todayData() const {
+    return m_counter->today();
+}
+const HourlyActivityData& UnifiedDataManager::todayHourlyData() const {
+    return m_counter->hourly();
+}
+double UnifiedDataManager::scrollAccumulator() const {
+    return m_counter->scrollAccumulator();
+}
+bool UnifiedDataManager::writesInBackground() const {
+    return m_saver->writesInBackground();
+}
+bool UnifiedDataManager::saveFailed() const {
+    return m_saver->failed();
+}
+QString UnifiedDataManager::saveFailure() const {
+    return m_saver->failure();
+}
+const ActivityFiles& UnifiedDataManager::files() const {
+    return *m_files;
 }
 
 // ---- day rollover ------------------------------------------------------------------------
@@ -122,23 +153,62 @@ void UnifiedDataManager::setupDayChangeMonitoring() {
 
 void UnifiedDataManager::checkDayChange() {
     const QString key = dayKey(m_platform.clock->now());
-    if (key == m_counter.today().id)
+    if (key == m_counter->today().id)
         return;
-    saveData();
-    createBackup();
+    const bool writable = historyWritable();
+    if (writable) {
+        logDebug(lcStore, QStringLiteral("💾 [SaveData] saveData() 被调用"));
+        foldToday();
+    }
     startNewDay(key);
-    saveData();
+    if (writable) {
+        foldToday();
+        saveHistoryData();
+    }
+    createBackup();
     saveHourlyData();
     Q_EMIT dayDidChange();
+}
+
+// ---- counting ----------------------------------------------------------------------------
+
+template <typename Record> void UnifiedDataManager::count(Record record) {
+    DayCounter::Count counted = record(DayCounter::Day::Check);
+    if (counted == DayCounter::Count::NewDay) {
+        checkDayChange();
+        counted = record(DayCounter::Day::Started);
+    }
+    if (counted == DayCounter::Count::Counted) {
+        saveHourlyData();
+        markPending();
+    }
+}
+
+void UnifiedDataManager::recordKeystroke() {
+    count([this](DayCounter::Day day) { return m_counter->recordKeystroke(day); });
+}
+
+void UnifiedDataManager::recordMouseMovement(double distance) {
+    count([this, distance](DayCounter::Day day) {
+        return m_counter->recordMouseMovement(distance, day);
+    });
+}
+
+void UnifiedDataManager::recordScroll(double delta) {
+    count([this, delta](DayCounter::Day day) { return m_counter->recordScroll(delta, day); });
+}
+
+void UnifiedDataManager::recordMouseClick() {
+    count([this](DayCounter::Day day) { return m_counter->recordMouseClick(day); });
 }
 
 void UnifiedDataManager::startNewDay(const QString& key) {
     // A clock or time zone moved back onto a day the history already holds continues that
     // day's totals: a fresh zero record would be folded over them at the next save.
     if (const DailyActivityData* known = historyRecord(key))
-        m_counter.startDay(*known);
+        m_counter->startDay(*known);
     else
-        m_counter.startDay(DailyActivityData(key));
+        m_counter->startDay(DailyActivityData(key));
 }
 
 void UnifiedDataManager::setHistoryData(QList<DailyActivityData> history) {
@@ -190,15 +260,34 @@ QList<DailyActivityData> UnifiedDataManager::getYearData(int year) const {
 }
 
 void UnifiedDataManager::flush() {
-    m_saver.flush();
+    if (m_needsSave && saveData())
+        m_needsSave = false;
+    m_saver->waitForWrites();
 }
 
-// ---- the files: what to save, what to load, recovery (the saving itself is StoreSaver's) ---
+void UnifiedDataManager::markPending() {
+    m_needsSave = true;
+    startTick();
+}
+
+void UnifiedDataManager::startTick() {
+    if (!m_tickTimer)
+        m_tickTimer = m_platform.timers->every(5s, this, [this] { saveTick(); });
+}
+
+void UnifiedDataManager::saveTick() {
+    if (m_needsSave && saveData())
+        m_needsSave = false;
+    if (m_saver->hourlyWriteFailed())
+        saveHourlyData();
+    if (!m_needsSave && !m_saver->hourlyWriteFailed())
+        m_tickTimer.reset();
+}
 
 // ---- saving ------------------------------------------------------------------------------
 
 bool UnifiedDataManager::readHistoryAgain() {
-    ActivityFiles::HistoryRead read = m_files.readHistory();
+    ActivityFiles::HistoryRead read = m_files->readHistory();
     switch (read.result) {
     case ActivityFiles::Read::CannotRead:
         return false;
@@ -214,48 +303,40 @@ bool UnifiedDataManager::readHistoryAgain() {
     }
     }
     m_historyUnreadable = false;
-    // Today: the saved record, plus what was counted since the start (the part of today's
-    // record the program did not read from the files).
-    DailyActivityData today = todayData();
-    if (const DailyActivityData* saved = historyRecord(todayData().id)) {
-        today.keystrokes =
-            saturatingAdd(saved->keystrokes, todayData().keystrokes - m_todayAtStart.keystrokes);
-        today.mouseDistance =
-            saved->mouseDistance + (todayData().mouseDistance - m_todayAtStart.mouseDistance);
-        today.scrollLaps =
-            saturatingAdd(saved->scrollLaps, todayData().scrollLaps - m_todayAtStart.scrollLaps);
-        today.mouseClicks =
-            saturatingAdd(saved->mouseClicks, todayData().mouseClicks - m_todayAtStart.mouseClicks);
-        today.keystrokes = std::max(today.keystrokes, todayData().keystrokes);
-        today.mouseDistance = std::max(today.mouseDistance, todayData().mouseDistance);
-        today.scrollLaps = std::max(today.scrollLaps, todayData().scrollLaps);
-        today.mouseClicks = std::max(today.mouseClicks, todayData().mouseClicks);
-    }
-    m_counter.setToday(today);
+    m_counter->continueFromSaved(historyRecord(todayData().id), m_todayAtStart);
     return true;
 }
 
+bool UnifiedDataManager::historyWritable() {
+    // A history that could not be read is read first: nothing may replace it unread.
+    if (!m_historyUnreadable || readHistoryAgain())
+        return true;
+    logWarning(lcStore, QStringLiteral("🔴 [Save] 保存失败: ") +
+                            QStringLiteral("the history file cannot be read; it is left as it is"));
+    markPending();
+    m_saver->setFailed(true);
+    return false;
+}
+
 bool UnifiedDataManager::saveData() {
+    if (!historyWritable())
+        return false;
+    logDebug(lcStore, QStringLiteral("💾 [SaveData] saveData() 被调用"));
+    foldToday();
+    return saveHistoryData();
+}
+
+void UnifiedDataManager::foldToday() {
     const auto log = [](const QString& s) {
         logDebug(lcStore, QStringLiteral("💾 [SaveData] ") + s);
     };
-    // A history that could not be read is read first: nothing may replace it unread.
-    if (m_historyUnreadable && !readHistoryAgain()) {
-        logWarning(lcStore,
-                   QStringLiteral("🔴 [Save] 保存失败: ") +
-                       QStringLiteral("the history file cannot be read; it is left as it is"));
-        m_saver.markPending();
-        m_saver.setFailed(true);
-        return false;
-    }
-    log(QStringLiteral("saveData() 被调用"));
     log(QStringLiteral("todayData.id = %1, keystrokes = %2")
-            .arg(m_counter.today().id)
-            .arg(m_counter.today().keystrokes));
+            .arg(m_counter->today().id)
+            .arg(m_counter->today().keystrokes));
     log(QStringLiteral("historyData.count = %1").arg(m_historyData.size()));
 
-    m_counter.updateScore();
-    const DailyActivityData& todayRecord = m_counter.today();
+    m_counter->updateScore();
+    const DailyActivityData& todayRecord = m_counter->today();
 
     const auto it = m_historyIndex.constFind(todayRecord.id);
     if (it == m_historyIndex.cend()) {
@@ -268,20 +349,25 @@ bool UnifiedDataManager::saveData() {
     }
     Q_EMIT historyDataChanged();
     log(QStringLiteral("更新后 historyData.count = %1").arg(m_historyData.size()));
-    return saveHistoryData();
 }
 
 bool UnifiedDataManager::saveHistoryData() {
     if (m_historyUnreadable) {
-        m_saver.markPending();
-        m_saver.setFailed(true);
+        markPending();
+        m_saver->setFailed(true);
         return false;
     }
-    return m_saver.writeHistory(m_historyData);
+    if (m_saver->writeHistory(m_historyData))
+        return true;
+    // Whoever asked for this write (a tick, the rollover, a restore), the next tick tries
+    // again.
+    markPending();
+    return false;
 }
 
 void UnifiedDataManager::saveHourlyData() {
-    m_saver.writeHourly(m_counter.hourly());
+    if (!m_saver->writeHourly(m_counter->hourly()))
+        startTick();
 }
 
 // ---- loading -----------------------------------------------------------------------------
@@ -289,7 +375,7 @@ void UnifiedDataManager::saveHourlyData() {
 void UnifiedDataManager::continueTodayFromHistory(const char* logPrefix) {
     const QString prefix = QString::fromUtf8(logPrefix);
     if (const DailyActivityData* today = historyRecord(todayData().id)) {
-        m_counter.setToday(*today);
+        m_counter->setToday(*today);
         logDebug(lcStore,
                  prefix + QStringLiteral("找到今天的数据: %1 keystrokes").arg(today->keystrokes));
     } else {
@@ -298,7 +384,7 @@ void UnifiedDataManager::continueTodayFromHistory(const char* logPrefix) {
 }
 
 void UnifiedDataManager::loadHistoryData() {
-    ActivityFiles::HistoryRead read = m_files.readHistory();
+    ActivityFiles::HistoryRead read = m_files->readHistory();
     switch (read.result) {
     case ActivityFiles::Read::Missing:
         return;
@@ -314,7 +400,7 @@ void UnifiedDataManager::loadHistoryData() {
         // One record per day, one truth for every view.
         if (const int merged = mergeDuplicateDays(read.history)) {
             logDebug(lcStore, QStringLiteral("📖 [Load] 重复日期的记录已合并: %1 条").arg(merged));
-            m_saver.markPending();
+            markPending();
         }
         setHistoryData(std::move(read.history));
         continueTodayFromHistory("📖 [Load] ");
@@ -324,7 +410,7 @@ void UnifiedDataManager::loadHistoryData() {
 
 void UnifiedDataManager::loadHourlyData() {
     bool corrupt = false;
-    auto hourly = m_files.readHourlySettingAsideCorrupt(&corrupt);
+    auto hourly = m_files->readHourlySettingAsideCorrupt(&corrupt);
     // Set aside, but some of today's hours decoded: they are kept (and written back below).
     const bool keptSome = corrupt && hourly && hourly->date == dayKey(m_platform.clock->now()) &&
                           !hourly->hourlyMetrics.isEmpty();
@@ -337,49 +423,28 @@ void UnifiedDataManager::loadHourlyData() {
             rebuilt.hourlyMetrics.insert(m_platform.clock->now().time().hour(),
                                          {todayData().keystrokes, todayData().mouseDistance,
                                           todayData().scrollLaps, todayData().mouseClicks});
-        m_counter.setHourly(std::move(rebuilt));
+        m_counter->setHourly(std::move(rebuilt));
         saveHourlyData();
         return;
     }
     if (!hourly || hourly->date != dayKey(m_platform.clock->now()))
         return;
-    m_counter.setHourly(std::move(*hourly));
+    m_counter->setHourly(std::move(*hourly));
     if (keptSome)
         saveHourlyData();
 
-    // The hourly file is written on every counted event, the history at most every 5 s: a
-    // program that ended without saving (killed, or its display gone) left today's totals
-    // behind its breakdown. Today continues from the larger of the two.
-    DailyActivityData today = todayData();
-    qint64 keystrokes = 0, laps = 0, clicks = 0;
-    double distance = 0;
-    for (const HourlyActivityMetrics& m : m_counter.hourly().hourlyMetrics) {
-        keystrokes = saturatingAdd(keystrokes, m.keystrokes);
-        laps = saturatingAdd(laps, m.scrollLaps);
-        clicks = saturatingAdd(clicks, m.mouseClicks);
-        distance += m.mouseDistance;
-    }
-    today.keystrokes = std::max(today.keystrokes, keystrokes);
-    today.scrollLaps = std::max(today.scrollLaps, laps);
-    today.mouseClicks = std::max(today.mouseClicks, clicks);
-    if (std::isfinite(distance))
-        today.mouseDistance = std::max(today.mouseDistance, distance);
-    if (today.keystrokes != todayData().keystrokes || today.scrollLaps != todayData().scrollLaps ||
-        today.mouseDistance != todayData().mouseDistance ||
-        today.mouseClicks != todayData().mouseClicks) {
-        m_counter.setToday(today);
-        m_saver.markPending();
-    }
+    if (m_counter->catchUpWithHours())
+        markPending();
 }
 
 // ---- backups -----------------------------------------------------------------------------
 
 void UnifiedDataManager::createBackup() {
-    m_saver.backup();
+    m_saver->backup();
 }
 
 bool UnifiedDataManager::restoreFromLatestBackup() {
-    auto history = m_files.newestReadableBackup();
+    auto history = m_files->newestReadableBackup();
     if (!history)
         return false;
     mergeDuplicateDays(*history);

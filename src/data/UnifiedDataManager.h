@@ -3,11 +3,7 @@
 
 #pragma once
 
-#include "data/ActivityFiles.h"
 #include "data/ActivityRecords.h"
-#include "data/DayCounter.h"
-#include "data/HistoryWriter.h"
-#include "data/StoreSaver.h"
 #include "platform/Platform.h"
 #include "platform/Timers.h"
 
@@ -22,11 +18,16 @@ namespace test {
 struct StoreSteps;
 }
 
+class ActivityFiles;
+class DayCounter;
+class StoreSaver;
+
 // The one activity store: today's record and hourly breakdown, the history of past days
-// and the live counters the pet shows. Its rooms: DayCounter counts input and notices a new
-// day, StoreSaver decides when the history and hourly files are written and backed up
-// (ActivityFiles writes them), LegacyMigration merges older storage once. The store itself
-// keeps the history, loads it, rolls over and answers queries.
+// and the live counters the pet shows. Its rooms report and never call back: DayCounter
+// counts input and answers when an event lies on a new day; StoreSaver writes the history,
+// the hourly file and the backups it is handed (ActivityFiles does the file work);
+// LegacyMigration merges older storage once. The store decides: it keeps the history, loads
+// it, saves on its tick, rolls over and answers queries.
 //
 // Every published value has a change signal; a view that reads the store redraws on it.
 // All members run on the main thread.
@@ -38,10 +39,22 @@ class UnifiedDataManager : public QObject {
     Q_PROPERTY(qint64 todayMouseClicks READ todayMouseClicks NOTIFY todayMouseClicksChanged)
 
 public:
-    static constexpr double pixelsPerLap = DayCounter::pixelsPerLap;
+    // How the history file is written once the store has started.
+    enum class HistoryWrites {
+        // Before a save returns (tests that check the files right after a tick).
+        AtOnce,
+        // On a thread of its own: a save hands over a snapshot and returns at once; a
+        // failed write comes back as a save failure and is tried again at the next tick.
+        // The pet never waits on the disk.
+        InBackground,
+    };
 
-    // Runs the start-up sequence: migration or history load, hourly load, timers.
-    explicit UnifiedDataManager(const Platform& platform, QObject* parent = nullptr);
+    // Runs the start-up sequence: migration or history load, hourly load, timers. Its
+    // writes (the migration's, a restore's) are done before it returns whatever `writes`
+    // says, since the migration may mark itself done only once its result is on disk.
+    explicit UnifiedDataManager(const Platform& platform,
+                                HistoryWrites writes = HistoryWrites::AtOnce,
+                                QObject* parent = nullptr);
     ~UnifiedDataManager() override;
 
     // The process-wide store: made by the composition root (src/app/SharedInstances.cpp)
@@ -49,19 +62,20 @@ public:
     static UnifiedDataManager& shared();
 
     // ---- published ----
-    qint64 todayKeystrokes() const { return m_counter.keystrokes(); }
-    double todayMouseDistance() const { return m_counter.mouseDistance(); }
-    qint64 todayScrollLaps() const { return m_counter.scrollLaps(); }
-    qint64 todayMouseClicks() const { return m_counter.mouseClicks(); }
-    const DailyActivityData& todayData() const { return m_counter.today(); }
-    const HourlyActivityData& todayHourlyData() const { return m_counter.hourly(); }
+    qint64 todayKeystrokes() const;
+    double todayMouseDistance() const;
+    qint64 todayScrollLaps() const;
+    qint64 todayMouseClicks() const;
+    const DailyActivityData& todayData() const;
+    const HourlyActivityData& todayHourlyData() const;
     const QList<DailyActivityData>& historyData() const { return m_historyData; }
 
     // ---- counting (DayCounter) ----
-    void recordKeystroke() { m_counter.recordKeystroke(); }
-    void recordMouseMovement(double distance) { m_counter.recordMouseMovement(distance); }
-    void recordScroll(double delta) { m_counter.recordScroll(delta); }
-    void recordMouseClick() { m_counter.recordMouseClick(); }
+    // An event on another day than today's record rolls the day over first.
+    void recordKeystroke();
+    void recordMouseMovement(double distance);
+    void recordScroll(double delta);
+    void recordMouseClick();
 
     // ---- queries ----
     // The live record for today's key, else the history's record of that day.
@@ -78,22 +92,17 @@ public:
     // no counts.
     void flush();
 
-    // From now on the history file is written on a thread of its own: a save hands over a
-    // snapshot and returns at once; a failed write comes back as a save failure and is tried
-    // again at the next tick. Until this is called (the start-up, tests), writes are done
-    // before a save returns.
-    void writeInBackground();
-    bool writesInBackground() const { return m_saver.writesInBackground(); }
+    bool writesInBackground() const;
 
-    bool needsSave() const { return m_saver.needsSave(); }
+    bool needsSave() const { return m_needsSave; }
     // Whether the last attempt to keep the counts on disk failed (the folder cannot be
     // used, the history cannot be read, a write failed), and why. Counting goes on in memory
     // meanwhile; the save tick tries again.
-    bool saveFailed() const { return m_saver.failed(); }
-    QString saveFailure() const { return m_saver.failure(); }
-    double scrollAccumulator() const { return m_counter.scrollAccumulator(); }
+    bool saveFailed() const;
+    QString saveFailure() const;
+    double scrollAccumulator() const;
 
-    const ActivityFiles& files() const { return m_files; }
+    const ActivityFiles& files() const;
 
 Q_SIGNALS:
     void todayKeystrokesChanged(qint64 value);
@@ -122,7 +131,28 @@ private:
     // Writes the history as it is; true when the file was written.
     bool saveHistoryData();
     void saveHourlyData();
+    // A new day when the clock's day is not today's record's: the day that ended is folded
+    // into the history, the new one started and folded too, and both are written in one
+    // save; the backup then copies the file as that save left it.
     void checkDayChange();
+    // Counts one event (`record` is one of DayCounter's record calls, given the day check);
+    // an event on another day rolls the day over and is counted on the new one.
+    template <typename Record> void count(Record record);
+    // Whether the history may be written: read, or unreadable and read again now. When it
+    // still cannot be read, the save failed and waits for the next tick.
+    bool historyWritable();
+    // Today's record brought into the history (in memory).
+    void foldToday();
+
+    // ---- when to save ----
+    // Something waits to be written: the save tick runs until it is.
+    void markPending();
+    void startTick();
+    // Every 5 s while something waits: the save when something was counted or an earlier
+    // history write failed; the hourly file again when its last write failed. Stops once
+    // nothing waits, so a store at rest wakes nobody.
+    void saveTick();
+
     void createBackup();
     bool restoreFromLatestBackup();
 
@@ -134,11 +164,11 @@ private:
     bool readHistoryAgain();
 
     Platform m_platform;
-    ActivityFiles m_files;
-    // When and how the counts reach the disk; declared after the files it writes.
-    StoreSaver m_saver;
-    // Today's counts; declared after the saver it marks.
-    DayCounter m_counter;
+    // The rooms, made with the store and gone with it.
+    std::unique_ptr<ActivityFiles> m_files;
+    // Writes what the store hands it; made after the files it writes.
+    std::unique_ptr<StoreSaver> m_saver;
+    std::unique_ptr<DayCounter> m_counter;
 
     QList<DailyActivityData> m_historyData;
     QHash<QString, qsizetype> m_historyIndex; // day key -> first position in m_historyData
@@ -150,6 +180,10 @@ private:
     DailyActivityData m_todayAtStart;
 
     RepeatingTimerPtr m_dayCheckTimer;
+    // Cleared only once the history is handed over or on disk, so a failed write is tried
+    // again at the next tick even when nothing new is counted.
+    bool m_needsSave = false;
+    RepeatingTimerPtr m_tickTimer;
 };
 
 } // namespace kelpling

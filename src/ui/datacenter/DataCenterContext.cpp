@@ -3,6 +3,10 @@
 
 #include "ui/datacenter/DataCenterContext.h"
 
+#include "data/AllComputersHistory.h"
+#include "data/ShownHistory.h"
+#include "data/ThisComputer.h"
+
 namespace kelpling {
 const ActivityHistory& DataCenterContext::shown() const {
     return history ? *history : ThisComputer::of(*store);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "data/ActivityHistory.h"
-#include "data/UnifiedDataManager.h"
 #include "platform/Clock.h"
 
 #include <QDateTime>
@@ -12,6 +11,7 @@
 namespace kelpling {
 
 class AllComputers;
+class UnifiedDataManager;
 class WindowSystem;
 
 // What every view of the data center reads: the history it shows (this computer's store, or

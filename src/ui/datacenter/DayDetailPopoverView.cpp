@@ -4,6 +4,7 @@
 #include "ui/datacenter/DayDetailPopoverView.h"
 
 #include "data/AllComputers.h"
+#include "data/ThisComputer.h"
 #include "style/Colors.h"
 #include "style/Fonts.h"
 #include "style/Metrics.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "data/ActivityRecords.h"
-#include "data/SyncFolder.h"
+#include "data/SyncDevices.h"
 #include "style/Metrics.h"
 #include "ui/datacenter/DataCenterContext.h"
 

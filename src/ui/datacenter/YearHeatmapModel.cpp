@@ -3,8 +3,7 @@
 
 #include "ui/datacenter/YearHeatmapModel.h"
 
-#include "data/ActivityHistory.h"
-#include "data/UnifiedDataManager.h"
+#include "data/ThisComputer.h"
 #include "style/Colors.h"
 #include "style/Metrics.h"
 #include "style/Theme.h"

@@ -5,7 +5,7 @@
 #include "app/SyncController.h"
 #include "app/SyncFolderDialog.h"
 #include "base/UserDefaults.h"
-#include "data/SyncFolder.h"
+#include "data/SyncDevices.h"
 #include "support/StoreFixtures.h"
 #include "text/Texts.h"
 #include "ui/datacenter/DataCenterView.h"

@@ -113,8 +113,7 @@ TEST(HistoryWriter, TheEndWaitsForTheWriteInFlightAndTheOneWaiting) {
 TEST(BackgroundWrites, CountsReachTheFileAndTheQuitWaitsForThem) {
     TestPlatform tp;
     LogCapture log;
-    UnifiedDataManager store(tp.platform());
-    store.writeInBackground();
+    UnifiedDataManager store(tp.platform(), UnifiedDataManager::HistoryWrites::InBackground);
     for (int i = 0; i < 3; ++i)
         store.recordKeystroke();
     tp.time.advance(5s);
@@ -131,8 +130,7 @@ TEST(BackgroundWrites, CountsReachTheFileAndTheQuitWaitsForThem) {
 TEST(BackgroundWrites, TheRolloverBackupHoldsTheFinishedDay) {
     TestPlatform tp(QDateTime(QDate(2024, 5, 1), QTime(23, 59, 58)));
     LogCapture quiet;
-    UnifiedDataManager store(tp.platform());
-    store.writeInBackground();
+    UnifiedDataManager store(tp.platform(), UnifiedDataManager::HistoryWrites::InBackground);
     for (int i = 0; i < 5; ++i)
         store.recordKeystroke();
     tp.time.advance(5s); // past midnight: saved, backed up, a new day

@@ -214,8 +214,7 @@ TEST(Faults, AFailedSyncNeverReplacesTheSavedHistory) {
 TEST(Faults, AFailedBackgroundWriteIsReportedAndTriedAgain) {
     TestPlatform tp;
     LogCapture log;
-    UnifiedDataManager store(tp.platform());
-    store.writeInBackground();
+    UnifiedDataManager store(tp.platform(), UnifiedDataManager::HistoryWrites::InBackground);
     QSignalSpy failed(&store, &UnifiedDataManager::saveFailedChanged);
     g_syncFails = true;
     store.recordKeystroke();

@@ -272,6 +272,27 @@ TEST(StoreRollover, AKeyAfterMidnightCountsOnTheNewDay) {
     EXPECT_EQ(dayChanged.count(), 1);
 }
 
+TEST(StoreRollover, MidnightWritesTheHistoryOnceAndBacksUpWhatItWrote) {
+    TestPlatform tp(at(2024, 5, 1, 23, 59));
+    LogCapture log;
+    UnifiedDataManager store(tp.platform());
+    store.recordKeystroke();
+    tp.time.advance(5s); // saved; the tick stops
+    const QString write = QStringLiteral("📝 [Save] saveHistoryData 开始...");
+    const qsizetype before = log.startingWith(write).size();
+    tp.time.advance(1min); // 00:00:05, before the 300-s check
+    store.recordKeystroke();
+
+    EXPECT_EQ(log.startingWith(write).size(), before + 1);
+    const QStringList backups = QDir(tp.backupDir()).entryList(QDir::Files);
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_EQ(readFile(tp.backupDir() + u'/' + backups.first()), readFile(tp.historyFile()));
+    const auto history = historyOnDisk(tp);
+    ASSERT_EQ(history.size(), 2);
+    EXPECT_EQ(history[0].keystrokes, 1);
+    EXPECT_EQ(history[1].keystrokes, 0); // the 00:00:05 key waits for the next tick
+}
+
 TEST(StoreRollover, TheTimerAndTheWakeNotificationRollOverAnIdleStore) {
     TestPlatform tp(at(2024, 5, 1, 23, 58));
     UnifiedDataManager store(tp.platform());

@@ -5,7 +5,10 @@
 #include "data/ActivityFiles.h"
 #include "data/ActivityHistory.h"
 #include "data/AllComputers.h"
-#include "data/SyncFolder.h"
+#include "data/AllComputersHistory.h"
+#include "data/ShownHistory.h"
+#include "data/SyncDevices.h"
+#include "data/ThisComputer.h"
 #include "support/StoreFixtures.h"
 #include "support/TestPlatform.h"
 

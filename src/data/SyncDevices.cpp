@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Kelpling developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "data/SyncFolder.h"
+#include "data/SyncDevices.h"
 
 #include "base/FileSystem.h"
 #include "base/Folder.h"

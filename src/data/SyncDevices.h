@@ -3,6 +3,9 @@
 
 #pragma once
 
+// The computers of a sync folder (namespace sync): where each one's files lie, how they are
+// coded, read and written, and how their counts are added up.
+//
 // Several computers, one history: a folder that the user's own sync engine (Syncthing,
 // Nextcloud, a network share) keeps alike on every computer. Each computer writes only its
 // own folder in it, and every computer reads them all and adds them up, so two computers
