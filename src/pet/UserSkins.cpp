@@ -7,6 +7,7 @@
 #include "pet/PetVisualView.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
