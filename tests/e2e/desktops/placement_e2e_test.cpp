@@ -3,7 +3,8 @@
 // Where the real program keeps its pet while the desktop changes under it: RandR monitors that
 // come, go and change roles on one X screen that also shrinks, drops beside and across monitors
 // and after the pointer rested mid-drag (without a window manager and under openbox), and an Xfce
-// panel that starts after the program, grows and moves (under xfwm4). The popover, and the profile center, open on the pet's monitor.
+// panel that starts after the program, grows and moves (under xfwm4). The popover, and the
+// profile center, open on the pet's monitor.
 // One display and one start per desktop; each change is walked in turn, and how long the pet took
 // to be whole on a monitor again is printed.
 #include "support/desktop/ScreenDriver.h"
