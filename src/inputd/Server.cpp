@@ -128,17 +128,17 @@ void Server::acceptPending(Clock::time_point now) {
         const uid_t uid = credentials.uid;
         User& u = user(uid, now);
         if (now < u.backedOffUntil) {
-            refuse(fd, uid, "refused too often; backing off", now, false);
+            refuse(fd, uid, "refused too often; backing off", now, Refusal::BackedOff);
             continue;
         }
         if (u.connected && now - u.lastConnect < kConnectInterval) {
-            refuse(fd, uid, "more than one connection a second", now);
+            refuse(fd, uid, "more than one connection a second", now, Refusal::Rate);
             continue;
         }
         u.connected = true;
         u.lastConnect = now;
         if (m_clients.size() >= kMaxClients || clientsOf(uid) >= kMaxClientsPerUser) {
-            refuse(fd, uid, "too many connections", now);
+            refuse(fd, uid, "too many connections", now, Refusal::Rate);
             continue;
         }
         // The session of the process that connected, and no other: the look-up is by pid,
@@ -148,7 +148,8 @@ void Server::acceptPending(Clock::time_point now) {
         if (admission && !peer->stillThere())
             admission.reset();
         if (!admission) {
-            refuse(fd, uid, "not in the active, unlocked local session on seat0", now);
+            refuse(fd, uid, "not in the active, unlocked local session on seat0", now,
+                   Refusal::Session);
             continue;
         }
         if (!send(fd, Frame{Type::Hello, 0, 0, 0})) {
@@ -166,12 +167,12 @@ void Server::acceptPending(Clock::time_point now) {
     }
 }
 
-void Server::refuse(int fd, uid_t uid, const char* why, Clock::time_point now, bool counts) {
+void Server::refuse(int fd, uid_t uid, const char* why, Clock::time_point now, Refusal kind) {
     m_log.write(std::string("refused: ") + why, now, "refused a connection from uid %u: %s",
                 unsigned(uid), why);
     send(fd, Frame{Type::Refused, 0, 0, 0});
     ::close(fd);
-    if (counts) {
+    if (kind == Refusal::Rate) {
         User& u = user(uid, now);
         if (now - u.lastRefusal > kRefusalWindow)
             u.refusals = 0;

@@ -37,8 +37,11 @@ namespace kelpling::inputd {
 //   whole second. Everybody else loses nothing.
 // - Bounded cost, whatever a local user does:
 //   - per uid, one new connection a second (more are refused before any look-up); after
-//     kRefusalsBeforeBackOff refusals within kRefusalWindow the uid's connections are
-//     refused unseen for a back-off that doubles up to kMaxBackOff;
+//     kRefusalsBeforeBackOff such refusals (too soon, or too many connections at once)
+//     within kRefusalWindow the uid's connections are refused unseen for a back-off that
+//     doubles up to kMaxBackOff. Refusals by the session check do not count: they cost one
+//     look-up a second at most, and a program retrying patiently through a long lock or
+//     another user's turn is served as soon as its session is back;
 //   - more than kMaxRefusalsPerSecond refusals in a second rest the listening socket for
 //     kFloodPause (a connect flood wakes the service a few times a second, not at once);
 //   - at most kMaxClientsPerUser connections of one user, kMaxClients in all, and
@@ -126,8 +129,11 @@ private:
         Clock::time_point backedOffUntil{};
         Clock::duration backOff{};
     };
+    // Why a connection is refused, as far as the back-off is concerned: only connections
+    // that come too fast or too many count toward it.
+    enum class Refusal { Rate, Session, BackedOff };
     bool send(int fd, const Frame& frame);
-    void refuse(int fd, uid_t uid, const char* why, Clock::time_point now, bool counts = true);
+    void refuse(int fd, uid_t uid, const char* why, Clock::time_point now, Refusal kind);
     void drop(int fd, const char* why, Clock::time_point now);
     std::size_t clientsOf(uid_t uid) const;
     User& user(uid_t uid, Clock::time_point now);

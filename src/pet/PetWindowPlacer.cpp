@@ -138,9 +138,14 @@ void PetWindowPlacer::settle() {
     if (!m_window)
         return;
     if (m_dragging) {
-        // The pet's view carries the drag: it goes on while the button is down (a still
-        // pointer included), and the release ends it.
-        if (m_selfDrag && (QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+        // The drag goes on while the button is down (a still pointer included): the release
+        // ends it. The window manager carrying it keeps the release to itself, so the window
+        // system is asked; where it does not tell, Qt's buttons stand for a drag the pet's view
+        // carries, and a window manager's drag ends once the window is still.
+        const std::optional<bool> down = m_windows.leftButtonDown();
+        const bool held =
+            down ? *down : m_selfDrag && (QGuiApplication::mouseButtons() & Qt::LeftButton);
+        if (held) {
             m_settle.start(kDragSettleMs);
             return;
         }

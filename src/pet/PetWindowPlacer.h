@@ -28,8 +28,9 @@ class WindowSystem;
 // manager makes of its own accord. It only applies the model's answers.
 //
 // A drag is a press on the pet followed by moves of its window (made by the window manager or
-// by the pet's view itself); it ends at the release, or when the window has been still for a
-// moment (a window manager's move keeps the release to itself).
+// by the pet's view itself); it ends at the release. A window manager's move keeps the release
+// to itself: that drag ends once the window has been still for a moment and the window system
+// says the button is up (where it does not tell, once the window has been still).
 class PetWindowPlacer : public QObject {
     Q_OBJECT
 public:
@@ -49,8 +50,8 @@ public:
     QRect petRect() const;
 
     // How long the window must be still before a drag the window manager carried out counts as
-    // ended, and how long after a change of the monitors the pet is placed (changes come in
-    // bursts).
+    // ended (when the button is up; asked again after as long while it is down), and how long
+    // after a change of the monitors the pet is placed (changes come in bursts).
     static constexpr int kDragSettleMs = 400;
     static constexpr int kChangeSettleMs = 100;
 

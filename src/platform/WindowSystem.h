@@ -46,6 +46,11 @@ public:
     // logical coordinates; nullopt where the screens Qt reports are all there is. A screen that
     // shrank can leave monitors that Qt still reports lying outside it.
     virtual std::optional<QRect> desktopBounds() const { return std::nullopt; }
+    // Whether the pointer's left button is down now, asked of the window system itself: while
+    // the window manager carries out a drag it keeps the release to itself, and Qt's idea of
+    // the buttons can stay as it was at the press. nullopt where the window system does not
+    // tell.
+    virtual std::optional<bool> leftButtonDown() const { return std::nullopt; }
 
     // `local` (in `widget`'s coordinates) on the screen, in Qt's global logical coordinates,
     // from where the window system has the widget's window.

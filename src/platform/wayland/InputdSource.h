@@ -31,8 +31,9 @@ class UnixSocket;
 //   not installed, not yet started, restarted): no timer runs while connected.
 // - A frame that does not decode (wrong magic, version, type, reserved bytes, counts out of
 //   range) gets one log line; the connection is dropped and made again.
-// - Refused by the service (not the user of the active local session): says so, and tries
-//   again at the same interval, since the session may become the active one.
+// - Refused by the service (not the user of the active local session, or connecting too
+//   soon): says so, and tries again every `refusedRetryInterval`, since the session may
+//   become the active one (the service's refusals for the session never back it off).
 // - The service sends counts at most once a second (on a fixed grid, so that no key timing
 //   crosses the socket). Frames are taken at that rate, one a `countsPeriod`, with room for
 //   a few that arrive together (a busy moment here or there); counts beyond it did not come

@@ -199,6 +199,17 @@ std::optional<QRect> X11WindowSystem::desktopBounds() const {
     return QRect(QPoint(0, 0), QSize(end.x(), end.y()));
 }
 
+std::optional<bool> X11WindowSystem::leftButtonDown() const {
+    Display* display = m_connection.display();
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    // False only when the pointer is on another screen of the display; the mask holds then too.
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y,
+                  &mask);
+    return (mask & Button1Mask) != 0;
+}
+
 void X11WindowSystem::keepAbove(QWidget* window) {
     // On Qt's own connection, after Qt's own requests for the window. A mapped window's
     // states change only through the window manager: _NET_WM_STATE messages to the root,

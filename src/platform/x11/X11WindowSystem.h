@@ -31,6 +31,8 @@ class X11Connection;
 // - The desktop: the root window's size (a screen made smaller with RandR can leave monitors
 //   Qt still reports outside it) and its _NET_WORKAREA, both followed through the root
 //   window's ConfigureNotify and PropertyNotify.
+// - The left button: XQueryPointer's button mask, which holds while another client (the window
+//   manager moving the pet) has the pointer grabbed.
 class X11WindowSystem final : public WindowSystem {
     Q_OBJECT
 public:
@@ -45,6 +47,7 @@ public:
     std::optional<QPoint> windowPosition(const QWindow* window) const override;
     bool fullScreenInFront() const override { return m_fullScreen; }
     std::optional<QRect> desktopBounds() const override;
+    std::optional<bool> leftButtonDown() const override;
 
 private:
     void handleEvent(const _XEvent& event);

@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where the real program keeps its pet while the desktop changes under it: RandR monitors that
 // come, go and change roles on one X screen that also shrinks, drops beside and across monitors
-// (without a window manager and under openbox), and an Xfce panel that starts after the program,
-// grows and moves (under xfwm4). The popover, and the profile center, open on the pet's monitor.
+// and after the pointer rested mid-drag (without a window manager and under openbox), and an Xfce
+// panel that starts after the program, grows and moves (under xfwm4). The popover, and the
+// profile center, open on the pet's monitor.
 // One display and one start per desktop; each change is walked in turn, and how long the pet took
 // to be whole on a monitor again is printed.
 #include "support/desktop/ScreenDriver.h"
@@ -92,18 +93,28 @@ protected:
     std::optional<QRect> pet() const { return m_screen->x11().windowOnScreen(kPet); }
 
     // Presses on the pet, moves the pointer so the pet's top-left corner goes to `to` and lets
-    // go, as a user drags it.
-    void drag(QPoint to) {
+    // go, as a user drags it. With `pauseAt`, the way leads there first, and the pointer rests
+    // there for `pauseMs` with the button held.
+    void drag(QPoint to, std::optional<QPoint> pauseAt = {}, int pauseMs = 0) {
         const std::optional<QRect> from = pet();
         ASSERT_TRUE(from);
         const QPoint grip(40, 40);
         m_screen->moveTo(from->topLeft() + grip);
         QThread::msleep(100);
         m_screen->xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-        for (int step = 1; step <= 8; ++step) {
-            QThread::msleep(40);
-            m_screen->moveTo(from->topLeft() + grip + (to - from->topLeft()) * step / 8);
+        QPoint at = from->topLeft();
+        const auto go = [&](QPoint end) {
+            for (int step = 1; step <= 8; ++step) {
+                QThread::msleep(40);
+                m_screen->moveTo(at + grip + (end - at) * step / 8);
+            }
+            at = end;
+        };
+        if (pauseAt) {
+            go(*pauseAt);
+            QThread::msleep(pauseMs);
         }
+        go(to);
         QThread::msleep(100);
         m_screen->xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
     }
@@ -210,6 +221,14 @@ TEST_P(PetOnMonitors, ThePetIsWholeOnAMonitorAfterEveryChangeAndItsPopoverOpensT
          },
          both,
          {}},
+        // Longer than a drag the window manager carries needs to count as ended, had the
+        // button been let go.
+        {"held still mid-drag, dropped below L",
+         [&] {
+             drag({600, 950}, QPoint(900, 300), 600);
+         },
+         both,
+         {}},
         {"dropped on R",
          [&] {
              drag({2900, 900});
@@ -241,6 +260,12 @@ TEST_P(PetOnMonitors, ThePetIsWholeOnAMonitorAfterEveryChangeAndItsPopoverOpensT
             continue;
         if (qstrcmp(step.what, "dropped on R") == 0) {
             EXPECT_STREQ(monitor->name, "R"); // a place that shows the whole pet is kept
+        }
+        if (qstrcmp(step.what, "held still mid-drag, dropped below L") == 0) {
+            // Where it was let go, moved up onto L: not back where the pointer rested.
+            const std::optional<QRect> r = pet();
+            EXPECT_TRUE(r && r->bottom() == kL.bottom() && qAbs(r->x() - 600) <= 40)
+                << "the pet is at " << qPrintable(show(r));
         }
         checkPopover(step.what, *monitor);
         if (qstrcmp(step.what, "dropped on R again") == 0 && !HasFatalFailure()) {

@@ -25,9 +25,21 @@ public:
     ScreenLayout screenLayout() const override { return layout; }
 };
 
+// The window system's word on the pointer's left button, set by the test.
+class Buttons : public WindowSystem {
+public:
+    bool leftDown = false;
+    std::optional<bool> leftButtonDown() const override { return leftDown; }
+};
+
+// Lets the event loop run for `ms`.
+void pause(int ms) {
+    waitUntil([] { return false; }, ms);
+}
+
 struct Pet {
     TwoMonitors desktop;
-    WindowSystem windows;
+    Buttons windows;
     QWidget window{nullptr, Qt::Window | Qt::FramelessWindowHint};
     QWidget* content = new QWidget(&window);
     PetWindowPlacer* placer = nullptr;
@@ -94,4 +106,24 @@ TEST(PetWindowPlacer, ADesktopChangeIsFollowed) {
     pet.desktop.layout = {{{"R", {1280, 0, 1920, 1080}}}, 0};
     Q_EMIT pet.windows.desktopChanged();
     EXPECT_TRUE(pet.settlesAt({2020, 100, 80, 80})) << pet.window.geometry().x();
+}
+
+TEST(PetWindowPlacer, ADragTheWindowManagerCarriesGoesOnThroughAPauseWhileTheButtonIsDown) {
+    Pet pet;
+    ASSERT_EQ(pet.window.geometry(), QRect(1180, 20, 80, 80));
+    // Pressed on the pet, then moved by the window manager, which keeps the pointer's moves and
+    // the release to itself. The user holds still on L for longer than a drag needs to settle,
+    // then carries on and lets go below L, where no monitor is.
+    pet.windows.leftDown = true;
+    pet.mouse(QEvent::MouseButtonPress);
+    pet.window.move(600, 300);
+    pause(PetWindowPlacer::kDragSettleMs + 300);
+    EXPECT_TRUE(pet.settlesAt({600, 300, 80, 80}));
+    pet.window.move(600, 950);
+    pet.windows.leftDown = false;
+    // The move after the pause is the same drag: the drop is moved up onto L, rather than sent
+    // back to where the pause was as a move nobody asked for.
+    pause(PetWindowPlacer::kDragSettleMs + 300);
+    EXPECT_TRUE(pet.settlesAt({600, 720, 80, 80})) << pet.window.geometry().y();
+    EXPECT_TRUE(pet.placer->placement().isMoved());
 }

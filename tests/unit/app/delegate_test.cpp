@@ -10,14 +10,21 @@
 #include "platform/Desktop.h"
 #include "platform/InputSource.h"
 #include "platform/qt/QtDesktop.h"
+#include "PrivateBus.h"
 #include "support/FakeDesktop.h"
 #include "support/InputFakes.h"
 #include "support/TestPlatform.h"
 #include "text/Texts.h"
 
 #include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QIcon>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -205,6 +212,83 @@ TEST(Notices, NameTheProgramsDesktopEntry) {
     // The installed desktop entry is kelpling.desktop.
     EXPECT_EQ(notificationHints().value(QStringLiteral("desktop-entry")).toString(),
               QStringLiteral("kelpling"));
+}
+
+namespace {
+// A notification service on a private bus: keeps every Notify call's arguments and answers it.
+class NotificationServer : public QDBusVirtualObject {
+public:
+    QList<QVariantList> notices;
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.interface() != QLatin1String("org.freedesktop.Notifications") ||
+            message.member() != QLatin1String("Notify"))
+            return false;
+        notices.append(message.arguments());
+        connection.send(message.createReply(QVariant::fromValue(uint(notices.size()))));
+        return true;
+    }
+};
+
+// The program's session bus, for as long as it lives: a private one (Qt's session bus is
+// opened on first use, with the address it finds then).
+struct SessionBusAt {
+    explicit SessionBusAt(const QString& address) : m_before(qgetenv("DBUS_SESSION_BUS_ADDRESS")) {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    }
+    ~SessionBusAt() { qputenv("DBUS_SESSION_BUS_ADDRESS", m_before); }
+    QByteArray m_before;
+};
+} // namespace
+
+TEST(Notices, GoToTheNotificationServiceNamingTheDesktopEntryWithTheReasonFirst) {
+    test::PrivateBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "no dbus-daemon";
+    SessionBusAt session(bus.address);
+    QDBusConnection serviceSide =
+        QDBusConnection::connectToBus(bus.address, QStringLiteral("notification-server"));
+    NotificationServer server;
+    ASSERT_TRUE(serviceSide.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"),
+                                                  &server));
+    ASSERT_TRUE(serviceSide.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    ASSERT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+        QStringLiteral("org.freedesktop.Notifications")))
+        << "the session bus was opened elsewhere before this test";
+
+    text::installTranslations(*qApp);
+    for (const CountingProblem problem :
+         {CountingProblem::ServiceRefused, CountingProblem::ServiceMissing}) {
+        // The notice as the program makes it, and as it reaches the service.
+        Shell made;
+        made.source.problem = problem;
+        made.delegate.showAccessibilityPermissionAlert();
+        ASSERT_EQ(made.desktop.alerts.size(), 1);
+        const AlertSpec& alert = made.desktop.alerts[0];
+
+        QtDesktop desktop;
+        Shell s;
+        s.source.problem = problem;
+        AppDelegate delegate{AppDelegate::Dependencies{
+            &s.monitor, &desktop, &s.tp.time, s.tp.defaults.get(), [] { return new QWidget; }, {}}};
+        const qsizetype before = server.notices.size();
+        delegate.showAccessibilityPermissionAlert();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.notices.size() > before; }, 5000));
+        const QVariantList notice = server.notices.last();
+        ASSERT_EQ(notice.size(), 8);
+        // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout
+        EXPECT_EQ(notice[3].toString(), alert.title);
+        // The body is the notice's text whole, so the line a shell's banner shows under the
+        // summary is the reason (each notice's own:
+        // TheFirstLineOfEveryCountingNoticeIsItsOwnReason).
+        const QString body = notice[4].toString();
+        EXPECT_EQ(body, alert.text);
+        EXPECT_NE(body.section(u'\n', 0, 0), notice[3].toString());
+        const QVariantMap hints = qdbus_cast<QVariantMap>(notice[6]);
+        EXPECT_EQ(hints.value(QStringLiteral("desktop-entry")).toString(),
+                  QStringLiteral("kelpling"));
+    }
 }
 
 TEST(ApplicationIcon, IsDrawnWhenTheFirstFramedWindowShowsNotForThePet) {

@@ -4,6 +4,7 @@
 // name and object, each property with its D-Bus type, the two methods, and PropertiesChanged
 // at most once a second with only what changed.
 #include "app/SessionBusService.h"
+#include "PrivateBus.h"
 #include "SessionBusListener.h"
 #include "support/ManualTime.h"
 
@@ -11,8 +12,6 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -20,29 +19,6 @@
 using namespace kelpling;
 
 namespace {
-
-// A dbus-daemon of the test's own, ended with the test.
-class PrivateBus {
-public:
-    PrivateBus() {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            return;
-        m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                QStringLiteral("--print-address")});
-        if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000))
-            return;
-        address = QString::fromUtf8(m_daemon.readLine().trimmed());
-    }
-    ~PrivateBus() {
-        m_daemon.terminate();
-        m_daemon.waitForFinished(5000);
-    }
-    QString address;
-
-private:
-    QProcess m_daemon;
-};
 
 // The reply of an asynchronous call, the event loop running meanwhile (the service answers
 // from this thread).
@@ -66,7 +42,7 @@ QVariant property(QDBusConnection& client, const QString& name) {
 } // namespace
 
 TEST(SessionBus, PropertiesMethodsAndChangesOnAPrivateBus) {
-    PrivateBus bus;
+    test::PrivateBus bus;
     if (bus.address.isEmpty())
         GTEST_SKIP() << "no dbus-daemon";
     QDBusConnection serviceSide = QDBusConnection::connectToBus(bus.address, "kelpling-service");

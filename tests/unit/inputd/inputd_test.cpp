@@ -293,17 +293,18 @@ Clock::time_point at(long long ms) {
 }
 
 // A listening socket in a folder of its own, and the test process as the clients of one
-// user a Server serves (the policy's --allow-uid form: no logind needed).
+// user a Server serves (the policy's --allow-uid form: no logind needed; `allowed` another
+// uid stands for a session that is not this user's turn, locked or switched away).
 class ServerBed {
 public:
-    ServerBed() {
+    explicit ServerBed(uid_t allowed = ::getuid()) {
         char folder[] = "/tmp/inputd-test-XXXXXX";
         m_folder = ::mkdtemp(folder);
         m_path = m_folder + "/inputd.sock";
         std::string error;
         const int fd = Server::listenOn(m_path, &error);
         EXPECT_GE(fd, 0) << error;
-        server = std::make_unique<Server>(fd, PeerPolicy(::getuid()));
+        server = std::make_unique<Server>(fd, PeerPolicy(allowed));
         m_listenFd = fd;
     }
     ~ServerBed() {
@@ -426,6 +427,30 @@ TEST(InputdServer, AUserOpensOneConnectionASecondAndIsBackedOffAfterRepeatedRefu
     bed.server->acceptPending(at(end + 10));
     EXPECT_EQ(firstAnswer(later), Type::Hello);
     EXPECT_TRUE(bed.server->isListening(at(end + 10), nullptr));
+}
+
+TEST(InputdServer, AProgramRetryingThroughALongLockIsServedAsSoonAsItsSessionIsBack) {
+    // Kelpling's client retries every ten seconds while refused (a little early, by its
+    // coarse timer). However long the lock lasted (up to ten minutes, unlocked after each of
+    // its retries in turn), the first connection after it is served.
+    constexpr long long kRetryMs = 9900;
+    for (long long lockedMs = kRetryMs; lockedMs <= 10 * 60 * 1000; lockedMs += kRetryMs) {
+        ServerBed bed(::getuid() + 1); // not this user's session
+        long long t = 0;
+        for (; t < lockedMs; t += kRetryMs) {
+            const int fd = bed.connect();
+            bed.server->acceptPending(at(t));
+            const auto got = ServerBed::frames(fd);
+            ASSERT_EQ(got.size(), 1u);
+            ASSERT_EQ(got[0].type, Type::Refused);
+        }
+        bed.server->policy() = PeerPolicy(::getuid()); // unlocked
+        const int fd = bed.connect();
+        bed.server->acceptPending(at(t));
+        const auto got = ServerBed::frames(fd);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].type, Type::Hello) << "locked for " << lockedMs << " ms";
+    }
 }
 
 TEST(InputdServer, AFloodOfRefusalsRestsTheListeningSocketForAMoment) {
