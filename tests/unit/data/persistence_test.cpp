@@ -71,6 +71,9 @@ TEST(Backups, ASecondBackupInTheSameSecondFailsAndPrunesNothing) {
     tp.time.advance(5s);
     for (int i = 0; i < 30; ++i)
         writeFile(tp.backupDir() + QStringLiteral("/z_%1.json").arg(i), "[]");
+    // Creation times come from a coarse clock (a few ms): the backup must be born after the
+    // 30 entries, or a tie could make it the oldest and prune it.
+    QThread::msleep(20);
     // 30 entries: the first backup makes 31 and prunes one; the second one fails.
     StoreSteps::createBackup(store);
     EXPECT_EQ(backupNames(tp).size(), 30);
