@@ -17,6 +17,8 @@
 #include "platform/Clock.h"
 #include "platform/InputPlatform.h"
 #include "platform/linux/XdgAppPaths.h"
+#include "platform/none/FixedBundleInfo.h"
+#include "platform/none/NoInput.h"
 #include "platform/Platform.h"
 #include "platform/qt/QtTimers.h"
 #include "platform/qt/SystemClock.h"

@@ -34,6 +34,7 @@
 #include "platform/linux/EnvironmentProxySettings.h"
 #include "platform/linux/LogindSessionWatcher.h"
 #include "platform/linux/LogindWakeWatcher.h"
+#include "platform/linux/SessionKind.h"
 #include "platform/linux/SingleInstance.h"
 #include "platform/linux/TerminationSignals.h"
 #include "platform/linux/XdgAppPaths.h"
