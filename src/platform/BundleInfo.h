@@ -23,8 +23,6 @@ class BundleInfo {
 public:
     virtual ~BundleInfo() = default;
     virtual QVariant value(const QString& key) const = 0;
-
-    static const BundleInfo& current();
 };
 
 } // namespace kelpling

@@ -14,9 +14,6 @@ struct InputPlatform {
     InputSource* source = nullptr;
     PointerLocation* pointer = nullptr;
     AppWindows* windows = nullptr;
-
-    static InputPlatform current();
-    static void install(const InputPlatform& platform);
 };
 
 } // namespace kelpling
