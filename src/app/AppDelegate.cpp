@@ -11,6 +11,7 @@
 #include "input/GlobalEventMonitor.h"
 #include "platform/BundleInfo.h"
 #include "platform/Desktop.h"
+#include "platform/none/FixedBundleInfo.h"
 #include "platform/ScreenLayout.h"
 #include "platform/WindowSystem.h"
 #include "text/Texts.h"
@@ -44,6 +45,11 @@ QRect AppDelegate::floatingWindowRect(const QRect& available, double scale) {
     return topRightPlace(available, QSize(side, side), qRound(kWindowMargin * scale));
 }
 
+QString AppDelegate::appName() const {
+    return m_deps.bundle ? text::appDisplayName(*m_deps.bundle)
+                         : text::appDisplayName(FixedBundleInfo());
+}
+
 QString AppDelegate::permissionHelpAddress() const {
     const QString configured = m_deps.defaults->value(kPermissionHelpKey).toString();
     return configured.isEmpty() ? QStringLiteral(KELPLING_PERMISSION_HELP_ADDRESS) : configured;
@@ -72,10 +78,10 @@ void AppDelegate::createFloatingWindow() {
         delete content;
         return;
     }
-    WindowSystem& windows = m_deps.windows ? *m_deps.windows : WindowSystem::current();
+    WindowSystem& windows = this->windows();
     auto* window = new QWidget(nullptr, windows.floatingWindowFlags());
     window->setObjectName(QStringLiteral("KelplingFloatingWindow"));
-    window->setWindowTitle(text::appDisplayName(BundleInfo::current()));
+    window->setWindowTitle(appName());
     window->setAttribute(Qt::WA_TranslucentBackground);
     // Not WA_ShowWithoutActivating: Qt then writes _NET_WM_USER_TIME 0 at every map, which
     // KWin takes for a window asking for attention. The pet never takes the focus all the
@@ -116,7 +122,7 @@ void AppDelegate::updatePetVisibility() {
     QWidget* window = m_floatingWindow;
     if (!window || !m_deps.skins)
         return;
-    WindowSystem& windows = m_deps.windows ? *m_deps.windows : WindowSystem::current();
+    WindowSystem& windows = this->windows();
     const bool hide = m_deps.skins->hidesInFullScreen() && windows.fullScreenInFront();
     if (hide == window->isHidden())
         return;
@@ -147,7 +153,7 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
     // Window managers drop a withdrawn window's states and desktop (a full-screen window
     // came and went): they are set again before every map, which follows this event.
     if (watched == m_floatingWindow && event->type() == QEvent::Show) {
-        WindowSystem& windows = m_deps.windows ? *m_deps.windows : WindowSystem::current();
+        WindowSystem& windows = this->windows();
         windows.prepareFloatingWindow(m_floatingWindow);
     }
     if (watched == m_floatingWindow && event->type() == QEvent::Close) {
@@ -166,7 +172,7 @@ void AppDelegate::checkAccessibilityPermission() {
 }
 
 void AppDelegate::showAccessibilityPermissionAlert() {
-    const QString name = text::appDisplayName(BundleInfo::current());
+    const QString name = appName();
     AlertSpec alert;
     alert.style = AlertSpec::Style::Warning;
     // The text says what is counted in this session and what is not.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Timers.h"
+#include "platform/WindowSystem.h"
 #include "style/Metrics.h"
 
 #include <QObject>
@@ -16,11 +17,11 @@
 
 namespace kelpling {
 
+class BundleInfo;
 class Desktop;
 class GlobalEventMonitor;
 class PetWindowPlacer;
 class UserDefaults;
-class WindowSystem;
 class SkinManager;
 
 // The application delegate: starts input capture, checks that key presses can be observed
@@ -45,6 +46,8 @@ public:
         WindowSystem* windows = nullptr;
         // The pet's size; the designed one (scale 1) when null.
         SkinManager* skins = nullptr;
+        // Names the program in the window's title and the alerts; "Kelpling" when null.
+        const BundleInfo* bundle = nullptr;
     };
 
     explicit AppDelegate(Dependencies deps, QObject* parent = nullptr);
@@ -80,7 +83,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    WindowSystem& windows() { return m_deps.windows ? *m_deps.windows : m_standInWindows; }
+    QString appName() const;
+
     Dependencies m_deps;
+    WindowSystem m_standInWindows;
     QPointer<QWidget> m_floatingWindow;
     PetWindowPlacer* m_placer = nullptr; // owned by the floating window
     double m_appliedScale = 1;

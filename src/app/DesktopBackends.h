@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/DesktopBackend.h"
+#include "platform/linux/SessionKind.h"
 
 #include <QString>
 #include <QStringList>

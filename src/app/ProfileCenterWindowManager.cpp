@@ -6,10 +6,8 @@
 #include "app/HistoryExportDialog.h"
 #include "data/UnifiedDataManager.h"
 #include "pet/SkinManager.h"
-#include "platform/BundleInfo.h"
-#include "platform/Platform.h"
+#include "platform/Desktop.h"
 #include "platform/ScreenLayout.h"
-#include "platform/WindowSystem.h"
 #include "services/LaunchAtLoginManager.h"
 #include "services/UpdateService.h"
 #include "text/Texts.h"
@@ -37,44 +35,33 @@ QWidget* ProfileCenterWindowManager::dataCenterTab(const DataCenterContext& cont
 }
 
 namespace {
-const ActivityHistory*& shownHistory() {
-    static const ActivityHistory* shown = nullptr;
-    return shown;
+
+ProfileCenterView::TabFactory programTabs(const ProfileCenterParts& parts) {
+    using Tab = ProfileCenterView::Tab;
+    return [parts](Tab tab, double scale, QWidget* parent) -> QWidget* {
+        if (tab == Tab::dataCenter)
+            return ProfileCenterWindowManager::dataCenterTab(
+                DataCenterContext{&parts.store, &parts.clock, parts.shown, &parts.windows}, scale,
+                parent);
+        if (tab == Tab::settings)
+            return new SettingsView(
+                parts.skins, parts.defaults, &parts.launchAtLogin,
+                [desktop = &parts.desktop](const QString& folder) {
+                    desktop->openUrl(QUrl::fromLocalFile(folder));
+                },
+                [] { QCoreApplication::quit(); }, parent);
+        return new SkinsView(parts.skins, parts.updates, parts.desktop, parts.defaults,
+                             parts.bundle, parent);
+    };
 }
+
 } // namespace
 
-void ProfileCenterWindowManager::setShownHistory(const ActivityHistory* history) {
-    shownHistory() = history;
-}
-
-ProfileCenterWindowManager& ProfileCenterWindowManager::shared() {
-    using Tab = ProfileCenterView::Tab;
-    static auto* manager = new ProfileCenterWindowManager(
-        [](Tab tab, double scale, QWidget* parent) -> QWidget* {
-            if (tab == Tab::dataCenter)
-                return dataCenterTab(DataCenterContext{&UnifiedDataManager::shared(),
-                                                       Platform::current().clock, shownHistory(),
-                                                       &WindowSystem::current()},
-                                     scale, parent);
-            const Platform& platform = Platform::current();
-            if (tab == Tab::settings)
-                return new SettingsView(
-                    SkinManager::shared(), *platform.defaults, &LaunchAtLoginManager::shared(),
-                    [desktop = platform.desktop](const QString& folder) {
-                        desktop->openUrl(QUrl::fromLocalFile(folder));
-                    },
-                    [] { QCoreApplication::quit(); }, parent);
-            return new SkinsView(SkinManager::shared(),
-                                 std::make_shared<UpdateService>(platform, BundleInfo::current()),
-                                 *platform.desktop, *platform.defaults, BundleInfo::current(),
-                                 parent);
-        },
-        [](QWidget* window) {
-            exportHistoryWithDialog(window, UnifiedDataManager::shared(),
-                                    *Platform::current().desktop);
-        });
-    return *manager;
-}
+ProfileCenterWindowManager::ProfileCenterWindowManager(const ProfileCenterParts& parts)
+    : ProfileCenterWindowManager(programTabs(parts),
+                                 [store = &parts.store, desktop = &parts.desktop](QWidget* window) {
+                                     exportHistoryWithDialog(window, *store, *desktop);
+                                 }) {}
 
 QScreen* ProfileCenterWindowManager::petScreen() const {
     const QRect pet = m_petPlace ? m_petPlace() : QRect();

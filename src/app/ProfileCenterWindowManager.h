@@ -11,10 +11,37 @@
 #include <QRect>
 
 #include <functional>
+#include <memory>
 
 class QScreen;
 
 namespace kelpling {
+
+class BundleInfo;
+class Clock;
+class Desktop;
+class LaunchAtLoginManager;
+class SkinManager;
+class UnifiedDataManager;
+class UpdateService;
+class UserDefaults;
+class WindowSystem;
+
+// What the program's own profile center shows: the data center of the history `shown` (null:
+// this computer's store), the settings, and the skins with the program's one update service.
+// Each is kept by reference and must outlive the window.
+struct ProfileCenterParts {
+    UnifiedDataManager& store;
+    const ActivityHistory* shown;
+    const Clock& clock;
+    const WindowSystem& windows;
+    SkinManager& skins;
+    LaunchAtLoginManager& launchAtLogin;
+    UserDefaults& defaults;
+    Desktop& desktop;
+    std::shared_ptr<UpdateService> updates;
+    const BundleInfo& bundle;
+};
 
 // Opens the profile center window: one window, created on the first request, hidden (not
 // destroyed) when closed, shown again with its tab kept.
@@ -29,10 +56,9 @@ public:
     // The data center tab as the profile center shows it: at the window's scale, 24 points
     // in from either side.
     static QWidget* dataCenterTab(const DataCenterContext& context, double scale, QWidget* parent);
+    // The program's: its three tabs, and "Export…" writing this computer's history.
+    explicit ProfileCenterWindowManager(const ProfileCenterParts& parts);
     ~ProfileCenterWindowManager();
-    static ProfileCenterWindowManager& shared();
-    // What the data center tab shows (kept by the caller; null: this computer's store).
-    static void setShownHistory(const ActivityHistory* history);
 
     // Shows the window: made, or hidden and away from the pet's monitor, it opens centred on
     // the monitor that shows the pet (the main one when nothing tells where the pet is).

@@ -62,9 +62,9 @@ void ServiceTriggers::showUpdateAlert(const UpdateInfo& info) {
     AlertSpec alert;
     alert.style = AlertSpec::Style::Informational;
     alert.title = text::get(text::Key::update_available_title);
-    alert.text = text::format(
-        text::Key::update_available_message,
-        {text::appDisplayName(BundleInfo::current()), info.latestVersion, info.currentVersion});
+    alert.text = text::format(text::Key::update_available_message,
+                              {text::appDisplayName(m_deps.updateService->bundle()),
+                               info.latestVersion, info.currentVersion});
     alert.buttons = {text::get(text::Key::update_download_now),
                      text::get(text::Key::update_remind_later)};
     // Told without taking the keyboard: the check runs at the start, when the user may be

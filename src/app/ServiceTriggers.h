@@ -28,8 +28,8 @@ public:
     static constexpr std::chrono::seconds heartbeatInterval{1800};
 
     struct Dependencies {
-        std::function<void()> trackDAU; // the heartbeat service's trackDAUIfNeeded
-        UpdateService* updateService = nullptr;
+        std::function<void()> trackDAU;         // the heartbeat service's trackDAUIfNeeded
+        UpdateService* updateService = nullptr; // its bundle names the program in the alert
         Desktop* desktop = nullptr;
         Timers* timers = nullptr;
         const Clock* clock = nullptr;

@@ -32,11 +32,11 @@ bool SessionBusService::publish(QDBusConnection bus, QString* error) {
         return fail(bus.lastError().message());
     }
     m_bus = bus;
-    m_sent = current();
+    m_sent = propertyValues();
     return true;
 }
 
-QVariantMap SessionBusService::current() const {
+QVariantMap SessionBusService::propertyValues() const {
     return {{QStringLiteral("Keystrokes"), QVariant::fromValue(m_sources.keystrokes())},
             {QStringLiteral("MouseDistance"), QVariant::fromValue(m_sources.mouseDistance())},
             {QStringLiteral("ScrollLaps"), QVariant::fromValue(m_sources.scrollLaps())},
@@ -54,7 +54,7 @@ void SessionBusService::changed() {
 
 void SessionBusService::sendChanges() {
     m_pending = false;
-    const QVariantMap now = current();
+    const QVariantMap now = propertyValues();
     QVariantMap changes;
     for (auto it = now.cbegin(); it != now.cend(); ++it)
         if (m_sent.value(it.key()) != *it)

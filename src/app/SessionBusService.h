@@ -51,7 +51,7 @@ public:
     const SessionBusSources& sources() const { return m_sources; }
 
 private:
-    QVariantMap current() const;
+    QVariantMap propertyValues() const;
     void sendChanges();
 
     SessionBusSources m_sources;

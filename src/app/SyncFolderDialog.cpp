@@ -44,10 +44,10 @@ QLabel* plainLabel(const QString& text, QWidget* parent = nullptr) {
 
 } // namespace
 
-void addSyncButtons(ProfileCenterView& view, SyncController& sync) {
+void addSyncButtons(ProfileCenterView& view, SyncController& sync, const BundleInfo& bundle) {
     view.addHeaderButton(QStringLiteral("folder.badge.gearshape"),
-                         text::get(text::Key::sync_folder_button), [&view, &sync] {
-                             auto* dialog = new SyncFolderDialog(sync, &view);
+                         text::get(text::Key::sync_folder_button), [&view, &sync, &bundle] {
+                             auto* dialog = new SyncFolderDialog(sync, bundle, &view);
                              dialog->setAttribute(Qt::WA_DeleteOnClose);
                              dialog->open();
                          });
@@ -65,7 +65,7 @@ void addSyncButtons(ProfileCenterView& view, SyncController& sync) {
     QObject::connect(&sync, &SyncController::stateChanged, which, refresh);
 }
 
-SyncFolderDialog::SyncFolderDialog(SyncController& sync, QWidget* parent)
+SyncFolderDialog::SyncFolderDialog(SyncController& sync, const BundleInfo& bundle, QWidget* parent)
     : QDialog(parent), m_sync(sync), m_chooser([](QWidget* p, const QString& start) {
           return QFileDialog::getExistingDirectory(p, text::get(text::Key::sync_dialog_title),
                                                    start);
@@ -73,8 +73,7 @@ SyncFolderDialog::SyncFolderDialog(SyncController& sync, QWidget* parent)
     setWindowTitle(text::get(text::Key::sync_dialog_title));
     auto* column = new QVBoxLayout(this);
     auto* about = plainLabel(
-        text::format(text::Key::sync_dialog_message, {text::appDisplayName(BundleInfo::current())}),
-        this);
+        text::format(text::Key::sync_dialog_message, {text::appDisplayName(bundle)}), this);
     about->setWordWrap(true);
     about->setMinimumWidth(style::metrics::syncFolder::messageWidth);
     column->addWidget(about);

@@ -15,20 +15,22 @@ class QVBoxLayout;
 
 namespace kelpling {
 
+class BundleInfo;
 class ProfileCenterView;
 class SyncController;
 
 // The profile center's header buttons for the sync folder: "Sync Folder…", which opens the
 // dialog below, and, while a folder is set, the switch between all computers and this one.
-void addSyncButtons(ProfileCenterView& view, SyncController& sync);
+// `bundle` (kept by reference) names the program in the dialog.
+void addSyncButtons(ProfileCenterView& view, SyncController& sync, const BundleInfo& bundle);
 
 // "Sync Folder…": what a sync folder does, the folder in use (or off), a button to choose
 // one and one to turn it off, and the other computers found in it, each with "Forget".
-// Follows the controller while it is open.
+// Follows the controller while it is open; `bundle` names the program.
 class SyncFolderDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit SyncFolderDialog(SyncController& sync, QWidget* parent = nullptr);
+    SyncFolderDialog(SyncController& sync, const BundleInfo& bundle, QWidget* parent = nullptr);
 
     // The folder chooser; replaced in tests.
     using Chooser = std::function<QString(QWidget* parent, const QString& start)>;

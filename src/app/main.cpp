@@ -1,39 +1,40 @@
 // SPDX-FileCopyrightText: 2026 The Kelpling developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Kelpling's entry point: makes sure one copy runs per user and display, picks the desktop
-// backend of the session, then hands over to the application delegate.
+// backend of the session, makes every part of the program once (main() is the one place
+// that shows what the program is made of, in the order the parts need each other), then
+// hands over to the application delegate.
 #include "app/AppDelegate.h"
 #include "app/ApplicationIcon.h"
+#include "app/BuildBundleInfo.h"
 #include "app/CalendarDayWatcher.h"
 #include "app/CommandLine.h"
 #include "app/DesktopBackends.h"
+#include "app/PetWindowContent.h"
 #include "app/ProfileCenterWindowManager.h"
 #include "app/RestReminderController.h"
 #include "app/ServiceTriggers.h"
-#include "app/SessionBusService.h"
+#include "app/SessionBusPublishing.h"
 #include "app/SettingsReport.h"
 #include "app/SyncController.h"
 #include "app/SyncFolderDialog.h"
 #include "base/FileSystem.h"
 #include "base/Log.h"
+#include "base/NotificationCenter.h"
 #include "base/SettingsCheck.h"
 #include "base/UserDefaults.h"
 #include "data/ActivityFiles.h"
 #include "data/UnifiedDataManager.h"
 #include "input/GlobalEventMonitor.h"
-#include "pet/FloatingPetView.h"
-#include "pet/PetViewModel.h"
-#include "pet/PetVisualView.h"
 #include "pet/PetWindowPlacer.h"
 #include "pet/SkinManager.h"
 #include "platform/AppPaths.h"
-#include "platform/BundleInfo.h"
 #include "platform/Desktop.h"
 #include "platform/DesktopBackend.h"
-#include "platform/InputPlatform.h"
 #include "platform/linux/EnvironmentProxySettings.h"
 #include "platform/linux/LogindSessionWatcher.h"
 #include "platform/linux/LogindWakeWatcher.h"
+#include "platform/linux/SessionKind.h"
 #include "platform/linux/SingleInstance.h"
 #include "platform/linux/TerminationSignals.h"
 #include "platform/linux/XdgAppPaths.h"
@@ -41,7 +42,8 @@
 #include "platform/Platform.h"
 #include "platform/qt/QtAppWindows.h"
 #include "platform/qt/QtDesktop.h"
-#include "platform/SystemProxySettings.h"
+#include "platform/qt/QtTimers.h"
+#include "platform/qt/SystemClock.h"
 #include "platform/WindowSystem.h"
 #include "services/AnalyticsService.h"
 #include "services/LaunchAtLoginManager.h"
@@ -49,7 +51,6 @@
 #include "style/Colors.h"
 #include "text/Texts.h"
 #include "ui/profile/AccessibleRoles.h"
-#include "ui/profile/StatsPopover.h"
 
 #include <QApplication>
 #include <QDBusArgument>
@@ -96,8 +97,7 @@ QString displayName() {
     return x11.isEmpty() ? environment("WAYLAND_DISPLAY") : x11;
 }
 
-void showSaveFailureAlert(Desktop& desktop, const QString& why) {
-    const QString name = text::appDisplayName(BundleInfo::current());
+void showSaveFailureAlert(Desktop& desktop, const QString& name, const QString& why) {
     AlertSpec alert;
     alert.style = AlertSpec::Style::Warning;
     alert.title = text::get(text::Key::save_problem_title);
@@ -121,11 +121,25 @@ void applyAppearanceChoice() {
 // Run by exit() however the process gets there without the orderly quit: Qt and Xlib end
 // the process with exit(1) when the connection to the display breaks (the X server ends,
 // the session is logged out). The counts since the last save tick are saved as a SIGTERM
-// would save them.
-std::function<void()>& saveAtExit() {
-    static std::function<void()> save;
-    return save;
-}
+// would save them. Only while the store lives: the hook is gone once main() returns.
+class SaveAtExit {
+public:
+    explicit SaveAtExit(UnifiedDataManager& store) {
+        s_store = &store;
+        std::atexit(run);
+    }
+    ~SaveAtExit() { s_store = nullptr; }
+    SaveAtExit(const SaveAtExit&) = delete;
+    SaveAtExit& operator=(const SaveAtExit&) = delete;
+
+private:
+    static void run() {
+        if (UnifiedDataManager* store = std::exchange(s_store, nullptr))
+            store->flush();
+    }
+    static inline UnifiedDataManager* s_store = nullptr;
+};
+
 // The sync folder as the settings name it, for the command line.
 SyncSettings syncSettings(const QString& storeFolder) {
     const UserDefaults defaults;
@@ -142,11 +156,6 @@ SyncSettings syncSettings(const QString& storeFolder) {
         if (const auto baseline = sync::decodeBaseline(*bytes))
             settings.baseline = *baseline;
     return settings;
-}
-
-void runSaveAtExit() {
-    if (auto save = std::exchange(saveAtExit(), nullptr))
-        save();
 }
 
 // Before anything else: the process's own settings.
@@ -244,65 +253,16 @@ void preferXwayland(SessionKind session) {
 }
 
 // Names, texts and look of the application.
-void setUpApplication(QApplication& app) {
+void setUpApplication(QApplication& app, const QString& name) {
     QCoreApplication::setOrganizationName(QStringLiteral("Kelpling"));
     QCoreApplication::setApplicationName(QStringLiteral("Kelpling"));
-    QGuiApplication::setApplicationDisplayName(text::appDisplayName(BundleInfo::current()));
+    QGuiApplication::setApplicationDisplayName(name);
     QGuiApplication::setDesktopFileName(QStringLiteral("kelpling"));
     // Closing the profile center only hides it; the program ends by quitting.
     QApplication::setQuitOnLastWindowClosed(false);
     text::installTranslations(app);
     applyAppearanceChoice();
     installAccessibleRoles();
-}
-
-// The pet window, its pupils following the pointer, and its popover built at the first
-// hover.
-std::function<FloatingPetView*()> petViewFactory(const Platform& platform, WindowSystem& windows,
-                                                 SyncController& sync,
-                                                 RestReminderController& rest) {
-    return [clock = platform.clock, timers = platform.timers,
-            skinImages = platform.paths.cache + QStringLiteral("/Kelpling/skins"), &windows, &sync,
-            &rest] {
-        auto* pet = new FloatingPetView(
-            new PetViewModel(GlobalEventMonitor::shared(), UnifiedDataManager::shared(), *clock,
-                             *timers),
-            new PetVisualView(SkinManager::shared(), SkinImageCache(skinImages)), windows);
-        new StatsPopoverController(
-            *pet,
-            [&sync, &rest] {
-                StatsPopoverSources sources;
-                sources.launchAtLogin = &LaunchAtLoginManager::shared();
-                sources.monitor = &GlobalEventMonitor::shared();
-                sources.store = &UnifiedDataManager::shared();
-                sources.allToday = [&sync] {
-                    return sync.allToday();
-                };
-                sources.syncProblem = [&sync] {
-                    return sync.problem();
-                };
-                sources.restStretch = [&rest] {
-                    return rest.enabled() ? std::optional<int>(rest.reminder().stretchMinutes())
-                                          : std::nullopt;
-                };
-                sources.showProfileCenter = [] {
-                    ProfileCenterWindowManager::shared().showProfileCenter();
-                };
-                sources.quit = [] {
-                    QCoreApplication::quit();
-                };
-                StatsPopoverView* content = makeStatsPopoverContent(sources);
-                QObject::connect(&sync, &SyncController::stateChanged, content,
-                                 &StatsPopoverView::refreshAllComputersToday);
-                QObject::connect(&sync, &SyncController::stateChanged, content,
-                                 &StatsPopoverView::refreshNote);
-                QObject::connect(&rest, &RestReminderController::changed, content,
-                                 &StatsPopoverView::refreshRestLine);
-                return content;
-            },
-            *timers, pet);
-        return pet;
-    };
 }
 
 // SIGTERM, SIGINT, SIGHUP and the session's end run the same orderly quit as the popover's
@@ -321,68 +281,20 @@ void saveOnEveryQuit(QApplication& app, AppDelegate& delegate, UnifiedDataManage
 
 // Counts that cannot be kept are said: one alert at the first failure (from the event loop,
 // never inside the store's own call), and the popover's line while it lasts.
-void tellSaveFailures(Desktop& desktop, UnifiedDataManager& store) {
+void tellSaveFailures(Desktop& desktop, UnifiedDataManager& store, const QString& name) {
     QObject::connect(&store, &UnifiedDataManager::saveFailedChanged, qApp,
-                     [&desktop, &store, alerted = false](bool failed) mutable {
+                     [&desktop, &store, name, alerted = false](bool failed) mutable {
                          if (!failed || alerted)
                              return;
                          alerted = true;
-                         QTimer::singleShot(0, qApp, [&desktop, &store] {
-                             showSaveFailureAlert(desktop, store.saveFailure());
+                         QTimer::singleShot(0, qApp, [&desktop, &store, name] {
+                             showSaveFailureAlert(desktop, name, store.saveFailure());
                          });
                      });
     if (store.saveFailed())
-        QTimer::singleShot(
-            1500, qApp, [&desktop, &store] { showSaveFailureAlert(desktop, store.saveFailure()); });
-}
-SessionBusSources sessionBusSources(UnifiedDataManager& store, RestReminderController& rest) {
-    SessionBusSources sources;
-    sources.keystrokes = [&store] {
-        return qulonglong(std::max<qint64>(0, store.todayKeystrokes()));
-    };
-    sources.mouseDistance = [&store] {
-        return store.todayMouseDistance();
-    };
-    sources.scrollLaps = [&store] {
-        return qulonglong(std::max<qint64>(0, store.todayScrollLaps()));
-    };
-    sources.mouseClicks = [&store] {
-        return qulonglong(std::max<qint64>(0, store.todayMouseClicks()));
-    };
-    sources.activeMinutes = [&rest] {
-        return uint(rest.reminder().stretchMinutes());
-    };
-    sources.restDue = [&rest] {
-        return rest.reminder().restDue();
-    };
-    sources.showProfileCenter = [] {
-        ProfileCenterWindowManager::shared().showProfileCenter();
-    };
-    sources.snoozeRest = [&rest](uint minutes) {
-        rest.snooze(int(std::clamp<uint>(minutes, 1, 24 * 60)));
-    };
-    return sources;
-}
-
-// Publishes the interface; every count and the reminder's state send PropertiesChanged (at
-// most once a second). Another copy (on another display) may hold the name: then only this
-// one's is not on the bus.
-void publishOnSessionBus(SessionBusService& bus, UnifiedDataManager& store,
-                         RestReminderController& rest) {
-    QString error;
-    if (!bus.publish(QDBusConnection::sessionBus(), &error)) {
-        logWarning(lcApp, QStringLiteral("🔴 [App] not on the session bus: ") + error);
-        return;
-    }
-    const auto changed = [&bus] {
-        bus.changed();
-    };
-    QObject::connect(&store, &UnifiedDataManager::todayDataChanged, &bus, changed);
-    QObject::connect(&store, &UnifiedDataManager::todayKeystrokesChanged, &bus, changed);
-    QObject::connect(&store, &UnifiedDataManager::todayMouseDistanceChanged, &bus, changed);
-    QObject::connect(&store, &UnifiedDataManager::todayScrollLapsChanged, &bus, changed);
-    QObject::connect(&store, &UnifiedDataManager::todayMouseClicksChanged, &bus, changed);
-    QObject::connect(&rest, &RestReminderController::changed, &bus, changed);
+        QTimer::singleShot(1500, qApp, [&desktop, &store, name] {
+            showSaveFailureAlert(desktop, name, store.saveFailure());
+        });
 }
 
 // Every counted input is activity for the rest reminders.
@@ -415,36 +327,45 @@ int main(int argc, char** argv) {
     const SessionKind session = sessionKindOf(environment);
     preferXwayland(session);
     QApplication app(argc, argv);
-    setUpApplication(app);
+    // The build's version and names: every title, alert and footer that names the program.
+    const FixedBundleInfo bundle = buildBundleInfo();
+    const QString name = text::appDisplayName(bundle);
+    setUpApplication(app, name);
 
-    // Desktop services.
-    Platform platform = Platform::current();
+    // What the program is made of, each part made once, here, from the parts made before it.
+    // The desktop's services.
+    SystemClock clock;
+    QtTimers timers;
+    UserDefaults defaults;
+    NotificationCenter notifications; // the default centre
+    NotificationCenter workspace;     // wake and calendar-day notifications
     QtDesktop desktop;
     XdgAutostart autostart = XdgAutostart::standard();
-    platform.desktop = &desktop;
-    platform.loginItem = &autostart;
-    Platform::install(platform);
+    const Platform platform{.clock = &clock,
+                            .timers = &timers,
+                            .defaults = &defaults,
+                            .paths = xdgAppPaths(),
+                            .notifications = &notifications,
+                            .workspace = &workspace,
+                            .loginItem = &autostart,
+                            .desktop = &desktop};
     // Settings not used as written: each told once, with the value used.
-    for (const QString& line : settingsProblems(*platform.defaults))
+    for (const QString& line : settingsProblems(defaults))
         logWarning(lcServices, line);
-    EnvironmentProxySettings proxy;
-    SystemProxySettings::install(&proxy);
-    LogindWakeWatcher wake(*platform.workspace);
-    CalendarDayWatcher calendar(*platform.clock, *platform.timers, *platform.notifications,
-                                *platform.workspace);
+    const EnvironmentProxySettings proxy;
+    LogindWakeWatcher wake(workspace);
+    CalendarDayWatcher calendar(clock, timers, notifications, workspace);
 
-    // The session's backend; installed before anything asks for the event monitor.
-    const QString inputServiceSocket =
-        platform.defaults->value(QStringLiteral("inputServiceSocket")).toString();
+    // The session's backend: desktop-wide input, the pointer and the window system.
     const std::unique_ptr<DesktopBackend> backend = makeDesktopBackend(
-        session, QGuiApplication::platformName(), inputServiceSocketPath(inputServiceSocket));
-    desktop.setWindowSystem(backend->windowSystem());
+        session, QGuiApplication::platformName(),
+        inputServiceSocketPath(defaults.value(QStringLiteral("inputServiceSocket")).toString()));
+    WindowSystem& windowSystem = *backend->windowSystem();
+    desktop.setWindowSystem(&windowSystem);
     if (backend->name() == QLatin1String("none"))
         std::fputs("kelpling: no input backend for this session; nothing will be counted.\n",
                    stderr);
-    QtAppWindows windows(*backend->windowSystem());
-    InputPlatform::install({backend->inputSource(), backend->pointer(), &windows});
-    WindowSystem::install(backend->windowSystem());
+    QtAppWindows appWindows(windowSystem);
 
     // Before anything reads a file: a SIGTERM while the store starts up is kept in the
     // self-pipe and runs the orderly quit once the event loop runs.
@@ -452,47 +373,74 @@ int main(int argc, char** argv) {
     QObject::connect(&signals, &TerminationSignals::terminationRequested, &app,
                      [] { QCoreApplication::quit(); });
 
-    UnifiedDataManager& store = UnifiedDataManager::shared();
-    saveAtExit() = [&store] {
-        store.flush();
-    };
-    std::atexit(runSaveAtExit);
-
-    AppDelegate::Dependencies deps;
-    deps.monitor = &GlobalEventMonitor::shared();
-    deps.desktop = &desktop;
-    deps.timers = platform.timers;
-    deps.defaults = platform.defaults;
-    deps.windows = backend->windowSystem();
-    deps.skins = &SkinManager::shared();
+    // The history. The pet never waits on the disk: it is written on a thread of its own.
+    UnifiedDataManager store(platform, UnifiedDataManager::HistoryWrites::InBackground);
+    const SaveAtExit saveAtExit(store);
+    // Counting, into the store; the skins; the login item.
+    GlobalEventMonitor monitor({backend->inputSource(), backend->pointer(), &appWindows}, timers,
+                               store);
+    SkinManager skins(defaults, nullptr,
+                      platform.paths.applicationSupport + QStringLiteral("/Kelpling/Skins"));
+    LaunchAtLoginManager launchAtLogin(defaults, autostart);
+    // The online services: the day's heartbeat, and the update check that the automatic
+    // check at launch and the skins tab's button share.
+    AnalyticsService analytics(platform, bundle, proxy);
+    const auto updates = std::make_shared<UpdateService>(platform, bundle);
     // Several computers, one history: the sync folder, when one is set.
-    SyncController sync(*platform.defaults, store, QSysInfo::machineHostName(),
+    SyncController sync(defaults, store, QSysInfo::machineHostName(),
                         platform.paths.applicationSupport + u'/' + ActivityFiles::folderName);
-    ProfileCenterWindowManager::setShownHistory(&sync.shown());
-    ProfileCenterWindowManager::shared().setWindowSetup(
-        [&sync](ProfileCenterView& view) { addSyncButtons(view, sync); });
-
     // Rest reminders from counted input.
-    RestReminderController rest(*platform.clock, *platform.timers, desktop,
-                                RestSettings::read(*platform.defaults));
-    deps.makePetView = petViewFactory(platform, *backend->windowSystem(), sync, rest);
-    AppDelegate delegate(std::move(deps));
+    RestReminderController rest(clock, timers, desktop, RestSettings::read(defaults));
+
+    // The windows: the profile center (made at the first request), the pet and its popover.
+    ProfileCenterWindowManager profileCenter({.store = store,
+                                              .shown = &sync.shown(),
+                                              .clock = clock,
+                                              .windows = windowSystem,
+                                              .skins = skins,
+                                              .launchAtLogin = launchAtLogin,
+                                              .defaults = defaults,
+                                              .desktop = desktop,
+                                              .updates = updates,
+                                              .bundle = bundle});
+    profileCenter.setWindowSetup(
+        [&sync, &bundle](ProfileCenterView& view) { addSyncButtons(view, sync, bundle); });
+    const auto showProfileCenter = [&profileCenter] {
+        profileCenter.showProfileCenter();
+    };
+    AppDelegate delegate(
+        {.monitor = &monitor,
+         .desktop = &desktop,
+         .timers = &timers,
+         .defaults = &defaults,
+         .makePetView =
+             petViewFactory({.monitor = monitor,
+                             .store = store,
+                             .skins = skins,
+                             .launchAtLogin = launchAtLogin,
+                             .clock = clock,
+                             .timers = timers,
+                             .windows = windowSystem,
+                             .sync = sync,
+                             .rest = rest,
+                             .skinImages = platform.paths.cache + QStringLiteral("/Kelpling/skins"),
+                             .showProfileCenter = showProfileCenter}),
+         .windows = &windowSystem,
+         .skins = &skins,
+         .bundle = &bundle});
     // The profile center opens on the monitor that shows the pet.
-    ProfileCenterWindowManager::shared().setPetPlace([&delegate] {
+    profileCenter.setPetPlace([&delegate] {
         const PetWindowPlacer* placer = delegate.placer();
         return placer ? placer->petRect() : QRect();
     });
 
-    UpdateService updateService(platform, BundleInfo::current());
-    ServiceTriggers triggers({[] { AnalyticsService::shared().trackDAUIfNeeded(); }, &updateService,
-                              &desktop, platform.timers, platform.clock, platform.notifications,
-                              platform.workspace});
+    ServiceTriggers triggers({[&analytics] { analytics.trackDAUIfNeeded(); }, updates.get(),
+                              &desktop, &timers, &clock, &notifications, &workspace});
     delegate.setServiceHooks([&triggers] { triggers.launch(); },
                              [&triggers] { triggers.terminate(); });
 
     // A later copy asks this one to show itself.
-    QObject::connect(&instance, &SingleInstance::showRequested, &app,
-                     [] { ProfileCenterWindowManager::shared().showProfileCenter(); });
+    QObject::connect(&instance, &SingleInstance::showRequested, &app, showProfileCenter);
     QString listenError;
     if (!instance.listen(&listenError) && !listenError.isEmpty())
         std::fprintf(stderr, "kelpling: later copies cannot reach this one: %s\n",
@@ -511,12 +459,12 @@ int main(int argc, char** argv) {
         rest.setSessionInUse(sessionInUse->inUse());
     }
     // Today's counts on the session bus for panels and scripts.
-    SessionBusService bus(sessionBusSources(store, rest), *platform.timers);
+    SessionBusService bus(sessionBusSources(store, rest, showProfileCenter), timers);
     publishOnSessionBus(bus, store, rest);
 
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
     setApplicationIconAtFirstFramedWindow(app);
-    tellSaveFailures(desktop, store);
+    tellSaveFailures(desktop, store, name);
 
     const int status = app.exec();
     // A final save that failed is a failure of the whole run.

@@ -57,10 +57,6 @@ public:
                                 QObject* parent = nullptr);
     ~UnifiedDataManager() override;
 
-    // The process-wide store: made by the composition root (src/app/SharedInstances.cpp)
-    // on first use and never destroyed. Everything else gets it through its constructor.
-    static UnifiedDataManager& shared();
-
     // ---- published ----
     qint64 todayKeystrokes() const;
     double todayMouseDistance() const;

@@ -59,10 +59,6 @@ public:
                        QObject* parent = nullptr);
     ~GlobalEventMonitor() override;
 
-    // The process-wide monitor: made by the composition root (src/app/SharedInstances.cpp)
-    // on first use and never destroyed. Everything else gets it through its constructor.
-    static GlobalEventMonitor& shared();
-
     // ---- published ----
     // Global screen coordinates (origin at the bottom-left of the main screen, y upwards).
     QPointF mousePosition() const { return m_mousePosition; }

@@ -84,9 +84,6 @@ public:
     explicit SkinManager(UserDefaults& defaults, QObject* parent = nullptr,
                          const QString& userSkinsFolder = {});
     ~SkinManager() override;
-    // The process-wide skin manager: made by the composition root (src/app/SharedInstances.cpp)
-    // on first use and never destroyed. Everything else gets it through its constructor.
-    static SkinManager& shared();
 
     QString currentSkinId() const { return m_currentSkinId; }
     QString currentSkinImageName() const { return m_currentSkinImageName; }

@@ -17,26 +17,12 @@ inline const QString kName = QStringLiteral("CFBundleName");
 } // namespace bundlekeys
 
 // Reads the program's own information by key. A value may be absent (an invalid QVariant)
-// or of an unexpected type; callers decide what stands in for it.
+// or of an unexpected type; callers decide what stands in for it. The composition root makes
+// the build's (app/BuildBundleInfo.h) and hands it to whatever needs it.
 class BundleInfo {
 public:
     virtual ~BundleInfo() = default;
     virtual QVariant value(const QString& key) const = 0;
-
-    // The build's own information (version and names from BuildInfo.h). Made in the
-    // composition root, which hands it to whatever needs it.
-    static const BundleInfo& current();
-};
-
-// A fixed table of values: the build's information, or whatever a test needs.
-class FixedBundleInfo final : public BundleInfo {
-public:
-    explicit FixedBundleInfo(QVariantMap values = {}) : m_values(std::move(values)) {}
-
-    QVariant value(const QString& key) const override { return m_values.value(key); }
-
-private:
-    QVariantMap m_values;
 };
 
 } // namespace kelpling

@@ -15,8 +15,7 @@ class LoginItem;
 class Desktop;
 
 // The operating-system services that the logic takes from its surroundings, handed to
-// constructors. The composition root builds the program's own (src/app/SharedInstances.cpp);
-// tests build theirs.
+// constructors. main() builds the program's own from the desktop's pieces; tests build theirs.
 struct Platform {
     Clock* clock = nullptr;
     Timers* timers = nullptr;
@@ -24,13 +23,8 @@ struct Platform {
     AppPaths paths;
     NotificationCenter* notifications = nullptr; // the default centre
     NotificationCenter* workspace = nullptr;     // wake and calendar-day notifications
-    LoginItem* loginItem = nullptr;              // programs started at login (main() installs it)
-    Desktop* desktop = nullptr;                  // alerts, addresses, screens (main() installs it)
-
-    // The program's platform, for the composition root only: the standard one, built on
-    // first use, until main() installs the finished one.
-    static Platform& current();
-    static void install(const Platform& platform);
+    LoginItem* loginItem = nullptr;              // programs started at login
+    Desktop* desktop = nullptr;                  // alerts, addresses, screens
 };
 
 } // namespace kelpling

@@ -24,13 +24,6 @@ public:
     virtual ~SystemProxySettings() = default;
     // The settings as a key/value map, or nullopt when they cannot be read.
     virtual std::optional<QVariantMap> read() const = 0;
-
-    // The installed reader, for the composition root only (src/app/SharedInstances.cpp); one
-    // that always reports the settings as unavailable unless main() installed the platform's.
-    static const SystemProxySettings& current();
-    // Installs `settings` (kept by pointer, it must outlive its use); nullptr restores the
-    // default.
-    static void install(const SystemProxySettings* settings);
 };
 
 } // namespace kelpling

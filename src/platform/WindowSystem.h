@@ -56,11 +56,6 @@ public:
     // from where the window system has the widget's window.
     QPoint mapToScreen(const QWidget* widget, QPoint local) const;
 
-    // The installed window system; the stand-in until one is installed. Defined in the
-    // composition root, for its own use.
-    static WindowSystem& current();
-    static void install(WindowSystem* system);
-
 Q_SIGNALS:
     void compositingChanged(bool compositing);
     void fullScreenInFrontChanged(bool inFront);

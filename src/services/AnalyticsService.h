@@ -41,10 +41,6 @@ public:
                      const SystemProxySettings& proxy, QObject* parent = nullptr);
     ~AnalyticsService() override;
 
-    // The process-wide service: made by the composition root (src/app/SharedInstances.cpp)
-    // on first use and never destroyed. Everything else gets it through its constructor.
-    static AnalyticsService& shared();
-
     // Sends today's heartbeat unless it is off or already accepted today. Returns at once;
     // the outcome only goes to the log. Main thread.
     void trackDAUIfNeeded();

@@ -20,9 +20,6 @@ public:
     static inline const QString launchAtLoginKey = QStringLiteral("launchAtLogin");
 
     LaunchAtLoginManager(UserDefaults& defaults, LoginItem& loginItem, QObject* parent = nullptr);
-    // The process-wide manager: made by the composition root (src/app/SharedInstances.cpp)
-    // on first use and never destroyed. Everything else gets it through its constructor.
-    static LaunchAtLoginManager& shared();
 
     bool isEnabled() const { return m_isEnabled; }
     // Changes the published value only; the desktop is not touched.

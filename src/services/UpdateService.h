@@ -92,6 +92,8 @@ public:
     // The version document's address; nullopt when the setting is not a usable URL.
     const std::optional<QUrl>& endpoint() const { return m_endpoint; }
     UserDefaults& defaults() const { return *m_platform.defaults; }
+    // The program's own information the checks compare against.
+    const BundleInfo& bundle() const { return *m_bundle; }
 
     // 5 s per request and 8 s overall unless changed (tests shorten them).
     void setTimeouts(NetworkTimeouts timeouts) { m_timeouts = timeouts; }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/DesktopBackend.h"
-#include "platform/InputPlatform.h"
+#include "platform/none/NoInput.h"
 #include "platform/WindowSystem.h"
 
 namespace kelpling {

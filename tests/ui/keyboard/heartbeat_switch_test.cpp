@@ -5,6 +5,7 @@
 // with the rest of this folder.
 #include "pet/SkinManager.h"
 #include "platform/BundleInfo.h"
+#include "platform/none/FixedBundleInfo.h"
 #include "platform/SystemProxySettings.h"
 #include "services/AnalyticsService.h"
 #include "services/ServiceSettings.h"

@@ -13,6 +13,7 @@
 #include "app/ProfileCenterWindowManager.h"
 #include "pet/SkinManager.h"
 #include "platform/BundleInfo.h"
+#include "platform/none/FixedBundleInfo.h"
 #include "platform/qt/QtDesktop.h"
 #include "services/UpdateService.h"
 #include "support/FakeDesktop.h"

@@ -7,6 +7,7 @@
 #include "pet/PetVisualView.h"
 #include "pet/SkinManager.h"
 #include "pet/UserSkins.h"
+#include "platform/none/FixedBundleInfo.h"
 #include "services/UpdateService.h"
 #include "support/FakeDesktop.h"
 #include "support/OpenRecord.h"

@@ -9,6 +9,7 @@
 #include "platform/BundleInfo.h"
 #include "platform/Desktop.h"
 #include "platform/LoginItem.h"
+#include "platform/none/FixedBundleInfo.h"
 #include "services/LaunchAtLoginManager.h"
 #include "services/UpdateService.h"
 #include "support/FakeDesktop.h"

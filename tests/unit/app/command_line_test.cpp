@@ -1,12 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Kelpling developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "app/BuildBundleInfo.h"
 #include "app/CommandLine.h"
 #include "app/HistoryExportDialog.h"
 #include "app/TodayCounts.h"
 #include "BuildInfo.h"
 #include "data/ActivityFiles.h"
-#include "platform/BundleInfo.h"
 #include "text/Texts.h"
 
 #include <QDir>
@@ -89,7 +89,7 @@ TEST(ExportDialog, TheFilesSuffixWinsElseTheFiltersIsAdded) {
 }
 
 TEST(BundleInformation, TheProgramsOwnIsTheBuilds) {
-    const BundleInfo& own = BundleInfo::current();
+    const FixedBundleInfo own = buildBundleInfo();
     EXPECT_EQ(own.value(bundlekeys::kShortVersion).toString(),
               QString::fromUtf8(buildinfo::kVersion));
     EXPECT_EQ(text::appDisplayName(own), QString::fromUtf8(buildinfo::kDisplayName));

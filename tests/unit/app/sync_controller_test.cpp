@@ -6,6 +6,7 @@
 #include "app/SyncFolderDialog.h"
 #include "base/UserDefaults.h"
 #include "data/SyncDevices.h"
+#include "platform/none/FixedBundleInfo.h"
 #include "support/StoreFixtures.h"
 #include "text/Texts.h"
 #include "ui/datacenter/DataCenterView.h"
@@ -78,7 +79,7 @@ TEST(SyncController, AFolderSetShowsAllComputersAndTheSwitchShowsThisOne) {
     sync.setShowsAll(true);
 
     // The dialog: the other computer listed with "Forget"; Off turns it off.
-    SyncFolderDialog dialog(sync);
+    SyncFolderDialog dialog(sync, FixedBundleInfo());
     EXPECT_EQ(dialog.stateText(), text::format(text::Key::sync_folder_current,
                                                {QDir::toNativeSeparators(syncDir.path())}));
     ASSERT_EQ(dialog.forgetButtons().size(), 1);
@@ -103,9 +104,10 @@ TEST(SyncController, TheHeaderSwitchAppearsOnlyWithAFolder) {
     QTemporaryDir settingsDir, syncDir;
     UserDefaults defaults(settingsDir.path() + QStringLiteral("/settings.ini"));
     SyncController sync(defaults, *s.store, QStringLiteral("laptop"));
+    const FixedBundleInfo bundle;
     ProfileCenterView view;
     view.resize(805, 631);
-    addSyncButtons(view, sync);
+    addSyncButtons(view, sync, bundle);
     const auto header = view.findChildren<QAbstractButton*>();
     QAbstractButton* which = nullptr;
     for (QAbstractButton* b : header)
@@ -134,7 +136,7 @@ TEST(SyncController, NamesFromOtherComputersArePlainTextAndABadFolderIsToldWhere
     sync.setFolder(syncDir.path());
     ASSERT_TRUE(sync.isOn());
     {
-        SyncFolderDialog dialog(sync);
+        SyncFolderDialog dialog(sync, FixedBundleInfo());
         dialog.adjustSize();
         const QStringList shown = dialog.computerTexts();
         ASSERT_EQ(shown.size(), 2);
@@ -156,7 +158,7 @@ TEST(SyncController, NamesFromOtherComputersArePlainTextAndABadFolderIsToldWhere
     ASSERT_TRUE(sync.isOn());
     EXPECT_TRUE(sync.problem().startsWith(text::format(text::Key::sync_problem_write, {QString()})))
         << qPrintable(sync.problem());
-    SyncFolderDialog dialog(sync);
+    SyncFolderDialog dialog(sync, FixedBundleInfo());
     EXPECT_EQ(dialog.problemText(), sync.problem());
 
     // A folder written by hand as a relative path, or as the root: not used, and told.

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Kelpling developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "app/BuildBundleInfo.h"
 #include "app/CalendarDayWatcher.h"
 #include "app/ServiceTriggers.h"
 #include "base/NotificationCenter.h"
-#include "platform/BundleInfo.h"
 #include "platform/Desktop.h"
 #include "services/UpdateService.h"
 #include "support/FakeDesktop.h"
@@ -23,6 +23,7 @@ namespace {
 struct Triggers {
     TestPlatform tp{QDateTime(QDate(2025, 3, 7), QTime(23, 0))};
     FakeDesktop desktop;
+    const FixedBundleInfo bundle = buildBundleInfo();
     int asks = 0;
     std::unique_ptr<UpdateService> update;
     std::unique_ptr<ServiceTriggers> triggers;
@@ -30,7 +31,7 @@ struct Triggers {
     Triggers() {
         // No usable endpoint: the automatic check completes with nothing, silently.
         tp.defaults->setValue(QStringLiteral("updateEndpoint"), QStringLiteral("not a url"));
-        update = std::make_unique<UpdateService>(tp.platform(), BundleInfo::current());
+        update = std::make_unique<UpdateService>(tp.platform(), bundle);
         triggers = std::make_unique<ServiceTriggers>(
             ServiceTriggers::Dependencies{[this] { ++asks; }, update.get(), &desktop, &tp.time,
                                           &tp.time, &tp.notifications, &tp.workspace});

@@ -3,6 +3,7 @@
 
 #include "pet/SkinManager.h"
 #include "platform/BundleInfo.h"
+#include "platform/none/FixedBundleInfo.h"
 #include "support/TestPlatform.h"
 #include "text/Texts.h"
 

@@ -3,6 +3,7 @@
 
 #include "LoopbackServer.h"
 #include "platform/linux/EnvironmentProxySettings.h"
+#include "platform/none/FixedBundleInfo.h"
 #include "services/AnalyticsService.h"
 #include "services/ServiceSettings.h"
 #include "ServiceTestSupport.h"

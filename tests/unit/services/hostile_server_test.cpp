@@ -5,6 +5,7 @@
 // other than http. Every check completes once with a failure (the manual one with its
 // message, the automatic one with nothing), and the event loop keeps running meanwhile.
 #include "LoopbackServer.h"
+#include "platform/none/FixedBundleInfo.h"
 #include "services/ServiceSettings.h"
 #include "services/UpdateService.h"
 #include "ServiceTestSupport.h"

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "LoopbackServer.h"
+#include "platform/none/FixedBundleInfo.h"
 #include "services/ServiceSettings.h"
 #include "services/UpdateService.h"
 #include "ServiceTestSupport.h"

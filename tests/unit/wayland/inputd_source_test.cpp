@@ -3,6 +3,7 @@
 
 #include "inputd/Protocol.h"
 #include "platform/none/NoBackend.h"
+#include "platform/none/NoInput.h"
 #include "platform/wayland/InputdSource.h"
 #include "platform/wayland/WaylandBackend.h"
 #include "support/InputFakes.h"
