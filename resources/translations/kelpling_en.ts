@@ -479,5 +479,21 @@ Nothing counted is lost while it runs; it tries again every few seconds.</transl
         <source>open_skins_folder</source>
         <translation>Open Skins Folder</translation>
     </message>
+    <message>
+        <source>pet_naps</source>
+        <translation>Nap after 10 minutes without input</translation>
+    </message>
+    <message>
+        <source>tray_show_pet</source>
+        <translation>Show the Pet</translation>
+    </message>
+    <message>
+        <source>tray_hide_pet</source>
+        <translation>Hide the Pet</translation>
+    </message>
+    <message>
+        <source>tray_pause_rest</source>
+        <translation>Pause Rest Reminders for an Hour</translation>
+    </message>
 </context>
 </TS>

@@ -31,6 +31,10 @@ constexpr double kShadowOpacity = 0.15;
 constexpr double kRingDiameter = 8;
 constexpr double kPanelOffsetY = 80;
 constexpr double kEyeStep = 0.5;
+constexpr double kNapLidWidth = 1.2;
+constexpr double kNapLetterSize = 14;
+// The baseline's start of the nap's "z", from the pet's centre.
+constexpr QPointF kNapLetterAt(14, -15);
 // Larger artwork is rendered at every start rather than read in full to name its kept image.
 constexpr qint64 kMaxCachedArtworkBytes = 4 << 20;
 
@@ -127,6 +131,13 @@ void PetVisualView::setInputs(QPointF mousePosition, QPointF windowPosition,
 
 void PetVisualView::setScreenHeightProvider(std::function<std::optional<double>()> provider) {
     m_screenHeight = std::move(provider);
+}
+
+void PetVisualView::setAsleep(bool asleep) {
+    if (asleep == m_asleep)
+        return;
+    m_asleep = asleep;
+    update();
 }
 
 void PetVisualView::setPointerKnown(bool known) {
@@ -319,7 +330,9 @@ void PetVisualView::paintPet(QPainter& painter, QPointF at) {
             painter.drawEllipse(at, kRingDiameter / 2, kRingDiameter / 2);
         }
     };
-    if (m_drawsPupils) {
+    if (m_asleep) {
+        paintNap(painter, centre);
+    } else if (m_drawsPupils) {
         eye(m_leftEyeX, m_leftEyeY, m_selectedEye == QLatin1String("left"));
         eye(m_rightEyeX, m_rightEyeY, m_selectedEye == QLatin1String("right"));
     }
@@ -327,6 +340,27 @@ void PetVisualView::paintPet(QPainter& painter, QPointF at) {
     if (m_debugMode)
         paintDebugPanel(painter, centre + QPointF(0, kPanelOffsetY));
     painter.restore();
+}
+
+void PetVisualView::paintNap(QPainter& painter, QPointF centre) {
+    // Closed eyes: a short downward curve where each pupil would be, as wide as a pupil.
+    if (m_drawsPupils) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Qt::black, kNapLidWidth, Qt::SolidLine, Qt::RoundCap));
+        for (const QPointF eye :
+             {QPointF(m_leftEyeX, m_leftEyeY), QPointF(m_rightEyeX, m_rightEyeY)}) {
+            const QPointF at = centre + eye;
+            const double r = kPupilDiameter / 2 + 0.5;
+            painter.drawArc(QRectF(at.x() - r, at.y() - 1.5 * r, 2 * r, 2 * r), 200 * 16, 140 * 16);
+        }
+    }
+    // The "z" above the pet's top right, light-edged so it shows on any desktop.
+    QFont font = uiFont(kNapLetterSize, QFont::Bold);
+    QPainterPath letter;
+    letter.addText(centre + kNapLetterAt, font, QStringLiteral("z"));
+    painter.setPen(QPen(QColor(255, 255, 255, 230), 1));
+    painter.setBrush(namedColor(NamedColor::Purple, false));
+    painter.drawPath(letter);
 }
 
 QStringList PetVisualView::debugPanelRows() const {

@@ -49,10 +49,18 @@ public:
     // While the pointer's place is unknown the pupils look straight ahead.
     void setPointerKnown(bool known);
 
+    // Asleep, the pet's eyes are closed and a small "z" floats at its top right (drawn, never
+    // animated: a sleeping pet costs nothing).
+    void setAsleep(bool asleep);
+    bool asleep() const { return m_asleep; }
+
     // The main screen's height; the default asks the primary screen.
     void setScreenHeightProvider(std::function<std::optional<double>()> provider);
 
     QPointF eyeOffset() const;
+
+    // The pet's settings it is drawn by.
+    SkinManager& skins() const { return m_skins; }
 
     // The pet's size (SkinManager::petScale): everything is drawn that much larger, the
     // skin rendered afresh for it, never stretched.
@@ -91,6 +99,7 @@ private:
     // Takes the skin's picture and, where it has them, its eyes.
     void wear(const PetSkin& skin);
     void paintDebugPanel(QPainter& painter, QPointF centre);
+    void paintNap(QPainter& painter, QPointF centre);
 
     SkinManager& m_skins;
     SkinImageCache m_imageCache;
@@ -102,6 +111,7 @@ private:
     double m_rotationAngle = 0;
     bool m_pointerKnown = true;
     bool m_drawsPupils = true;
+    bool m_asleep = false;
     double m_scale = 1;
 
     bool m_debugMode = false;

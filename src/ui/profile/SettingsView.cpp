@@ -70,6 +70,12 @@ SettingsView::SettingsView(SkinManager& skins, UserDefaults& defaults,
             [&skins](bool on) { skins.setHidesInFullScreen(on); });
     column->addWidget(m_hideInFullScreen);
 
+    m_naps = new QCheckBox(text::get(text::Key::pet_naps), this);
+    m_naps->setFont(uiFont(12));
+    m_naps->setChecked(skins.naps());
+    connect(m_naps, &QCheckBox::toggled, this, [&skins](bool on) { skins.setNaps(on); });
+    column->addWidget(m_naps);
+
     // The user's own skins: the folder they are read from.
     m_openFolder = new QPushButton(text::get(text::Key::open_skins_folder), this);
     m_openFolder->setFont(uiFont(12));

@@ -19,7 +19,7 @@ class SkinManager;
 class UserDefaults;
 
 // The profile center's settings tab: the pet's own settings, out of the way of the specified
-// data and skins tabs: its size, stepping aside for a full-screen window, the folder of the
+// data and skins tabs: its size, stepping aside for a full-screen window, naps, the folder of the
 // user's own skins, launch at login, the anonymous daily heartbeat with what it sends, and
 // quitting. Every control is reached by Tab and named by its text.
 class SettingsView : public QWidget {
@@ -32,6 +32,8 @@ public:
 
     QComboBox* sizeChoice() const { return m_size; }
     QCheckBox* hideInFullScreenSwitch() const { return m_hideInFullScreen; }
+    // "Nap after 10 minutes without input": SkinManager::naps.
+    QCheckBox* napsSwitch() const { return m_naps; }
     QPushButton* openSkinsFolderButton() const { return m_openFolder; }
     // "Launch at Login", checked while it is on; null without a manager.
     QCheckBox* launchAtLoginSwitch() const { return m_launchAtLogin; }
@@ -45,6 +47,7 @@ private:
 
     QComboBox* m_size = nullptr;
     QCheckBox* m_hideInFullScreen = nullptr;
+    QCheckBox* m_naps = nullptr;
     QPushButton* m_openFolder = nullptr;
     QCheckBox* m_launchAtLogin = nullptr;
     QCheckBox* m_heartbeat = nullptr;

@@ -497,12 +497,16 @@ TEST(ProfileCenterByKeyboard, ThePetsSettingsAreATabOfTheirOwnReachedAndChangedB
     // (No skins folder here: its button is not shown.)
     ASSERT_TRUE(settings->openSkinsFolderButton()->isHidden());
     const QList<QWidget*> expected{settings->sizeChoice(), settings->hideInFullScreenSwitch(),
-                                   settings->heartbeatSwitch(), settings->quitButton()};
+                                   settings->napsSwitch(), settings->heartbeatSwitch(),
+                                   settings->quitButton()};
     EXPECT_EQ(reached, expected);
     // Space switches the switch, and the setting follows.
     settings->hideInFullScreenSwitch()->setFocus(Qt::TabFocusReason);
     p.key(Qt::Key_Space);
     EXPECT_TRUE(p.skins.hidesInFullScreen());
+    settings->napsSwitch()->setFocus(Qt::TabFocusReason);
+    p.key(Qt::Key_Space);
+    EXPECT_TRUE(p.skins.naps());
     settings->quitButton()->setFocus(Qt::TabFocusReason);
     p.key(Qt::Key_Space);
     EXPECT_EQ(p.quits, 1);
