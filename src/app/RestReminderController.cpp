@@ -53,6 +53,12 @@ void RestReminderController::skip() {
     arm();
 }
 
+void RestReminderController::pause(int minutes) {
+    m_reminder.pause(minutes);
+    Q_EMIT changed();
+    arm();
+}
+
 void RestReminderController::arm() {
     const quint64 generation = ++m_generation;
     const std::optional<qint64> wait = m_reminder.msUntilNextCheck();

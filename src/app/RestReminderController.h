@@ -33,6 +33,8 @@ public Q_SLOTS:
     void setSessionInUse(bool inUse);
     void snooze(int minutes);
     void skip();
+    // No reminder for `minutes` (the tray's "for an hour").
+    void pause(int minutes);
 
 Q_SIGNALS:
     // A notice was told, answered, or a stretch began or ended: what restDue() and

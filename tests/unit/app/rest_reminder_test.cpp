@@ -26,11 +26,11 @@ public:
     qint64 ms = 1'800'000'000'000;
 };
 
-enum class Kind { Input, Lock, Unlock, Snooze, Skip };
+enum class Kind { Input, Lock, Unlock, Snooze, Skip, Pause };
 struct Event {
     int second;
     Kind kind;
-    int minutes = 0; // for Snooze
+    int minutes = 0; // for Snooze and Pause
 };
 
 constexpr int min(int m, int s = 0) {
@@ -84,6 +84,9 @@ std::vector<int> remindersOf(std::vector<Event> events, RestSettings settings, i
                 break;
             case Kind::Skip:
                 reminder.skip();
+                break;
+            case Kind::Pause:
+                reminder.pause(e.minutes);
                 break;
             }
         } else if (at == eventAt) {
@@ -139,6 +142,12 @@ TEST(RestReminder, InputTimelinesAndWhenARestFallsDue) {
         {"a rest after the reminder ends it",
          typing(0, min(52)) + typing(min(58), min(110)),
          {min(50), min(108)}},
+        {"paused for an hour: nothing in it, not even in a new stretch; then at once",
+         typing(0, min(20)) + std::vector<Event>{{min(5), Kind::Pause, 60}} +
+             typing(min(30), min(95)),
+         {min(65), min(75), min(85), min(95)},
+         {true, 10, 5},
+         min(100)},
         {"off: never", typing(0, min(120)), {}, {false, 50, 5}},
         {"every minute, typing for two and a half",
          typing(0, min(2, 30)),
