@@ -14,6 +14,7 @@
 #include "app/SettingsReport.h"
 #include "app/SyncController.h"
 #include "app/SyncFolderDialog.h"
+#include "app/TrayEntry.h"
 #include "base/FileSystem.h"
 #include "base/Log.h"
 #include "base/SettingsCheck.h"
@@ -530,6 +531,14 @@ int main(int argc, char** argv) {
     // Today's counts on the session bus for panels and scripts.
     SessionBusService bus(sessionBusSources(store, rest), *platform.timers);
     publishOnSessionBus(bus, store, rest);
+    // The tray's entry, where the desktop has a tray.
+    TrayEntry tray(
+        SkinManager::shared(),
+        {[] { ProfileCenterWindowManager::shared().showProfileCenter(); },
+         rest.enabled() ? std::function<void(int)>([&rest](int m) { rest.pause(m); }) : nullptr,
+         [] {
+             QCoreApplication::quit();
+         }});
 
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
     setApplicationIconAtFirstFramedWindow(app);
