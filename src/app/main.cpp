@@ -317,6 +317,10 @@ std::function<FloatingPetView*()> petViewFactory(const Platform& platform, Windo
                 return content;
             },
             *timers, pet);
+        // Tired eyes while a rest is due.
+        pet->visual().setTired(rest.reminder().restDue());
+        QObject::connect(&rest, &RestReminderController::changed, pet,
+                         [pet, &rest] { pet->visual().setTired(rest.reminder().restDue()); });
         return pet;
     };
 }

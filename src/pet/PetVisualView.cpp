@@ -140,6 +140,13 @@ void PetVisualView::setAsleep(bool asleep) {
     update();
 }
 
+void PetVisualView::setTired(bool tired) {
+    if (tired == m_tired)
+        return;
+    m_tired = tired;
+    update();
+}
+
 void PetVisualView::setPointerKnown(bool known) {
     if (known == m_pointerKnown)
         return;
@@ -323,7 +330,15 @@ void PetVisualView::paintPet(QPainter& painter, QPointF at) {
         const QPointF at = centre + QPointF(x, y) + o;
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::black);
-        painter.drawEllipse(at, kPupilDiameter / 2, kPupilDiameter / 2);
+        const double r = kPupilDiameter / 2;
+        if (m_tired && !m_debugMode) {
+            // The lower half of the pupil under a straight lid a little wider than it.
+            painter.drawChord(QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r), 180 * 16, 180 * 16);
+            painter.setPen(QPen(Qt::black, kNapLidWidth, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(QPointF(at.x() - r - 0.8, at.y()), QPointF(at.x() + r + 0.8, at.y()));
+        } else {
+            painter.drawEllipse(at, r, r);
+        }
         if (m_debugMode && selected) {
             painter.setBrush(Qt::NoBrush);
             painter.setPen(QPen(namedColor(NamedColor::Red, false), 2));

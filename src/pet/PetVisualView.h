@@ -53,6 +53,10 @@ public:
     // animated: a sleeping pet costs nothing).
     void setAsleep(bool asleep);
     bool asleep() const { return m_asleep; }
+    // Tired (a rest is due), the eyes are half closed: each pupil's upper half is gone under a
+    // straight lid. Asleep wins over tired.
+    void setTired(bool tired);
+    bool tired() const { return m_tired; }
 
     // The main screen's height; the default asks the primary screen.
     void setScreenHeightProvider(std::function<std::optional<double>()> provider);
@@ -112,6 +116,7 @@ private:
     bool m_pointerKnown = true;
     bool m_drawsPupils = true;
     bool m_asleep = false;
+    bool m_tired = false;
     double m_scale = 1;
 
     bool m_debugMode = false;

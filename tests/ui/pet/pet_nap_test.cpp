@@ -107,3 +107,49 @@ TEST(PetNaps, SwitchedOffThePetWakesAndNapsNoMore) {
     EXPECT_FALSE(f.skins.naps());
     EXPECT_EQ(f.tp.defaults->value(SkinManager::petNapsKey).toBool(), false); // kept
 }
+
+TEST(PetVisual, TiredWhileARestIsDueTheEyesAreHalfClosedAndAsleepTheyAreShut) {
+    TestPlatform tp;
+    SkinManager skins(*tp.defaults);
+    PetVisualView view(skins);
+    view.setScreenHeightProvider([] { return std::optional<double>(900); });
+    view.resize(80, 80);
+    view.show();
+    view.setInputs({145, 805}, {100, 50}, {}, 0); // the pointer on the tracking centre: no shift
+    const auto render = [&] {
+        QImage image(QSize(80, 80) * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        view.paintPet(p, QPointF(40, 40));
+        return image;
+    };
+    // Above each pupil's centre (35.5, 44) and (44.5, 44) within the pupil, the centre, and
+    // below it (where a closed eye's curve runs).
+    const auto dark = [](const QImage& image, QPointF at) {
+        return image.pixelColor((at * 2).toPoint()).lightness() < 60;
+    };
+    const struct {
+        const char* look;
+        bool tired, asleep;
+        bool upperDark, centreDark, lowerDark;
+    } looks[] = {
+        {"awake", false, false, true, true, true},
+        {"tired", true, false, false, true, true},
+        {"asleep", false, true, false, false, true},
+        {"asleep while tired", true, true, false, false, true},
+    };
+    for (const auto& l : looks) {
+        SCOPED_TRACE(l.look);
+        view.setTired(l.tired);
+        view.setAsleep(l.asleep);
+        const QImage image = render();
+        image.save(artifactsDir() + QStringLiteral("/pet_look_%1.png")
+                                        .arg(QString::fromLatin1(l.look).replace(u' ', u'_')));
+        for (const double x : {35.5, 44.5}) {
+            EXPECT_EQ(dark(image, {x, 42.5}), l.upperDark) << x;
+            EXPECT_EQ(dark(image, {x, 44}), l.centreDark) << x;
+            EXPECT_EQ(dark(image, {x, 45.5}), l.lowerDark) << x;
+        }
+    }
+}
