@@ -495,5 +495,17 @@ Nothing counted is lost while it runs; it tries again every few seconds.</transl
         <source>tray_pause_rest</source>
         <translation>Pause Rest Reminders for an Hour</translation>
     </message>
+    <message>
+        <source>rest_switch</source>
+        <translation>Remind Me to Rest</translation>
+    </message>
+    <message>
+        <source>rest_every_label</source>
+        <translation>Minutes of activity before a rest:</translation>
+    </message>
+    <message>
+        <source>rest_minutes_label</source>
+        <translation>Minutes without input that make a rest:</translation>
+    </message>
 </context>
 </TS>

@@ -495,5 +495,17 @@
         <source>tray_pause_rest</source>
         <translation>暂停休息提醒一小时</translation>
     </message>
+    <message>
+        <source>rest_switch</source>
+        <translation>提醒我休息</translation>
+    </message>
+    <message>
+        <source>rest_every_label</source>
+        <translation>休息前的连续活动分钟数：</translation>
+    </message>
+    <message>
+        <source>rest_minutes_label</source>
+        <translation>无输入多少分钟算作休息：</translation>
+    </message>
 </context>
 </TS>

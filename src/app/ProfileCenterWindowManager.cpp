@@ -4,6 +4,8 @@
 #include "app/ProfileCenterWindowManager.h"
 
 #include "app/HistoryExportDialog.h"
+#include "app/RestSettingsControls.h"
+#include "base/NotificationCenter.h"
 #include "data/UnifiedDataManager.h"
 #include "pet/SkinManager.h"
 #include "platform/BundleInfo.h"
@@ -57,13 +59,21 @@ ProfileCenterWindowManager& ProfileCenterWindowManager::shared() {
                                                        &WindowSystem::current()},
                                      scale, parent);
             const Platform& platform = Platform::current();
-            if (tab == Tab::settings)
-                return new SettingsView(
+            if (tab == Tab::settings) {
+                auto* settings = new SettingsView(
                     SkinManager::shared(), *platform.defaults, &LaunchAtLoginManager::shared(),
                     [desktop = platform.desktop](const QString& folder) {
                         desktop->openUrl(QUrl::fromLocalFile(folder));
                     },
                     [] { QCoreApplication::quit(); }, parent);
+                // The rest reminders' switch and minutes; the running reminder follows them.
+                auto* rest = new RestSettingsControls(
+                    *platform.defaults, [notifications = platform.notifications] {
+                        notifications->post(notifications::kRestSettingsChanged);
+                    });
+                settings->addPetSetting(rest, rest->focusOrder());
+                return settings;
+            }
             return new SkinsView(SkinManager::shared(),
                                  std::make_shared<UpdateService>(platform, BundleInfo::current()),
                                  *platform.desktop, *platform.defaults, BundleInfo::current(),

@@ -25,6 +25,8 @@ public:
                            RestSettings settings, QObject* parent = nullptr);
 
     const RestReminder& reminder() const { return m_reminder; }
+    // Settings changed while the program runs (the settings tab): followed at once.
+    void setSettings(RestSettings settings);
     bool enabled() const { return m_reminder.settings().enabled; }
 
 public Q_SLOTS:

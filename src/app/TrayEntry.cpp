@@ -48,6 +48,9 @@ TrayEntry::TrayEntry(SkinManager& pet, Actions actions, bool trayAvailable, QObj
             m_actions.quit();
     });
 
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &TrayEntry::refresh);
+    refresh();
+
     m_icon = new QSystemTrayIcon(QIcon(QStringLiteral(":/images/icons/app-icon.svg")), this);
     m_icon->setToolTip(text::appDisplayName(BundleInfo::current()));
     m_icon->setContextMenu(m_menu.get());
@@ -61,6 +64,11 @@ TrayEntry::TrayEntry(SkinManager& pet, Actions actions, bool trayAvailable, QObj
 
 TrayEntry::~TrayEntry() {
     delete m_icon; // before the menu it shows
+}
+
+void TrayEntry::refresh() {
+    if (m_pauseRest)
+        m_pauseRest->setVisible(!m_actions.restRemindersOn || m_actions.restRemindersOn());
 }
 
 void TrayEntry::updateShowHideText() {

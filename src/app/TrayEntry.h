@@ -29,9 +29,11 @@ public:
 
     struct Actions {
         std::function<void()> showProfileCenter;
-        // Rest reminders held back for that many minutes; null while reminders are off (the
-        // menu then leaves the entry out).
+        // Rest reminders held back for that many minutes (null: no such entry).
         std::function<void(int minutes)> pauseRestReminders;
+        // Whether rest reminders are on: the pause entry is shown only then, as the menu
+        // opens (null: always).
+        std::function<bool()> restRemindersOn;
         std::function<void()> quit;
     };
 
@@ -47,8 +49,10 @@ public:
     // "Hide the Pet" while it shows, "Show the Pet" while it is hidden.
     QAction* showHidePetAction() const { return m_showHidePet; }
     QAction* profileCenterAction() const { return m_profileCenter; }
-    // Null while rest reminders are off.
+    // Null without a pause callback; hidden while rest reminders are off.
     QAction* pauseRestAction() const { return m_pauseRest; }
+    // What the menu shows now (run as it opens).
+    void refresh();
     QAction* quitAction() const { return m_quit; }
 
 private:

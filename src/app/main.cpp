@@ -17,6 +17,7 @@
 #include "app/TrayEntry.h"
 #include "base/FileSystem.h"
 #include "base/Log.h"
+#include "base/NotificationCenter.h"
 #include "base/SettingsCheck.h"
 #include "base/UserDefaults.h"
 #include "data/ActivityFiles.h"
@@ -522,27 +523,42 @@ int main(int argc, char** argv) {
 
     saveOnEveryQuit(app, delegate, store, sync);
 
-    // Rest reminders: logind says when the session is locked or not in use (asked only when
-    // reminders are on).
+    // Rest reminders: logind says when the session is locked or not in use (asked once
+    // reminders are on); the settings tab switches them while the program runs.
     followCountedInput(store, rest);
     std::unique_ptr<LogindSessionWatcher> sessionInUse;
-    if (rest.enabled()) {
+    const auto watchSession = [&rest, &sessionInUse] {
+        if (!rest.enabled() || sessionInUse)
+            return;
         sessionInUse = std::make_unique<LogindSessionWatcher>();
         QObject::connect(sessionInUse.get(), &LogindSessionWatcher::inUseChanged, &rest,
                          &RestReminderController::setSessionInUse);
         rest.setSessionInUse(sessionInUse->inUse());
-    }
+    };
+    watchSession();
+    platform.notifications->observe(notifications::kRestSettingsChanged, &rest,
+                                    [&rest, &platform, watchSession](const QVariant&) {
+                                        rest.setSettings(RestSettings::read(*platform.defaults));
+                                        watchSession();
+                                    });
     // Today's counts on the session bus for panels and scripts.
     SessionBusService bus(sessionBusSources(store, rest), *platform.timers);
     publishOnSessionBus(bus, store, rest);
     // The tray's entry, where the desktop has a tray.
-    TrayEntry tray(
-        SkinManager::shared(),
-        {[] { ProfileCenterWindowManager::shared().showProfileCenter(); },
-         rest.enabled() ? std::function<void(int)>([&rest](int m) { rest.pause(m); }) : nullptr,
-         [] {
-             QCoreApplication::quit();
-         }});
+    TrayEntry::Actions trayActions;
+    trayActions.showProfileCenter = [] {
+        ProfileCenterWindowManager::shared().showProfileCenter();
+    };
+    trayActions.pauseRestReminders = [&rest](int minutes) {
+        rest.pause(minutes);
+    };
+    trayActions.restRemindersOn = [&rest] {
+        return rest.enabled();
+    };
+    trayActions.quit = [] {
+        QCoreApplication::quit();
+    };
+    TrayEntry tray(SkinManager::shared(), std::move(trayActions));
 
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
     setApplicationIconAtFirstFramedWindow(app);

@@ -134,6 +134,9 @@ constexpr std::array<const char*, size_t(Key::Count)> kNames = {
     "tray_show_pet",
     "tray_hide_pet",
     "tray_pause_rest",
+    "rest_switch",
+    "rest_every_label",
+    "rest_minutes_label",
 };
 
 QString lookUp(const char* key) {

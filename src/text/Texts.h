@@ -134,6 +134,9 @@ enum class Key {
     tray_show_pet,
     tray_hide_pet,
     tray_pause_rest,
+    rest_switch,
+    rest_every_label,
+    rest_minutes_label,
     Count
 };
 

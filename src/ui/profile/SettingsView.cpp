@@ -29,6 +29,7 @@ SettingsView::SettingsView(SkinManager& skins, UserDefaults& defaults,
                            std::function<void()> quit, QWidget* parent)
     : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
+    m_column = column;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
     const auto heading = [this, column](text::Key key) {
@@ -139,6 +140,28 @@ SettingsView::SettingsView(SkinManager& skins, UserDefaults& defaults,
     }
     column->addStretch(1);
     followAppearance(this, [this] { applyColors(); });
+}
+
+void SettingsView::addPetSetting(QWidget* setting, const QList<QWidget*>& focusOrder) {
+    QWidget* after = m_lastPetSetting ? m_lastPetSetting : m_naps;
+    setting->setParent(this);
+    m_column->insertWidget(m_column->indexOf(after) + 1, setting);
+    // Among the children, too, where it is shown: screen readers go through them in order.
+    const QObjectList& children = this->children();
+    for (qsizetype i = children.indexOf(after) + 1; i < children.size(); ++i) {
+        auto* next = qobject_cast<QWidget*>(children[i]);
+        if (next && next != setting) {
+            setting->stackUnder(next);
+            break;
+        }
+    }
+    QWidget* previous = m_lastFocus ? m_lastFocus : m_naps;
+    for (QWidget* next : focusOrder) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+    m_lastPetSetting = setting;
+    m_lastFocus = previous;
 }
 
 void SettingsView::applyColors() {

@@ -11,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace kelpling {
 
@@ -42,12 +43,19 @@ public:
     QCheckBox* heartbeatSwitch() const { return m_heartbeat; }
     QPushButton* quitButton() const { return m_quit; }
 
+    // More of the pet's settings, made by the owner (the rest reminders'): placed after the
+    // pet's own switches, and reached by Tab there in `focusOrder`.
+    void addPetSetting(QWidget* setting, const QList<QWidget*>& focusOrder);
+
 private:
     void applyColors();
 
     QComboBox* m_size = nullptr;
     QCheckBox* m_hideInFullScreen = nullptr;
     QCheckBox* m_naps = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    QWidget* m_lastPetSetting = nullptr;
+    QWidget* m_lastFocus = nullptr;
     QPushButton* m_openFolder = nullptr;
     QCheckBox* m_launchAtLogin = nullptr;
     QCheckBox* m_heartbeat = nullptr;

@@ -19,12 +19,22 @@ struct Reached {
     int profileCenter = 0;
     QList<int> pauses;
     int quits = 0;
-    TrayEntry::Actions actions(bool restReminders = true) {
-        return {[this] { ++profileCenter; },
-                restReminders ? std::function<void(int)>([this](int m) { pauses << m; }) : nullptr,
-                [this] {
-                    ++quits;
-                }};
+    bool restRemindersOn = true;
+    TrayEntry::Actions actions() {
+        TrayEntry::Actions a;
+        a.showProfileCenter = [this] {
+            ++profileCenter;
+        };
+        a.pauseRestReminders = [this](int minutes) {
+            pauses << minutes;
+        };
+        a.restRemindersOn = [this] {
+            return restRemindersOn;
+        };
+        a.quit = [this] {
+            ++quits;
+        };
+        return a;
     }
 };
 } // namespace
@@ -70,15 +80,20 @@ TEST(TrayEntry, EachEntryDoesWhatItSaysAndAHiddenPetStaysHiddenAcrossStarts) {
     EXPECT_EQ(reached.quits, 1);
 }
 
-TEST(TrayEntry, WithRestRemindersOffThereIsNoPauseEntry) {
+TEST(TrayEntry, ThePauseIsOfferedOnlyWhileRestRemindersAreOn) {
     TestPlatform tp;
     SkinManager skins(*tp.defaults);
     Reached reached;
-    TrayEntry tray(skins, reached.actions(false), true);
-    ASSERT_TRUE(tray.menu());
-    EXPECT_FALSE(tray.pauseRestAction());
-    for (const QAction* action : tray.menu()->actions())
-        EXPECT_NE(action->text(), text::get(text::Key::tray_pause_rest));
+    reached.restRemindersOn = false;
+    TrayEntry tray(skins, reached.actions(), true);
+    ASSERT_TRUE(tray.pauseRestAction());
+    EXPECT_FALSE(tray.pauseRestAction()->isVisible());
+    reached.restRemindersOn = true; // switched on in the settings tab
+    Q_EMIT tray.menu()->aboutToShow();
+    EXPECT_TRUE(tray.pauseRestAction()->isVisible());
+    reached.restRemindersOn = false;
+    Q_EMIT tray.menu()->aboutToShow();
+    EXPECT_FALSE(tray.pauseRestAction()->isVisible());
 }
 
 TEST(TrayEntry, WithoutATrayNothingIsMadeAndAHiddenPetIsShown) {
