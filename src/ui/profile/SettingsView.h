@@ -19,10 +19,11 @@ class LaunchAtLoginManager;
 class SkinManager;
 class UserDefaults;
 
-// The profile center's settings tab: the pet's own settings, out of the way of the specified
-// data and skins tabs: its size, stepping aside for a full-screen window, naps, the folder of the
-// user's own skins, launch at login, the anonymous daily heartbeat with what it sends, and
-// quitting. Every control is reached by Tab and named by its text.
+// The profile center's settings tab: the pet's own settings, out of the way of the data and
+// skins tabs: its size, stepping aside for a full-screen window, naps, what the owner adds
+// (rest reminders), the folder of the user's own skins, launch at login, the anonymous daily
+// heartbeat with what it sends, and quitting. Every control is reached by Tab and named by
+// its text.
 class SettingsView : public QWidget {
     Q_OBJECT
 public:
