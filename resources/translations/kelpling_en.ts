@@ -479,5 +479,33 @@ Nothing counted is lost while it runs; it tries again every few seconds.</transl
         <source>open_skins_folder</source>
         <translation>Open Skins Folder</translation>
     </message>
+    <message>
+        <source>pet_naps</source>
+        <translation>Nap after 10 minutes without input</translation>
+    </message>
+    <message>
+        <source>tray_show_pet</source>
+        <translation>Show the Pet</translation>
+    </message>
+    <message>
+        <source>tray_hide_pet</source>
+        <translation>Hide the Pet</translation>
+    </message>
+    <message>
+        <source>tray_pause_rest</source>
+        <translation>Pause Rest Reminders for an Hour</translation>
+    </message>
+    <message>
+        <source>rest_switch</source>
+        <translation>Remind Me to Rest</translation>
+    </message>
+    <message>
+        <source>rest_every_label</source>
+        <translation>Minutes of activity before a rest:</translation>
+    </message>
+    <message>
+        <source>rest_minutes_label</source>
+        <translation>Minutes without input that make a rest:</translation>
+    </message>
 </context>
 </TS>

@@ -479,5 +479,33 @@
         <source>open_skins_folder</source>
         <translation>打开皮肤文件夹</translation>
     </message>
+    <message>
+        <source>pet_naps</source>
+        <translation>无输入 10 分钟后打盹</translation>
+    </message>
+    <message>
+        <source>tray_show_pet</source>
+        <translation>显示宠物</translation>
+    </message>
+    <message>
+        <source>tray_hide_pet</source>
+        <translation>隐藏宠物</translation>
+    </message>
+    <message>
+        <source>tray_pause_rest</source>
+        <translation>暂停休息提醒一小时</translation>
+    </message>
+    <message>
+        <source>rest_switch</source>
+        <translation>提醒我休息</translation>
+    </message>
+    <message>
+        <source>rest_every_label</source>
+        <translation>休息前的连续活动分钟数：</translation>
+    </message>
+    <message>
+        <source>rest_minutes_label</source>
+        <translation>无输入多少分钟算作休息：</translation>
+    </message>
 </context>
 </TS>

@@ -106,11 +106,15 @@ void AppDelegate::createFloatingWindow() {
         window, content, *m_deps.desktop, windows,
         [this] { return qRound(kWindowMargin * m_appliedScale); }, window);
     m_placer->launch();
-    window->show();
+    // A pet put away stays away from the start (never mapped to be hidden at once).
+    if (!m_deps.skins || !m_deps.skins->petHidden())
+        window->show();
     m_floatingWindow = window;
     if (m_deps.skins) {
         connect(m_deps.skins, &SkinManager::petScaleChanged, this, &AppDelegate::applyPetScale);
         connect(m_deps.skins, &SkinManager::hidesInFullScreenChanged, this,
+                &AppDelegate::updatePetVisibility);
+        connect(m_deps.skins, &SkinManager::petHiddenChanged, this,
                 &AppDelegate::updatePetVisibility);
         connect(&windows, &WindowSystem::fullScreenInFrontChanged, this,
                 &AppDelegate::updatePetVisibility);
@@ -123,12 +127,16 @@ void AppDelegate::updatePetVisibility() {
     if (!window || !m_deps.skins)
         return;
     WindowSystem& windows = this->windows();
-    const bool hide = m_deps.skins->hidesInFullScreen() && windows.fullScreenInFront();
+    const bool putAway = m_deps.skins->petHidden();
+    const bool stepAside = m_deps.skins->hidesInFullScreen() && windows.fullScreenInFront();
+    const bool hide = putAway || stepAside;
     if (hide == window->isHidden())
         return;
     logDebug(lcPet,
-             hide ? QStringLiteral("🐾 [Pet] a full-screen window is in front: the pet steps aside")
-                  : QStringLiteral("🐾 [Pet] nothing full screen in front: the pet is back"));
+             putAway ? QStringLiteral("🐾 [Pet] put away until it is shown again")
+             : stepAside
+                 ? QStringLiteral("🐾 [Pet] a full-screen window is in front: the pet steps aside")
+                 : QStringLiteral("🐾 [Pet] the pet is back"));
     window->setVisible(!hide);
 }
 

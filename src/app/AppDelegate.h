@@ -72,8 +72,9 @@ public:
     void createFloatingWindow();
     // The floating window at the pet's new size (SkinManager::petScaleChanged).
     void applyPetScale(double scale);
-    // Hidden while a full-screen window is in front and the owner asked for that; shown
-    // again (without taking the focus) otherwise. Counting goes on either way.
+    // Hidden while the user put it away (SkinManager::petHidden), or while a full-screen
+    // window is in front and the owner asked for that; shown again (without taking the focus)
+    // otherwise. Counting goes on either way.
     void updatePetVisibility();
     void checkAccessibilityPermission();
     void showAccessibilityPermissionAlert();

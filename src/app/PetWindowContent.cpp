@@ -52,6 +52,11 @@ std::function<QWidget*()> petViewFactory(PetWindowParts parts) {
                 return content;
             },
             parts.timers, pet);
+        // Tired eyes while a rest is due.
+        RestReminderController& rest = parts.rest;
+        pet->visual().setTired(rest.reminder().restDue());
+        QObject::connect(&rest, &RestReminderController::changed, pet,
+                         [pet, &rest] { pet->visual().setTired(rest.reminder().restDue()); });
         return pet;
     };
 }

@@ -4,6 +4,8 @@
 #include "app/ProfileCenterWindowManager.h"
 
 #include "app/HistoryExportDialog.h"
+#include "app/RestSettingsControls.h"
+#include "base/NotificationCenter.h"
 #include "data/UnifiedDataManager.h"
 #include "pet/SkinManager.h"
 #include "platform/Desktop.h"
@@ -43,13 +45,21 @@ ProfileCenterView::TabFactory programTabs(const ProfileCenterParts& parts) {
             return ProfileCenterWindowManager::dataCenterTab(
                 DataCenterContext{&parts.store, &parts.clock, parts.shown, &parts.windows}, scale,
                 parent);
-        if (tab == Tab::settings)
-            return new SettingsView(
+        if (tab == Tab::settings) {
+            auto* settings = new SettingsView(
                 parts.skins, parts.defaults, &parts.launchAtLogin,
                 [desktop = &parts.desktop](const QString& folder) {
                     desktop->openUrl(QUrl::fromLocalFile(folder));
                 },
                 [] { QCoreApplication::quit(); }, parent);
+            // The rest reminders' switch and minutes; the running reminder follows them.
+            auto* rest =
+                new RestSettingsControls(parts.defaults, [notifications = &parts.notifications] {
+                    notifications->post(notifications::kRestSettingsChanged);
+                });
+            settings->addPetSetting(rest, rest->focusOrder());
+            return settings;
+        }
         return new SkinsView(parts.skins, parts.updates, parts.desktop, parts.defaults,
                              parts.bundle, parent);
     };

@@ -21,6 +21,7 @@ class BundleInfo;
 class Clock;
 class Desktop;
 class LaunchAtLoginManager;
+class NotificationCenter;
 class SkinManager;
 class UnifiedDataManager;
 class UpdateService;
@@ -39,6 +40,7 @@ struct ProfileCenterParts {
     LaunchAtLoginManager& launchAtLogin;
     UserDefaults& defaults;
     Desktop& desktop;
+    NotificationCenter& notifications;
     std::shared_ptr<UpdateService> updates;
     const BundleInfo& bundle;
 };

@@ -72,7 +72,8 @@ void RestReminder::setSessionActive(bool active) {
 bool RestReminder::check() {
     const qint64 t = now();
     endStretchAfterAPause(t);
-    if (!m_settings.enabled || !m_sessionActive || !m_stretchStart || t < m_nextDue)
+    if (!m_settings.enabled || !m_sessionActive || !m_stretchStart || t < m_nextDue ||
+        t < m_pausedUntil)
         return false;
     m_due = true;
     m_nextDue = t + kRepeatMinutes * kMinuteMs;
@@ -85,11 +86,16 @@ std::optional<qint64> RestReminder::msUntilNextCheck() const {
         return std::nullopt;
     const qint64 t = now();
     const qint64 stretchEnds = m_lastInput + m_settings.restMinutes * kMinuteMs;
-    return std::max<qint64>(0, std::min(m_nextDue, stretchEnds) - t);
+    return std::max<qint64>(0, std::min(std::max(m_nextDue, m_pausedUntil), stretchEnds) - t);
 }
 
 void RestReminder::snooze(int minutes) {
     m_nextDue = now() + std::max(1, minutes) * kMinuteMs;
+    m_due = false;
+}
+
+void RestReminder::pause(int minutes) {
+    m_pausedUntil = now() + std::max(1, minutes) * kMinuteMs;
     m_due = false;
 }
 

@@ -33,7 +33,8 @@ struct RestSettings {
 // and goes on while inputs come less than `restMinutes` apart; a pause of `restMinutes` ends
 // it (a rest was taken). When a stretch reaches `everyMinutes` a rest falls due: check()
 // answers true once, and again every 10 minutes while the stretch goes on. snooze() puts the
-// next reminder `minutes` from now; skip() a whole `everyMinutes` from now. Nothing falls due
+// next reminder `minutes` from now; skip() a whole `everyMinutes` from now; pause() keeps
+// every reminder back for a while. Nothing falls due
 // while the session is not active (screen locked, another user's session): a reminder that
 // would have is told at the first check after it is active again, unless the lock was long
 // enough to be the rest.
@@ -63,6 +64,9 @@ public:
 
     void snooze(int minutes);
     void skip();
+    // No reminder for `minutes` from now, whatever stretches come and go; one due by then is
+    // told when the pause ends.
+    void pause(int minutes);
 
     // The current stretch in whole minutes (0 when there is none).
     int stretchMinutes() const;
@@ -80,6 +84,7 @@ private:
     std::optional<qint64> m_stretchStart; // ms since the epoch
     qint64 m_lastInput = 0;
     qint64 m_nextDue = 0;
+    qint64 m_pausedUntil = 0;
     bool m_due = false;
 };
 

@@ -33,6 +33,14 @@ void RestReminderController::activity() {
         arm();
 }
 
+void RestReminderController::setSettings(RestSettings settings) {
+    if (settings == m_reminder.settings())
+        return;
+    m_reminder.setSettings(settings);
+    Q_EMIT changed();
+    arm(); // or, off, leaves the timer on its way with nothing to do
+}
+
 void RestReminderController::setSessionInUse(bool inUse) {
     if (inUse == m_reminder.sessionActive())
         return;
@@ -49,6 +57,12 @@ void RestReminderController::snooze(int minutes) {
 
 void RestReminderController::skip() {
     m_reminder.skip();
+    Q_EMIT changed();
+    arm();
+}
+
+void RestReminderController::pause(int minutes) {
+    m_reminder.pause(minutes);
     Q_EMIT changed();
     arm();
 }

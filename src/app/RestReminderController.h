@@ -25,6 +25,8 @@ public:
                            RestSettings settings, QObject* parent = nullptr);
 
     const RestReminder& reminder() const { return m_reminder; }
+    // Settings changed while the program runs (the settings tab): followed at once.
+    void setSettings(RestSettings settings);
     bool enabled() const { return m_reminder.settings().enabled; }
 
 public Q_SLOTS:
@@ -33,6 +35,8 @@ public Q_SLOTS:
     void setSessionInUse(bool inUse);
     void snooze(int minutes);
     void skip();
+    // No reminder for `minutes` (the tray's "for an hour").
+    void pause(int minutes);
 
 Q_SIGNALS:
     // A notice was told, answered, or a stretch began or ended: what restDue() and

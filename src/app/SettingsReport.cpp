@@ -31,7 +31,8 @@ QStringList settingsProblems(const UserDefaults& defaults) {
          QString::number(scale.value) + QStringLiteral(" is used"));
     for (const QString& key :
          {SkinManager::hideInFullScreenKey, LaunchAtLoginManager::launchAtLoginKey,
-          AnalyticsService::analyticsEnabledKey, RestSettings::enabledKey}) {
+          AnalyticsService::analyticsEnabledKey, RestSettings::enabledKey, SkinManager::petNapsKey,
+          SkinManager::petHiddenKey}) {
         const settings::Flag f = settings::flag(defaults, key, false);
         tell(key, f.problem, onOff(f.value) + QStringLiteral(" is used"));
     }

@@ -18,6 +18,7 @@
 #include "app/SettingsReport.h"
 #include "app/SyncController.h"
 #include "app/SyncFolderDialog.h"
+#include "app/TrayEntry.h"
 #include "base/FileSystem.h"
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
@@ -401,6 +402,7 @@ int main(int argc, char** argv) {
                                               .launchAtLogin = launchAtLogin,
                                               .defaults = defaults,
                                               .desktop = desktop,
+                                              .notifications = notifications,
                                               .updates = updates,
                                               .bundle = bundle});
     profileCenter.setWindowSetup(
@@ -448,19 +450,41 @@ int main(int argc, char** argv) {
 
     saveOnEveryQuit(app, delegate, store, sync);
 
-    // Rest reminders: logind says when the session is locked or not in use (asked only when
-    // reminders are on).
+    // Rest reminders: logind says when the session is locked or not in use (asked once
+    // reminders are on); the settings tab switches them while the program runs.
     followCountedInput(store, rest);
     std::unique_ptr<LogindSessionWatcher> sessionInUse;
-    if (rest.enabled()) {
+    const auto watchSession = [&rest, &sessionInUse] {
+        if (!rest.enabled() || sessionInUse)
+            return;
         sessionInUse = std::make_unique<LogindSessionWatcher>();
         QObject::connect(sessionInUse.get(), &LogindSessionWatcher::inUseChanged, &rest,
                          &RestReminderController::setSessionInUse);
         rest.setSessionInUse(sessionInUse->inUse());
-    }
+    };
+    watchSession();
+    notifications.observe(notifications::kRestSettingsChanged, &rest,
+                          [&rest, &defaults, watchSession](const QVariant&) {
+                              rest.setSettings(RestSettings::read(defaults));
+                              watchSession();
+                          });
     // Today's counts on the session bus for panels and scripts.
     SessionBusService bus(sessionBusSources(store, rest, showProfileCenter), timers);
     publishOnSessionBus(bus, store, rest);
+    // The tray's entry, where the desktop has a tray.
+    TrayEntry::Actions trayActions;
+    trayActions.name = name;
+    trayActions.showProfileCenter = showProfileCenter;
+    trayActions.pauseRestReminders = [&rest](int minutes) {
+        rest.pause(minutes);
+    };
+    trayActions.restRemindersOn = [&rest] {
+        return rest.enabled();
+    };
+    trayActions.quit = [] {
+        QCoreApplication::quit();
+    };
+    TrayEntry tray(skins, std::move(trayActions));
 
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
     setApplicationIconAtFirstFramedWindow(app);

@@ -14,6 +14,8 @@ namespace notifications {
 inline const QString kDidWake = QStringLiteral("didWake");
 // Posted on the default centre when the local calendar day changes.
 inline const QString kCalendarDayChanged = QStringLiteral("calendarDayChanged");
+// The rest reminders' settings were changed in the settings tab.
+inline const QString kRestSettingsChanged = QStringLiteral("restSettingsChanged");
 } // namespace notifications
 
 // Named notifications with an optional object. Observers connect to `posted` with a

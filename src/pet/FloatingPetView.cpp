@@ -5,6 +5,7 @@
 
 #include "pet/PetViewModel.h"
 #include "pet/PetVisualView.h"
+#include "pet/SkinManager.h"
 #include "platform/WindowSystem.h"
 
 #include <QMouseEvent>
@@ -23,6 +24,10 @@ FloatingPetView::FloatingPetView(PetViewModel* viewModel, PetVisualView* visual,
     // The visual does not take the mouse: hover and drags belong to this view.
     m_visual->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(m_viewModel, &PetViewModel::changed, this, &FloatingPetView::refresh);
+    // Naps as the pet's settings say, switched on and off there.
+    SkinManager& skins = m_visual->skins();
+    m_viewModel->setNaps(skins.naps());
+    connect(&skins, &SkinManager::napsChanged, m_viewModel, &PetViewModel::setNaps);
     // The view, and so the hover area, is as large as the pet is drawn.
     connect(m_visual, &PetVisualView::skinImageChanged, this, [this] {
         const int side = sizeFor(m_visual->scale());
@@ -62,6 +67,11 @@ void FloatingPetView::updateShape() {
 }
 
 void FloatingPetView::refresh() {
+    const bool wasAsleep = m_visual->asleep();
+    m_visual->setAsleep(m_viewModel->asleep());
+    // The "z" is part of the window's shape where nothing composites.
+    if (wasAsleep != m_visual->asleep() && m_shapeWatched)
+        updateShape();
     m_visual->setPointerKnown(m_viewModel->pointerKnown());
     m_visual->setInputs(m_viewModel->mousePosition(), m_viewModel->windowPosition(),
                         m_viewModel->timeBasedGradient(), m_viewModel->wheelRotation());

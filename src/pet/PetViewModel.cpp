@@ -9,6 +9,7 @@
 #include "style/Colors.h"
 #include "style/Theme.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace std::chrono_literals;
@@ -36,11 +37,11 @@ double wheelRotationFor(double scrollRotation) {
 
 PetViewModel::PetViewModel(GlobalEventMonitor& eventMonitor, UnifiedDataManager& dataManager,
                            const Clock& clock, Timers& timers, QObject* parent)
-    : QObject(parent), m_eventMonitor(eventMonitor), m_dataManager(dataManager),
-      m_clock(clock), m_timeBasedGradient{{namedColor(NamedColor::Blue, false),
-                                           namedColor(NamedColor::Cyan, false)},
-                                          QPointF(0, 0),
-                                          QPointF(1, 1)} {
+    : QObject(parent), m_eventMonitor(eventMonitor), m_dataManager(dataManager), m_clock(clock),
+      m_timers(timers), m_timeBasedGradient{{namedColor(NamedColor::Blue, false),
+                                             namedColor(NamedColor::Cyan, false)},
+                                            QPointF(0, 0),
+                                            QPointF(1, 1)} {
     setupBindings();
     updateGradient();
     m_gradientTimer = timers.every(60s, this, [this] { updateGradient(); });
@@ -73,28 +74,94 @@ void PetViewModel::setupBindings() {
     });
     m_keystrokes = m_dataManager.todayKeystrokes();
     connect(&m_dataManager, &UnifiedDataManager::todayKeystrokesChanged, this, [this](qint64 v) {
+        const bool grew = v > m_keystrokes;
         m_keystrokes = v;
+        if (grew)
+            input();
         Q_EMIT countersChanged();
         Q_EMIT changed();
     });
     m_mouseDistance = m_dataManager.todayMouseDistance();
     connect(&m_dataManager, &UnifiedDataManager::todayMouseDistanceChanged, this, [this](double v) {
+        const bool grew = v > m_mouseDistance;
         m_mouseDistance = v;
+        if (grew)
+            input();
         Q_EMIT countersChanged();
         Q_EMIT changed();
     });
     m_scrollLaps = m_dataManager.todayScrollLaps();
     connect(&m_dataManager, &UnifiedDataManager::todayScrollLapsChanged, this, [this](qint64 v) {
+        const bool grew = v > m_scrollLaps;
         m_scrollLaps = v;
+        if (grew)
+            input();
         Q_EMIT countersChanged();
         Q_EMIT changed();
     });
     m_mouseClicks = m_dataManager.todayMouseClicks();
     connect(&m_dataManager, &UnifiedDataManager::todayMouseClicksChanged, this, [this](qint64 v) {
+        const bool grew = v > m_mouseClicks;
         m_mouseClicks = v;
+        if (grew)
+            input();
         Q_EMIT countersChanged();
         Q_EMIT changed();
     });
+}
+
+void PetViewModel::setNaps(bool naps) {
+    if (naps == m_naps)
+        return;
+    m_naps = naps;
+    ++m_napGeneration; // a timer still on its way finds nothing to do
+    m_napArmed = false;
+    if (naps) {
+        m_lastInput = m_clock.nowMSecs();
+        armNap(std::chrono::milliseconds(kNapAfter).count());
+    } else if (m_asleep) {
+        m_asleep = false;
+        Q_EMIT changed();
+    }
+}
+
+void PetViewModel::input() {
+    if (!m_naps)
+        return;
+    // Inputs come by the hundred a minute: only a time is kept; the timer is armed at most once.
+    m_lastInput = m_clock.nowMSecs();
+    if (m_asleep) {
+        m_asleep = false;
+        Q_EMIT changed();
+    }
+    if (!m_napArmed)
+        armNap(std::chrono::milliseconds(kNapAfter).count());
+}
+
+void PetViewModel::armNap(qint64 delayMs) {
+    m_napArmed = true;
+    const quint64 generation = m_napGeneration;
+    // At least a second: a clock set back never makes it spin.
+    m_timers.after(std::chrono::milliseconds(std::max<qint64>(delayMs, 1000)), this,
+                   [this, generation] {
+                       if (generation == m_napGeneration)
+                           napCheck();
+                   });
+}
+
+void PetViewModel::napCheck() {
+    m_napArmed = false;
+    const qint64 now = m_clock.nowMSecs();
+    if (now < m_lastInput)
+        m_lastInput = now; // a clock set back is no idle time
+    const qint64 idle = now - m_lastInput;
+    const qint64 napAfter = std::chrono::milliseconds(kNapAfter).count();
+    if (idle < napAfter) {
+        armNap(napAfter - idle);
+        return;
+    }
+    m_asleep = true;
+    Q_EMIT changed();
 }
 
 void PetViewModel::updateGradient() {

@@ -34,9 +34,16 @@ double wheelRotationFor(double scrollRotation);
 // Everything the floating pet shows, gathered into one observable object: the pointer and
 // window positions and the wheel angle (from the event monitor), today's three counters
 // (from the store) and a time-of-day gradient refreshed every 60 s.
+//
+// With naps on, the pet falls asleep after 10 minutes without counted input (a count that
+// grows) and wakes at the first one. One single-shot timer watches for the nap: armed at the
+// first input after it was idle and, when it fires early because inputs came meanwhile, armed
+// again for the rest of the 10 minutes; nothing runs while the pet sleeps.
 class PetViewModel : public QObject {
     Q_OBJECT
 public:
+    static constexpr std::chrono::minutes kNapAfter{10};
+
     PetViewModel(GlobalEventMonitor& eventMonitor, UnifiedDataManager& dataManager,
                  const Clock& clock, Timers& timers, QObject* parent = nullptr);
     ~PetViewModel() override;
@@ -54,6 +61,11 @@ public:
 
     void updateGradient();
 
+    // Naps on or off (off at first); switched on, the 10 minutes count from now.
+    void setNaps(bool naps);
+    bool naps() const { return m_naps; }
+    bool asleep() const { return m_asleep; }
+
 Q_SIGNALS:
     // Any published value changed; the owning view redraws.
     void changed();
@@ -61,10 +73,15 @@ Q_SIGNALS:
 
 private:
     void setupBindings();
+    // A count grew: the user is there.
+    void input();
+    void armNap(qint64 delayMs);
+    void napCheck();
 
     GlobalEventMonitor& m_eventMonitor;
     UnifiedDataManager& m_dataManager;
     const Clock& m_clock;
+    Timers& m_timers;
 
     QPointF m_mousePosition;
     QPointF m_windowPosition;
@@ -76,6 +93,11 @@ private:
     qint64 m_scrollLaps = 0;
     qint64 m_mouseClicks = 0;
     RepeatingTimerPtr m_gradientTimer;
+    bool m_naps = false;
+    bool m_asleep = false;
+    bool m_napArmed = false;
+    quint64 m_napGeneration = 0;
+    qint64 m_lastInput = 0; // ms since the epoch
 };
 
 } // namespace kelpling

@@ -34,6 +34,8 @@ constexpr double kShadowOpacity = style::metrics::pet::shadowOpacity;
 constexpr double kRingDiameter = style::metrics::pet::ringDiameter;
 constexpr double kPanelOffsetY = style::metrics::pet::panelOffsetY;
 constexpr double kEyeStep = 0.5;
+constexpr double kNapLidWidth = style::metrics::pet::lidWidth;
+constexpr QPointF kNapLetterAt(style::metrics::pet::napLetterX, style::metrics::pet::napLetterY);
 // Larger artwork is rendered at every start rather than read in full to name its kept image.
 constexpr qint64 kMaxCachedArtworkBytes = 4 << 20;
 
@@ -130,6 +132,20 @@ void PetVisualView::setInputs(QPointF mousePosition, QPointF windowPosition,
 
 void PetVisualView::setScreenHeightProvider(std::function<std::optional<double>()> provider) {
     m_screenHeight = std::move(provider);
+}
+
+void PetVisualView::setAsleep(bool asleep) {
+    if (asleep == m_asleep)
+        return;
+    m_asleep = asleep;
+    update();
+}
+
+void PetVisualView::setTired(bool tired) {
+    if (tired == m_tired)
+        return;
+    m_tired = tired;
+    update();
 }
 
 void PetVisualView::setPointerKnown(bool known) {
@@ -315,7 +331,15 @@ void PetVisualView::paintPet(QPainter& painter, QPointF at) {
         const QPointF at = centre + QPointF(x, y) + o;
         painter.setPen(Qt::NoPen);
         painter.setBrush(style::color::pupil());
-        painter.drawEllipse(at, kPupilDiameter / 2, kPupilDiameter / 2);
+        const double r = kPupilDiameter / 2;
+        if (m_tired && !m_debugMode) {
+            // The lower half of the pupil under a straight lid a little wider than it.
+            painter.drawChord(QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r), 180 * 16, 180 * 16);
+            painter.setPen(QPen(style::color::pupil(), kNapLidWidth, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(QPointF(at.x() - r - 0.8, at.y()), QPointF(at.x() + r + 0.8, at.y()));
+        } else {
+            painter.drawEllipse(at, r, r);
+        }
         if (m_debugMode && selected) {
             painter.setBrush(Qt::NoBrush);
             painter.setPen(
@@ -323,7 +347,9 @@ void PetVisualView::paintPet(QPainter& painter, QPointF at) {
             painter.drawEllipse(at, kRingDiameter / 2, kRingDiameter / 2);
         }
     };
-    if (m_drawsPupils) {
+    if (m_asleep) {
+        paintNap(painter, centre);
+    } else if (m_drawsPupils) {
         eye(m_leftEyeX, m_leftEyeY, m_selectedEye == QLatin1String("left"));
         eye(m_rightEyeX, m_rightEyeY, m_selectedEye == QLatin1String("right"));
     }
@@ -331,6 +357,27 @@ void PetVisualView::paintPet(QPainter& painter, QPointF at) {
     if (m_debugMode)
         paintDebugPanel(painter, centre + QPointF(0, kPanelOffsetY));
     painter.restore();
+}
+
+void PetVisualView::paintNap(QPainter& painter, QPointF centre) {
+    // Closed eyes: a short downward curve where each pupil would be, as wide as a pupil.
+    if (m_drawsPupils) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(style::color::pupil(), kNapLidWidth, Qt::SolidLine, Qt::RoundCap));
+        for (const QPointF eye :
+             {QPointF(m_leftEyeX, m_leftEyeY), QPointF(m_rightEyeX, m_rightEyeY)}) {
+            const QPointF at = centre + eye;
+            const double r = kPupilDiameter / 2 + 0.5;
+            painter.drawArc(QRectF(at.x() - r, at.y() - 1.5 * r, 2 * r, 2 * r), 200 * 16, 140 * 16);
+        }
+    }
+    // The "z" above the pet's top right, light-edged so it shows on any desktop.
+    QFont font = uiFont(style::font::napLetter);
+    QPainterPath letter;
+    letter.addText(centre + kNapLetterAt, font, QStringLiteral("z"));
+    painter.setPen(QPen(style::color::napLetterEdge(), 1));
+    painter.setBrush(style::color::napLetterFill());
+    painter.drawPath(letter);
 }
 
 QStringList PetVisualView::debugPanelRows() const {

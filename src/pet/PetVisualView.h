@@ -50,10 +50,22 @@ public:
     // While the pointer's place is unknown the pupils look straight ahead.
     void setPointerKnown(bool known);
 
+    // Asleep, the pet's eyes are closed and a small "z" floats at its top right (drawn, never
+    // animated: a sleeping pet costs nothing).
+    void setAsleep(bool asleep);
+    bool asleep() const { return m_asleep; }
+    // Tired (a rest is due), the eyes are half closed: each pupil's upper half is gone under a
+    // straight lid. Asleep wins over tired.
+    void setTired(bool tired);
+    bool tired() const { return m_tired; }
+
     // The main screen's height; the default asks the primary screen.
     void setScreenHeightProvider(std::function<std::optional<double>()> provider);
 
     QPointF eyeOffset() const;
+
+    // The pet's settings it is drawn by.
+    SkinManager& skins() const { return m_skins; }
 
     // The pet's size (SkinManager::petScale): everything is drawn that much larger, the
     // skin rendered afresh for it, never stretched.
@@ -92,6 +104,7 @@ private:
     // Takes the skin's picture and, where it has them, its eyes.
     void wear(const PetSkin& skin);
     void paintDebugPanel(QPainter& painter, QPointF centre);
+    void paintNap(QPainter& painter, QPointF centre);
 
     SkinManager& m_skins;
     SkinImageCache m_imageCache;
@@ -103,6 +116,8 @@ private:
     double m_rotationAngle = 0;
     bool m_pointerKnown = true;
     bool m_drawsPupils = true;
+    bool m_asleep = false;
+    bool m_tired = false;
     double m_scale = 1;
 
     bool m_debugMode = false;

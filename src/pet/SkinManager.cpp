@@ -88,6 +88,8 @@ SkinManager::SkinManager(UserDefaults& defaults, QObject* parent, const QString&
     m_petScale =
         settings::number(m_defaults, petScaleKey, minimumPetScale, maximumPetScale, 1).value;
     m_hidesInFullScreen = settings::flag(m_defaults, hideInFullScreenKey, false).value;
+    m_naps = settings::flag(m_defaults, petNapsKey, false).value;
+    m_petHidden = settings::flag(m_defaults, petHiddenKey, false).value;
 }
 
 SkinManager::~SkinManager() = default;
@@ -105,6 +107,23 @@ void SkinManager::setHidesInFullScreen(bool hides) {
         return;
     m_hidesInFullScreen = hides;
     Q_EMIT hidesInFullScreenChanged(hides);
+}
+
+void SkinManager::setNaps(bool naps) {
+    m_defaults.setValue(petNapsKey, naps);
+    if (naps == m_naps)
+        return;
+    m_naps = naps;
+    Q_EMIT napsChanged(naps);
+}
+
+void SkinManager::setPetHidden(bool hidden) {
+    m_defaults.setValue(petHiddenKey, hidden);
+    m_defaults.sync();
+    if (hidden == m_petHidden)
+        return;
+    m_petHidden = hidden;
+    Q_EMIT petHiddenChanged(hidden);
 }
 
 void SkinManager::setPetScale(double scale) {

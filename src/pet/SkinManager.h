@@ -77,6 +77,11 @@ public:
     static constexpr double maximumPetScale = 3.0;
     // Whether the pet steps aside while a full-screen window is in front (off by default).
     static inline const QString hideInFullScreenKey = QStringLiteral("hideInFullScreen");
+    // Whether the pet naps after a while without input (off by default).
+    static inline const QString petNapsKey = QStringLiteral("petNaps");
+    // Whether the user put the pet away (the tray's "Hide the Pet"): it stays away, across
+    // starts, until shown again.
+    static inline const QString petHiddenKey = QStringLiteral("petHidden");
 
     // `userSkinsFolder`: where skins of the user's own are read from (none when empty);
     // watched, so files that come, change or go are seen, within a second: changes are
@@ -112,6 +117,12 @@ public:
     bool hidesInFullScreen() const { return m_hidesInFullScreen; }
     void setHidesInFullScreen(bool hides);
 
+    bool naps() const { return m_naps; }
+    void setNaps(bool naps);
+
+    bool petHidden() const { return m_petHidden; }
+    void setPetHidden(bool hidden);
+
 Q_SIGNALS:
     void currentSkinIdChanged(const QString& id);
     void currentSkinImageNameChanged(const QString& imageName);
@@ -119,6 +130,8 @@ Q_SIGNALS:
     void skinDidChange(const kelpling::PetSkin& skin);
     void petScaleChanged(double scale);
     void hidesInFullScreenChanged(bool hides);
+    void napsChanged(bool naps);
+    void petHiddenChanged(bool hidden);
     // The user's skins changed (files added, changed or removed; a look at the folder that
     // finds them as they were says nothing).
     void skinsChanged();
@@ -132,6 +145,8 @@ private:
     QString m_currentSkinImageName;
     double m_petScale = 1;
     bool m_hidesInFullScreen = false;
+    bool m_naps = false;
+    bool m_petHidden = false;
     QString m_userFolder;
     QList<PetSkin> m_userSkins;
     QFileSystemWatcher m_watcher;

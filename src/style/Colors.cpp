@@ -117,6 +117,14 @@ QColor pupil() {
     return QColor(Qt::black);
 }
 
+QColor napLetterEdge() {
+    return QColor(255, 255, 255, 230);
+}
+
+QColor napLetterFill() {
+    return namedColor(NamedColor::Purple, false);
+}
+
 QColor nightSky() {
     return QColor::fromRgbF(0.1f, 0.1f, 0.3f, 1.0f);
 }

@@ -57,6 +57,9 @@ QColor scrollLapsBorder();
 
 // ---- the pet ----
 QColor pupil();
+// The nap's "z": its light edge, so that it shows on any desktop, and its fill.
+QColor napLetterEdge();
+QColor napLetterFill();
 // The first colour of the night sky behind the pet.
 QColor nightSky();
 // The debug panel: its background, text, dimmed text and divider.

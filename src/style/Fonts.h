@@ -68,6 +68,9 @@ inline constexpr FontStyle debugText{8};
 inline constexpr FontStyle debugEye{9};
 inline constexpr FontStyle debugSelectedEye{9, QFont::Bold};
 
+// ---- the pet asleep ----
+inline constexpr FontStyle napLetter{14, QFont::Bold}; // the "z"
+
 } // namespace kelpling::style::font
 
 namespace kelpling {

@@ -209,6 +209,10 @@ inline constexpr double panelSpacing = 4;
 inline constexpr double panelPadding = 8;
 inline constexpr double panelDivider = 1;
 inline constexpr double panelRadius = 8;
+inline constexpr double lidWidth = 1.2; // closed or tired eyes' lid line
+// Where the nap's "z" starts its baseline, from the pet's centre.
+inline constexpr double napLetterX = 14;
+inline constexpr double napLetterY = -15;
 } // namespace pet
 
 } // namespace kelpling::style::metrics

@@ -130,6 +130,13 @@ enum class Key {
     pet_size,
     hide_in_full_screen,
     open_skins_folder,
+    pet_naps,
+    tray_show_pet,
+    tray_hide_pet,
+    tray_pause_rest,
+    rest_switch,
+    rest_every_label,
+    rest_minutes_label,
     Count
 };
 

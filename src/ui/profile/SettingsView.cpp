@@ -33,6 +33,7 @@ SettingsView::SettingsView(SkinManager& skins, UserDefaults& defaults,
                            std::function<void()> quit, QWidget* parent)
     : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
+    m_column = column;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(metrics::settings::spacing);
     const auto heading = [this, column](text::Key key) {
@@ -73,6 +74,12 @@ SettingsView::SettingsView(SkinManager& skins, UserDefaults& defaults,
     connect(m_hideInFullScreen, &QCheckBox::toggled, this,
             [&skins](bool on) { skins.setHidesInFullScreen(on); });
     column->addWidget(m_hideInFullScreen);
+
+    m_naps = new QCheckBox(text::get(text::Key::pet_naps), this);
+    m_naps->setFont(uiFont(12));
+    m_naps->setChecked(skins.naps());
+    connect(m_naps, &QCheckBox::toggled, this, [&skins](bool on) { skins.setNaps(on); });
+    column->addWidget(m_naps);
 
     // The user's own skins: the folder they are read from.
     m_openFolder = new QPushButton(text::get(text::Key::open_skins_folder), this);
@@ -137,6 +144,28 @@ SettingsView::SettingsView(SkinManager& skins, UserDefaults& defaults,
     }
     column->addStretch(1);
     followAppearance(this, [this] { applyColors(); });
+}
+
+void SettingsView::addPetSetting(QWidget* setting, const QList<QWidget*>& focusOrder) {
+    QWidget* after = m_lastPetSetting ? m_lastPetSetting : m_naps;
+    setting->setParent(this);
+    m_column->insertWidget(m_column->indexOf(after) + 1, setting);
+    // Among the children, too, where it is shown: screen readers go through them in order.
+    const QObjectList& children = this->children();
+    for (qsizetype i = children.indexOf(after) + 1; i < children.size(); ++i) {
+        auto* next = qobject_cast<QWidget*>(children[i]);
+        if (next && next != setting) {
+            setting->stackUnder(next);
+            break;
+        }
+    }
+    QWidget* previous = m_lastFocus ? m_lastFocus : m_naps;
+    for (QWidget* next : focusOrder) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+    m_lastPetSetting = setting;
+    m_lastFocus = previous;
 }
 
 void SettingsView::applyColors() {

@@ -11,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace kelpling {
 
@@ -18,10 +19,11 @@ class LaunchAtLoginManager;
 class SkinManager;
 class UserDefaults;
 
-// The profile center's settings tab: the pet's own settings, out of the way of the specified
-// data and skins tabs: its size, stepping aside for a full-screen window, the folder of the
-// user's own skins, launch at login, the anonymous daily heartbeat with what it sends, and
-// quitting. Every control is reached by Tab and named by its text.
+// The profile center's settings tab: the pet's own settings, out of the way of the data and
+// skins tabs: its size, stepping aside for a full-screen window, naps, what the owner adds
+// (rest reminders), the folder of the user's own skins, launch at login, the anonymous daily
+// heartbeat with what it sends, and quitting. Every control is reached by Tab and named by
+// its text.
 class SettingsView : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +34,8 @@ public:
 
     QComboBox* sizeChoice() const { return m_size; }
     QCheckBox* hideInFullScreenSwitch() const { return m_hideInFullScreen; }
+    // "Nap after 10 minutes without input": SkinManager::naps.
+    QCheckBox* napsSwitch() const { return m_naps; }
     QPushButton* openSkinsFolderButton() const { return m_openFolder; }
     // "Launch at Login", checked while it is on; null without a manager.
     QCheckBox* launchAtLoginSwitch() const { return m_launchAtLogin; }
@@ -40,11 +44,19 @@ public:
     QCheckBox* heartbeatSwitch() const { return m_heartbeat; }
     QPushButton* quitButton() const { return m_quit; }
 
+    // More of the pet's settings, made by the owner (the rest reminders'): placed after the
+    // pet's own switches, and reached by Tab there in `focusOrder`.
+    void addPetSetting(QWidget* setting, const QList<QWidget*>& focusOrder);
+
 private:
     void applyColors();
 
     QComboBox* m_size = nullptr;
     QCheckBox* m_hideInFullScreen = nullptr;
+    QCheckBox* m_naps = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    QWidget* m_lastPetSetting = nullptr;
+    QWidget* m_lastFocus = nullptr;
     QPushButton* m_openFolder = nullptr;
     QCheckBox* m_launchAtLogin = nullptr;
     QCheckBox* m_heartbeat = nullptr;

@@ -11,6 +11,7 @@
 //   spacing, nothing overlapping.
 // The whole file runs in English and, registered again, in Simplified Chinese.
 #include "app/ProfileCenterWindowManager.h"
+#include "app/RestSettingsControls.h"
 #include "pet/SkinManager.h"
 #include "platform/BundleInfo.h"
 #include "platform/none/FixedBundleInfo.h"
@@ -43,6 +44,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTest>
 #include <QTextLayout>
 #include <QtMath>
@@ -75,13 +77,20 @@ struct ProfileCenter {
     FixedBundleInfo bundle;
     int exports = 0;
     int quits = 0;
+    int restChanges = 0;
+    RestSettingsControls* rest = nullptr;
     ProfileCenterWindowManager manager{
         [this](ProfileCenterView::Tab tab, double scale, QWidget* parent) -> QWidget* {
             if (tab == ProfileCenterView::Tab::dataCenter)
                 return ProfileCenterWindowManager::dataCenterTab(context, scale, parent);
-            if (tab == ProfileCenterView::Tab::settings)
-                return new SettingsView(
+            if (tab == ProfileCenterView::Tab::settings) {
+                // As the program makes it: with the rest reminders' controls.
+                auto* settings = new SettingsView(
                     skins, *history.tp.defaults, nullptr, {}, [this] { ++quits; }, parent);
+                rest = new RestSettingsControls(*history.tp.defaults, [this] { ++restChanges; });
+                settings->addPetSetting(rest, rest->focusOrder());
+                return settings;
+            }
             return new SkinsView(skins,
                                  std::make_shared<UpdateService>(history.tp.platform(), bundle),
                                  desktop, *history.tp.defaults, bundle, parent);
@@ -529,13 +538,34 @@ TEST(ProfileCenterByKeyboard, ThePetsSettingsAreATabOfTheirOwnReachedAndChangedB
     }
     // (No skins folder here: its button is not shown.)
     ASSERT_TRUE(settings->openSkinsFolderButton()->isHidden());
-    const QList<QWidget*> expected{settings->sizeChoice(), settings->hideInFullScreenSwitch(),
+    // (Rest reminders are off: their minutes are not reached.)
+    ASSERT_TRUE(p.rest);
+    const QList<QWidget*> expected{settings->sizeChoice(),      settings->hideInFullScreenSwitch(),
+                                   settings->napsSwitch(),      p.rest->enabledSwitch(),
                                    settings->heartbeatSwitch(), settings->quitButton()};
     EXPECT_EQ(reached, expected);
+    // Switched on, the minutes follow the switch in the tab order, and keys change them.
+    p.rest->enabledSwitch()->setFocus(Qt::TabFocusReason);
+    p.key(Qt::Key_Space);
+    EXPECT_TRUE(p.history.tp.defaults->value(QStringLiteral("restReminder")).toBool());
+    p.key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), p.rest->everyMinutesChoice());
+    p.key(Qt::Key_Up);
+    EXPECT_EQ(p.history.tp.defaults->value(QStringLiteral("restEveryMinutes")).toInt(), 51);
+    p.key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), p.rest->restMinutesChoice());
+    p.key(Qt::Key_Down);
+    EXPECT_EQ(p.history.tp.defaults->value(QStringLiteral("restMinutes")).toInt(), 4);
+    EXPECT_EQ(p.restChanges, 3);
+    p.key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), settings->heartbeatSwitch());
     // Space switches the switch, and the setting follows.
     settings->hideInFullScreenSwitch()->setFocus(Qt::TabFocusReason);
     p.key(Qt::Key_Space);
     EXPECT_TRUE(p.skins.hidesInFullScreen());
+    settings->napsSwitch()->setFocus(Qt::TabFocusReason);
+    p.key(Qt::Key_Space);
+    EXPECT_TRUE(p.skins.naps());
     settings->quitButton()->setFocus(Qt::TabFocusReason);
     p.key(Qt::Key_Space);
     EXPECT_EQ(p.quits, 1);

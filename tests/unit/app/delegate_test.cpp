@@ -88,6 +88,31 @@ TEST(AppDelegate, ANewPetSizeResizesTheWindowInItsCornerOrWhereTheUserPutIt) {
     EXPECT_EQ(window->geometry(), QRect(600 + 120 - 40, 400, 40, 40));
 }
 
+TEST(AppDelegate, APetPutAwayStaysAwayAcrossStartsUntilShownAgain) {
+    TestPlatform tp;
+    Shell s;
+    s.source.trusted = true;
+    for (const bool hiddenAtStart : {false, true}) {
+        SCOPED_TRACE(hiddenAtStart);
+        SkinManager skins(*tp.defaults); // a start: the setting as the last one left it
+        ASSERT_EQ(skins.petHidden(), hiddenAtStart);
+        AppDelegate::Dependencies deps{
+            &s.monitor, &s.desktop, &s.tp.time, s.tp.defaults.get(), [] { return new QWidget; },
+            {}};
+        deps.skins = &skins;
+        AppDelegate delegate(deps);
+        delegate.createFloatingWindow();
+        QWidget* window = delegate.floatingWindow();
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->isVisible(), !hiddenAtStart); // never shown to be hidden at once
+        skins.setPetHidden(false);
+        EXPECT_TRUE(window->isVisible());
+        skins.setPetHidden(true);
+        EXPECT_FALSE(window->isVisible());
+        delete window;
+    }
+}
+
 TEST(AppDelegate, TrustedLaunchShowsTheWindowWithoutAlertOrPolling) {
     Shell s;
     s.source.trusted = true;

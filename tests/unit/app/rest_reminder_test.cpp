@@ -5,10 +5,16 @@
 // input and at the moment msUntilNextCheck() names, nothing in between).
 #include "app/RestReminder.h"
 #include "app/RestReminderController.h"
+#include "app/RestSettingsControls.h"
 #include "platform/Clock.h"
 #include "support/FakeDesktop.h"
 #include "support/ManualTime.h"
+#include "support/TestPlatform.h"
 #include "text/Texts.h"
+
+#include <QCheckBox>
+#include <QSignalSpy>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -26,11 +32,11 @@ public:
     qint64 ms = 1'800'000'000'000;
 };
 
-enum class Kind { Input, Lock, Unlock, Snooze, Skip };
+enum class Kind { Input, Lock, Unlock, Snooze, Skip, Pause };
 struct Event {
     int second;
     Kind kind;
-    int minutes = 0; // for Snooze
+    int minutes = 0; // for Snooze and Pause
 };
 
 constexpr int min(int m, int s = 0) {
@@ -84,6 +90,9 @@ std::vector<int> remindersOf(std::vector<Event> events, RestSettings settings, i
                 break;
             case Kind::Skip:
                 reminder.skip();
+                break;
+            case Kind::Pause:
+                reminder.pause(e.minutes);
                 break;
             }
         } else if (at == eventAt) {
@@ -139,6 +148,12 @@ TEST(RestReminder, InputTimelinesAndWhenARestFallsDue) {
         {"a rest after the reminder ends it",
          typing(0, min(52)) + typing(min(58), min(110)),
          {min(50), min(108)}},
+        {"paused for an hour: nothing in it, not even in a new stretch; then at once",
+         typing(0, min(20)) + std::vector<Event>{{min(5), Kind::Pause, 60}} +
+             typing(min(30), min(95)),
+         {min(65), min(75), min(85), min(95)},
+         {true, 10, 5},
+         min(100)},
         {"off: never", typing(0, min(120)), {}, {false, 50, 5}},
         {"every minute, typing for two and a half",
          typing(0, min(2, 30)),
@@ -225,4 +240,55 @@ TEST(RestReminderController, TellsOnceAnswersAndSleepsAtRest) {
     EXPECT_EQ(desktop.alerts.size(), 3);
     EXPECT_EQ(rest.reminder().stretchMinutes(), 0);
     EXPECT_EQ(time.activeTimers(), 0);
+}
+
+// Switched on and off while the program runs (the settings tab): followed at once, and off,
+// nothing is left running.
+TEST(RestReminderController, FollowsSettingsChangedWhileRunning) {
+    test::ManualTime time(QDateTime(QDate(2026, 5, 2), QTime(9, 0)));
+    test::FakeDesktop desktop;
+    RestReminderController rest(time, time, desktop, {false, 1, 2});
+    QSignalSpy changed(&rest, &RestReminderController::changed);
+    const auto typeFor = [&](int seconds) {
+        for (int s = 0; s < seconds; s += 10) {
+            rest.activity();
+            time.advanceSeconds(10);
+        }
+    };
+    typeFor(90);
+    EXPECT_TRUE(desktop.alerts.isEmpty()); // off
+    EXPECT_EQ(time.activeTimers(), 0);
+
+    rest.setSettings({true, 1, 2}); // the stretch so far counts
+    EXPECT_GE(changed.count(), 1);
+    time.advanceSeconds(1);
+    EXPECT_EQ(desktop.alerts.size(), 1);
+
+    rest.setSettings({false, 1, 2});
+    EXPECT_FALSE(rest.reminder().restDue());
+    typeFor(15 * 60);
+    EXPECT_EQ(desktop.alerts.size(), 1);
+    time.advanceSeconds(15 * 60); // whatever was on its way has come and gone
+    EXPECT_EQ(time.activeTimers(), 0);
+}
+
+// The settings tab's controls show the settings as the reminder reads them, and write each
+// change.
+TEST(RestSettingsControls, ShowTheSettingsAsReadAndWriteEachChange) {
+    test::TestPlatform tp;
+    tp.defaults->setValue(RestSettings::everyMinutesKey, 500); // out of range: 180 is used
+    tp.defaults->setValue(RestSettings::restMinutesKey, QStringLiteral("soon"));
+    int changes = 0;
+    RestSettingsControls controls(*tp.defaults, [&] { ++changes; });
+    EXPECT_FALSE(controls.enabledSwitch()->isChecked());
+    EXPECT_EQ(controls.everyMinutesChoice()->value(), 180);
+    EXPECT_EQ(controls.restMinutesChoice()->value(), RestSettings::defaultRest);
+    EXPECT_FALSE(controls.everyMinutesChoice()->isEnabled()); // only while reminders are on
+
+    controls.enabledSwitch()->setChecked(true);
+    EXPECT_TRUE(controls.everyMinutesChoice()->isEnabled());
+    controls.everyMinutesChoice()->setValue(25);
+    controls.restMinutesChoice()->setValue(40); // kept within 1 to 30
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(RestSettings::read(*tp.defaults), (RestSettings{true, 25, 30}));
 }

@@ -125,6 +125,8 @@ TEST(SettingsReport, OneWarningForEachKeyNotUsedAsWrittenWithTheValueUsed) {
                                             "launchAtLogin=sometimes\n"
                                             "analytics_enabled=maybe\n"
                                             "restReminder=often\n"
+                                            "petNaps=sleepy\n"
+                                            "petHidden=true\n"
                                             "restEveryMinutes=500\n"
                                             "restMinutes=2.5\n"
                                             "currentSkinId=skin_3\n"
@@ -141,6 +143,7 @@ TEST(SettingsReport, OneWarningForEachKeyNotUsedAsWrittenWithTheValueUsed) {
         {"launchAtLogin", "neither true nor false", "off is used"},
         {"analytics_enabled", "\"maybe\"", "off is used"},
         {"restReminder", "\"often\"", "off is used"},
+        {"petNaps", "\"sleepy\"", "off is used"},
         {"restEveryMinutes", "outside 1 to 180", "180 is used"},
         {"restMinutes", "not a whole number", "3 is used"},
         {"syncDeviceId", "not one text"},

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Kelpling developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "data/DayCounter.h"
 #include "data/UnifiedDataManager.h"
 #include "input/GlobalEventMonitor.h"
 #include "pet/PetViewModel.h"
@@ -82,4 +83,68 @@ TEST(PetViewModel, GradientRefreshesEveryMinuteAndNotAfterTheModelIsGone) {
     EXPECT_GE(changed.count(), 1);
     vm.reset();
     EXPECT_EQ(s.tp.time.activeTimers(), 2); // only the store's timers are left (at rest)
+}
+
+TEST(PetViewModel, NapsAfterTenMinutesWithoutInputAndWakesAtTheFirst) {
+    Sources s;
+    PetViewModel vm(s.monitor, s.store, s.tp.time, s.tp.time);
+    const int atRest = s.tp.time.activeTimers(); // the gradient's and the store's
+    EXPECT_FALSE(vm.asleep());
+    vm.setNaps(true);
+    // Inputs (of every kind) put the nap off: each time 10 minutes from the last one.
+    const std::function<void()> inputs[] = {
+        [&] { s.store.recordKeystroke(); },
+        [&] { s.store.recordMouseMovement(12); },
+        [&] { s.store.recordScroll(DayCounter::pixelsPerLap); }, // a whole lap
+        [&] { s.store.recordMouseClick(); },
+    };
+    for (const auto& input : inputs) {
+        s.tp.time.advance(9min);
+        EXPECT_FALSE(vm.asleep());
+        input();
+    }
+    QSignalSpy changed(&vm, &PetViewModel::changed);
+    s.tp.time.advance(10min - 1s);
+    EXPECT_FALSE(vm.asleep());
+    s.tp.time.advance(1s);
+    EXPECT_TRUE(vm.asleep());
+    EXPECT_EQ(changed.count(), 1);
+    // Asleep, nothing of the nap's runs: only what runs at rest anyway.
+    s.tp.time.advance(5s); // the store's save tick, armed by the inputs, ends
+    EXPECT_EQ(s.tp.time.activeTimers(), atRest);
+    s.tp.time.advance(3h);
+    EXPECT_TRUE(vm.asleep());
+
+    changed.clear();
+    s.store.recordKeystroke(); // the first input wakes it, at once
+    EXPECT_FALSE(vm.asleep());
+    EXPECT_GE(changed.count(), 1);
+    s.tp.time.advance(10min);
+    EXPECT_TRUE(vm.asleep());
+}
+
+TEST(PetViewModel, NoNapsWhenOffAndACountGoingDownIsNoInput) {
+    Sources s;
+    PetViewModel vm(s.monitor, s.store, s.tp.time, s.tp.time);
+    s.tp.time.advance(1h);
+    EXPECT_FALSE(vm.asleep()); // off by default
+    vm.setNaps(true);          // the 10 minutes count from here
+    s.tp.time.advance(9min);
+    EXPECT_FALSE(vm.asleep());
+    s.tp.time.advance(1min);
+    EXPECT_TRUE(vm.asleep());
+    vm.setNaps(false); // switched off: awake, and it stays so
+    EXPECT_FALSE(vm.asleep());
+    s.tp.time.advance(1h);
+    EXPECT_FALSE(vm.asleep());
+
+    vm.setNaps(true);
+    s.store.recordKeystroke();
+    s.tp.time.advance(10min);
+    ASSERT_TRUE(vm.asleep());
+    // A new day starts its counts at zero: that wakes nothing.
+    ASSERT_EQ(vm.keystrokes(), 1);
+    s.tp.time.advance(12h); // past midnight: the store rolls over
+    EXPECT_EQ(vm.keystrokes(), 0);
+    EXPECT_TRUE(vm.asleep());
 }
