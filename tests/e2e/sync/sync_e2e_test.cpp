@@ -116,10 +116,14 @@ struct Computer {
             .toString();
     }
 
-    // Today's key presses in `id`'s folder of this computer's sync folder; -1 without one.
+    // Today's key presses in `id`'s folder of this computer's sync folder; -1 without one,
+    // or while its device.json has not arrived yet (Syncthing carries a folder's files one
+    // by one, in no set order).
     qint64 keysInFolderOf(const QString& id) const {
-        return savedHistoryKeystrokes(syncFolder + QStringLiteral("/Kelpling/devices/") + id +
-                                      QStringLiteral("/activity_history.json"));
+        const QString folder = syncFolder + QStringLiteral("/Kelpling/devices/") + id;
+        if (!QFileInfo::exists(folder + QStringLiteral("/device.json")))
+            return -1;
+        return savedHistoryKeystrokes(folder + QStringLiteral("/activity_history.json"));
     }
 
     // `kelpling --export json` with the given extra arguments: today's keys, and how many
