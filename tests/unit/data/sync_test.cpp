@@ -187,12 +187,18 @@ TEST(SyncFolder, OnlyAChangedComputerIsReadAgainAndItReplacesWhatWasReadOfIt) {
     ASSERT_TRUE(all.refreshNow());
     EXPECT_EQ(all.others().days.value(QStringLiteral("2026-12-16")).keystrokes, 350);
     // A computer forgotten: moved aside, never deleted; the sums without it.
-    QString error;
-    ASSERT_TRUE(all.forget(idOf(1), &error)) << qPrintable(error);
-    EXPECT_EQ(all.others().days.value(QStringLiteral("2026-12-16")).keystrokes, 250);
+    std::optional<QString> error;
+    all.forget(idOf(1), [&](const QString& why) { error = why; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return error.has_value(); }));
+    EXPECT_TRUE(error->isEmpty()) << qPrintable(*error);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return all.others().days.value(QStringLiteral("2026-12-16")).keystrokes == 250; }));
     EXPECT_TRUE(QFile::exists(sync::forgottenFolder(dir.path()) + u'/' + idOf(1) +
                               QStringLiteral("/activity_history.json")));
-    EXPECT_FALSE(all.forget(idOf(99), &error)); // not itself
+    error.reset();
+    all.forget(idOf(99), [&](const QString& why) { error = why; }); // not itself
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(error->isEmpty());
     // A sync folder that vanished (an unmounted share): what was read stays.
     QDir(dir.path() + QStringLiteral("/Kelpling")).removeRecursively();
     LogCapture log;
