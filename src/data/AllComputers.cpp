@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -382,15 +383,21 @@ void AllComputers::startScan(const std::shared_ptr<Waiter>& waiter) {
                     continue;
                 r.reads.append({id, files, {}, {}, {}});
             }
-            // The changed folders are read and decoded side by side (each on a thread of its
-            // own; they share only the open devices folder).
-            std::vector<std::future<void>> reading;
-            for (ScanResult::Read& read : r.reads)
-                if (read.error.isEmpty())
-                    reading.push_back(std::async(std::launch::async, [&read, &devices, latest] {
+            // The changed folders are read and decoded side by side, a few at a time (they
+            // share only the open devices folder).
+            std::atomic<qsizetype> next = 0;
+            const auto readOn = [&] {
+                for (qsizetype i = next++; i < r.reads.size(); i = next++) {
+                    ScanResult::Read& read = r.reads[i];
+                    if (read.error.isEmpty())
                         read.activity =
                             sync::readDevice(*devices, read.id, latest, &read.error, &read.warning);
-                    }));
+                }
+            };
+            std::vector<std::future<void>> reading;
+            for (qsizetype i = 1; i < std::min<qsizetype>(r.reads.size(), maxReadsAtOnce); ++i)
+                reading.push_back(std::async(std::launch::async, readOn));
+            readOn();
             for (std::future<void>& f : reading)
                 f.get();
             return Apply([r](AllComputers& self) { self.applyScan(r); });
@@ -423,9 +430,12 @@ void AllComputers::applyScan(const ScanResult& r) {
             entry.warning = read.warning;
             if (read.activity) {
                 entry.activity = read.activity;
+                entry.error.clear();
                 changedAny = true;
-            } else {
+            } else if (read.error != entry.error) {
+                // Told once while it stays so, however often its files change.
                 logSyncProblem(QStringLiteral("skipped a damaged computer folder: ") + read.error);
+                entry.error = read.error;
             }
         }
         for (auto it = m_read.begin(); it != m_read.end();) {

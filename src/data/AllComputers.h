@@ -53,6 +53,8 @@ public:
     static constexpr int maxReadDelayMs = 2000;
     // How long the folder has to answer a read or a write before it is told.
     static constexpr int answerTimeoutMs = 20000;
+    // How many changed folders are read and decoded at once.
+    static constexpr int maxReadsAtOnce = 4;
 
     // Who this computer is in the folder.
     struct Identity {
@@ -137,6 +139,7 @@ private:
         Signature files;
         std::optional<sync::DeviceActivity> activity;
         QString warning; // the last warning told about it
+        QString error;   // why it was last skipped, as told
     };
     using Apply = std::function<void(AllComputers&)>;
     // Runs `work` on the folder's thread; what it returns is applied here, at once when

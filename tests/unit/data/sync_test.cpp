@@ -20,7 +20,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -418,6 +420,15 @@ TEST(SyncFolder, WhatOtherComputersWriteIsDataNeverFollowedOrRunAndTheRestStillA
                            QStringLiteral("/dev/zero"));
          },
          30, 2, 1},
+        {"the history is larger than any history of a computer",
+         [&](const QString& s, const QString&) {
+             putDevice(s, 3, {day(day16, 5)});
+             // Valid, but for its size (white space a reader would have to decode).
+             QByteArray big = encodeHistory({day(day16, 5)});
+             big.insert(1, QByteArray(sync::maxPeerFileBytes, ' '));
+             writeFile(folder3(s) + QStringLiteral("/activity_history.json"), big);
+         },
+         30, 2, 1},
         {"the history is a FIFO",
          [&](const QString& s, const QString&) {
              putDevice(s, 3, {day(day16, 5)});
@@ -564,4 +575,44 @@ TEST(SyncFolder, AComputerThatNeverStopsChangingDelaysAnotherByTwoSecondsAtMost)
                 static_cast<long long>(seenAfter));
     ASSERT_GE(seenAfter, 0) << "not read while the noise went on";
     EXPECT_TRUE(noise.isActive());
+}
+
+TEST(SyncFolder, WritesBehindOneThatDoesNotAnswerWaitAsOneWithTheLatestCounts) {
+    QTemporaryDir dir;
+    const QString d16 = QStringLiteral("2026-12-16");
+    struct Share {
+        std::mutex mutex;
+        std::condition_variable answers;
+        bool answering = false;
+    };
+    auto share = std::make_shared<Share>();
+    AllComputers::setBeforeEachJobForTests([share] {
+        std::unique_lock lock(share->mutex);
+        share->answers.wait(lock, [&] { return share->answering; });
+    });
+    const auto answer = [share] {
+        std::lock_guard lock(share->mutex);
+        share->answering = true;
+        share->answers.notify_all();
+    };
+    qint64 keys = 0;
+    AllComputers all(dir.path(), idOf(5), QStringLiteral("laptop"), [&] {
+        return sync::DeviceActivity{{}, {day(d16, keys)}, std::nullopt};
+    });
+    struct Reset {
+        ~Reset() { AllComputers::setBeforeEachJobForTests({}); }
+    } reset;
+    QSignalSpy written(&all, &AllComputers::identityChanged);
+    // Counting on for an hour beside a share that does not answer: a write asked for every
+    // 30 s.
+    for (keys = 1; keys <= 120; ++keys)
+        all.writeOwn(0);
+    answer();
+    const QString history =
+        sync::deviceFolder(dir.path(), idOf(5)) + QStringLiteral("/activity_history.json");
+    // The folder's jobs run in turn: once a read behind them is done, so are they.
+    ASSERT_TRUE(all.refreshNow());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(written.size(), 1);
+    EXPECT_EQ(decodeHistory(readFile(history))->last().keystrokes, 120);
 }
