@@ -552,29 +552,47 @@ TEST(SyncFolder, AComputerThatNeverStopsChangingDelaysAnotherByTwoSecondsAtMost)
     putDevice(s, 2, {day(d16, 20)});
     AllComputers all(s, idOf(99), QStringLiteral("here"), nothingOwn);
     ASSERT_TRUE(all.refreshNow());
-    // Computer 1's folder is touched every 0.2 s, for ten seconds.
-    QTimer noise;
-    const QString touched = sync::deviceFolder(s, idOf(1)) + QStringLiteral("/noise.txt");
+    // Computer 1's device.json is replaced every 0.2 s for ten seconds (as a sync engine
+    // brings a file: written aside, renamed into place), each time a minute later.
+    const QDateTime since0(QDate(2026, 12, 16), QTime(10, 0), Qt::UTC);
+    const QString deviceFile = sync::deviceFolder(s, idOf(1)) + QStringLiteral("/device.json");
     int n = 0;
-    QObject::connect(&noise, &QTimer::timeout,
-                     [&] { writeFile(touched, QByteArray::number(++n)); });
+    QTimer noise;
+    QObject::connect(&noise, &QTimer::timeout, [&] {
+        if (++n == 50)
+            noise.stop();
+        writeFile(
+            deviceFile + QStringLiteral(".part"),
+            sync::encodeDeviceInfo({idOf(1), QStringLiteral("pc1"), since0.addSecs(60 * n), {}}));
+        ASSERT_EQ(std::rename(QFile::encodeName(deviceFile + QStringLiteral(".part")).constData(),
+                              QFile::encodeName(deviceFile).constData()),
+                  0);
+    });
+    const auto updatedOf1 = [&] {
+        for (const sync::DeviceActivity& d : all.others().devices)
+            if (d.info.id == idOf(1))
+                return d.info.updated;
+        return QDateTime();
+    };
+    QSignalSpy reads(&all, &AllComputers::changed);
     noise.start(200);
-    QTest::qWait(1000);
+    // The noise is seen: what it wrote is read, while it goes on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updatedOf1() > since0; }, 5000));
+    ASSERT_TRUE(noise.isActive());
+    const int readsOfNoise = int(reads.size());
     // Computer 2 counts on.
     QElapsedTimer since;
     since.start();
     putDevice(s, 2, {day(d16, 25)});
-    qint64 seenAfter = -1;
-    QSignalSpy changed(&all, &AllComputers::changed);
-    while (since.elapsed() < 9000 && seenAfter < 0) {
-        changed.wait(200);
-        if (all.others().days.value(d16).keystrokes == 35)
-            seenAfter = since.elapsed();
-    }
-    std::printf("another computer's change read %lld ms after it arrived, beside the noise\n",
-                static_cast<long long>(seenAfter));
-    ASSERT_GE(seenAfter, 0) << "not read while the noise went on";
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return all.others().days.value(d16).keystrokes == 35; }, 10000));
+    const qint64 seenAfter = since.elapsed();
+    std::printf("another computer's change read %lld ms after it arrived, beside a computer "
+                "whose files change every 0.2 s (%d reads of it by then, %d noise writes)\n",
+                static_cast<long long>(seenAfter), readsOfNoise, n);
+    // Read while the noise still went on, not once it stopped.
     EXPECT_TRUE(noise.isActive());
+    EXPECT_GE(readsOfNoise, 1);
 }
 
 TEST(SyncFolder, WritesBehindOneThatDoesNotAnswerWaitAsOneWithTheLatestCounts) {
