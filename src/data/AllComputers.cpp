@@ -479,9 +479,8 @@ bool AllComputers::writeOwn(int timeoutMs) {
     m_writeSoon->stop();
     // Behind a write that does not answer, waiting is no use: the write queued behind it
     // takes these counts.
-    if (m_writeHangs)
-        timeoutMs = 0;
-    auto waiter = timeoutMs > 0 ? std::make_shared<Waiter>() : nullptr;
+    const bool behindAHang = m_writeHangs && timeoutMs > 0;
+    auto waiter = timeoutMs > 0 && !behindAHang ? std::make_shared<Waiter>() : nullptr;
     bool post = false;
     {
         std::lock_guard lock(m_pendingWrite->mutex);
@@ -508,7 +507,7 @@ bool AllComputers::writeOwn(int timeoutMs) {
         });
     }
     if (!waiter)
-        return true;
+        return !behindAHang;
     if (!wait(waiter, timeoutMs)) {
         logSyncProblem(QStringLiteral("writing this computer's counts to the sync folder \"%1\" "
                                       "did not end within %2 ms")

@@ -248,6 +248,7 @@ TEST(SyncController, AShareThatDoesNotAnswerIsToldAndNeverHoldsThePetBack) {
     EXPECT_EQ(sync.allToday()->keystrokes, 12);
     // Quitting behind a write that does not answer: no wait (else flush() waits, boundedly).
     sync.flush();
+    EXPECT_FALSE(sync.computers()->writeOwn(5000));
     EXPECT_FALSE(waitedOnTheShare());
 
     // Once it answers, the problem goes and the other computer's counts come in.
