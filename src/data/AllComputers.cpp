@@ -26,9 +26,18 @@
 namespace kelpling {
 namespace sync {
 
-std::mutex testHookMutex;
-std::function<void()> beforeEachJob;
-int answerTimeoutForTests = 0;
+namespace {
+// What the tests set; never freed, as a thread left behind may still look at it at exit.
+struct TestHooks {
+    std::mutex mutex;
+    std::function<void()> beforeEachJob;
+    int answerTimeoutMs = 0;
+};
+TestHooks& testHooks() {
+    static auto* hooks = new TestHooks;
+    return *hooks;
+}
+} // namespace
 
 // One thread that runs the folder's jobs one after another. A job stuck on a hung share
 // keeps it: at the end the thread is left to finish (or not) on its own, with everything it
@@ -51,8 +60,8 @@ public:
                 }
                 std::function<void()> before;
                 {
-                    std::lock_guard lock(testHookMutex);
-                    before = beforeEachJob;
+                    std::lock_guard lock(testHooks().mutex);
+                    before = testHooks().beforeEachJob;
                 }
                 if (before)
                     before();
@@ -102,9 +111,10 @@ void logSyncProblem(const QString& text) {
 }
 
 const QStringList& deviceFileNames() {
-    static const QStringList names{sync::kDeviceFileName, ActivityFiles::dataFileName,
-                                   ActivityFiles::hourlyDataFileName};
-    return names;
+    // Never freed: a thread left behind on a hung share may still read it at exit.
+    static const auto* names = new QStringList{sync::kDeviceFileName, ActivityFiles::dataFileName,
+                                               ActivityFiles::hourlyDataFileName};
+    return *names;
 }
 
 QByteArray digest(const QByteArray& bytes) {
@@ -218,9 +228,9 @@ AllComputers::AllComputers(QString syncFolder, Identity identity,
     connect(m_writeSoon, &QTimer::timeout, this, [this] { writeOwn(0); });
     int answerMs = answerTimeoutMs;
     {
-        std::lock_guard lock(sync::testHookMutex);
-        if (sync::answerTimeoutForTests > 0)
-            answerMs = sync::answerTimeoutForTests;
+        std::lock_guard lock(sync::testHooks().mutex);
+        if (sync::testHooks().answerTimeoutMs > 0)
+            answerMs = sync::testHooks().answerTimeoutMs;
     }
     m_scanTimeout = new QTimer(this);
     m_scanTimeout->setSingleShot(true);
@@ -254,13 +264,13 @@ AllComputers::AllComputers(QString syncFolder, QString deviceId, QString hostNam
 AllComputers::~AllComputers() = default;
 
 void AllComputers::setBeforeEachJobForTests(std::function<void()> job) {
-    std::lock_guard lock(sync::testHookMutex);
-    sync::beforeEachJob = std::move(job);
+    std::lock_guard lock(sync::testHooks().mutex);
+    sync::testHooks().beforeEachJob = std::move(job);
 }
 
 void AllComputers::setAnswerTimeoutForTests(int ms) {
-    std::lock_guard lock(sync::testHookMutex);
-    sync::answerTimeoutForTests = ms;
+    std::lock_guard lock(sync::testHooks().mutex);
+    sync::testHooks().answerTimeoutMs = ms;
 }
 
 void AllComputers::deliver(Apply apply, const std::shared_ptr<Waiter>& waiter,
