@@ -400,6 +400,10 @@ Nothing counted is lost while it runs; it tries again every few seconds.</transl
         <translation>Not a folder to sync in: %1</translation>
     </message>
     <message>
+        <source>sync_folder_not_answering</source>
+        <translation>“%1” does not answer</translation>
+    </message>
+    <message>
         <source>rest_due_title</source>
         <translation>Time for a rest</translation>
     </message>

@@ -400,6 +400,10 @@
         <translation>不能用作同步文件夹：%1</translation>
     </message>
     <message>
+        <source>sync_folder_not_answering</source>
+        <translation>“%1”没有响应</translation>
+    </message>
+    <message>
         <source>rest_due_title</source>
         <translation>该休息一下了</translation>
     </message>

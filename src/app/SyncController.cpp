@@ -33,7 +33,7 @@ SyncController::SyncController(UserDefaults& defaults, UnifiedDataManager& store
     });
     connect(&store, &UnifiedDataManager::dayDidChange, this, [this] {
         if (m_computers)
-            m_computers->writeOwn();
+            m_computers->writeOwn(0);
     });
     start();
 }
@@ -45,8 +45,9 @@ QString SyncController::folder() const {
 }
 
 void SyncController::setFolder(const QString& folder) {
+    // The last counts to the folder left, in the background.
     if (m_computers)
-        m_computers->writeOwn();
+        m_computers->writeOwn(0);
     if (folder.isEmpty()) {
         m_defaults.remove(kFolderKey);
     } else {
@@ -112,8 +113,9 @@ void SyncController::start() {
         connect(m_computers.get(), &AllComputers::changed, this, &SyncController::stateChanged);
         connect(m_computers.get(), &AllComputers::problemChanged, this,
                 &SyncController::stateChanged);
-        m_computers->writeOwn();
-        m_computers->refreshNow();
+        // Both in the background: a share that does not answer is told, never waited for.
+        m_computers->writeOwn(0);
+        m_computers->refresh();
         m_all = std::make_unique<AllComputersHistory>(m_store, *m_computers);
     }
     applyShown();
@@ -140,8 +142,14 @@ QString SyncController::problem() const {
         return text::format(text::Key::sync_folder_refused, {m_refused});
     if (!m_computers)
         return {};
+    const QString notAnswering =
+        text::format(text::Key::sync_folder_not_answering, {QDir::toNativeSeparators(folder())});
+    if (m_computers->writeHangs())
+        return text::format(text::Key::sync_problem_write, {notAnswering});
     if (!m_computers->writeProblem().isEmpty())
         return text::format(text::Key::sync_problem_write, {m_computers->writeProblem()});
+    if (m_computers->readHangs())
+        return text::format(text::Key::sync_problem_read, {notAnswering});
     if (!m_computers->readProblem().isEmpty())
         return text::format(text::Key::sync_problem_read, {m_computers->readProblem()});
     return {};
@@ -168,7 +176,7 @@ std::optional<DailyActivityData> SyncController::allToday() const {
 
 void SyncController::flush() {
     if (m_computers)
-        m_computers->writeOwn();
+        m_computers->writeOwn(flushTimeoutMs);
 }
 
 } // namespace kelpling

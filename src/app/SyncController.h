@@ -25,11 +25,13 @@ class UserDefaults;
 // outside the sync folder, and the baseline file in the store's folder; while a folder is set
 // it keeps an AllComputers, writes this computer's folder while counting (at most every
 // 30 s), at a change of day and at quit, and offers the data center what it shows: all
-// computers added up, or this one.
+// computers added up, or this one. The folder is read and written in the background; only
+// flush() at quit waits for it, and no longer than flushTimeoutMs.
 class SyncController : public QObject {
     Q_OBJECT
 public:
     static constexpr int writeDelayMs = 30000;
+    static constexpr int flushTimeoutMs = 3000;
 
     // `storeFolder`: where the baseline of a copied home is kept (empty: not kept).
     SyncController(UserDefaults& defaults, UnifiedDataManager& store, QString hostName,
@@ -55,7 +57,8 @@ public:
     // is well or while off.
     QString problem() const;
 
-    // Writes this computer's folder now (at quit).
+    // Writes this computer's folder now, waiting up to flushTimeoutMs (at quit); at once
+    // while the folder does not answer.
     void flush();
 
 Q_SIGNALS:

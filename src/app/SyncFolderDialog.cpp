@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -171,9 +172,22 @@ void SyncFolderDialog::refresh() {
         forget->setAccessibleName(text::get(text::Key::sync_forget) + u' ' + shown);
         const QString id = d.info.id;
         connect(forget, &QPushButton::clicked, this, [this, id] {
-            QString error;
-            if (!m_sync.computers() || !m_sync.computers()->forget(id, &error))
-                QMessageBox::warning(this, text::get(text::Key::sync_forget_failed_title), error);
+            if (!m_sync.computers())
+                return;
+            // Moved in the background; the list follows the read after it.
+            m_sync.computers()->forget(
+                id, [dialog = QPointer<SyncFolderDialog>(this)](const QString& error) {
+                    if (!dialog || error.isEmpty())
+                        return;
+                    // The reason names paths from the folder: plain text.
+                    auto* box = new QMessageBox(QMessageBox::Warning,
+                                                text::get(text::Key::sync_forget_failed_title), {},
+                                                QMessageBox::Ok, dialog);
+                    box->setTextFormat(Qt::PlainText);
+                    box->setText(error);
+                    box->setAttribute(Qt::WA_DeleteOnClose);
+                    box->open();
+                });
         });
         row->addWidget(name, 1);
         row->addWidget(forget);

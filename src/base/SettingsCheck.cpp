@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -105,12 +106,15 @@ std::optional<QString> validSyncFolder(const QString& path, QString* why) {
                                           "/lib32", "/lib64", "/libx32", "/proc", "/run",
                                           "/sbin",  "/sys",   "/usr",    "/var"};
     static const char* const kAllowedInside[] = {"/run/media/", "/var/home/"};
+    // A share the desktop mounted for the user (/run/user/<uid>/gvfs/<share>/…).
+    static const QRegularExpression kUserShare(QStringLiteral("^/run/user/[0-9]+/gvfs/[^/]+"));
     for (const QString& p : {cleaned, resolved}) {
         if (p == QLatin1String("/"))
             return fail(QStringLiteral("the file-system root"));
         const bool allowed =
             std::any_of(std::begin(kAllowedInside), std::end(kAllowedInside),
-                        [&](const char* a) { return p.startsWith(QLatin1String(a)); });
+                        [&](const char* a) { return p.startsWith(QLatin1String(a)); }) ||
+            kUserShare.match(p).hasMatch();
         for (const char* s : kSystem) {
             const QLatin1String system(s);
             if (!allowed && (p == system || p.startsWith(system + u'/')))

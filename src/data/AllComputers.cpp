@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -25,9 +26,22 @@
 namespace kelpling {
 namespace sync {
 
+namespace {
+// What the tests set; never freed, as a thread left behind may still look at it at exit.
+struct TestHooks {
+    std::mutex mutex;
+    std::function<void()> beforeEachJob;
+    int answerTimeoutMs = 0;
+};
+TestHooks& testHooks() {
+    static auto* hooks = new TestHooks;
+    return *hooks;
+}
+} // namespace
+
 // One thread that runs the folder's jobs one after another. A job stuck on a hung share
 // keeps it: at the end the thread is left to finish (or not) on its own, with everything it
-// touches held by itself.
+// touches held by itself; nothing waits for it.
 class Worker {
 public:
     Worker() : m_state(std::make_shared<State>()) {
@@ -36,15 +50,21 @@ public:
                 std::function<void()> job;
                 {
                     std::unique_lock lock(state->mutex);
+                    state->busy = false;
                     state->wake.wait(lock, [&] { return state->stop || !state->jobs.empty(); });
-                    if (state->jobs.empty()) {
-                        state->finished = true;
-                        state->wake.notify_all();
+                    if (state->jobs.empty())
                         return;
-                    }
                     job = std::move(state->jobs.front());
                     state->jobs.pop_front();
+                    state->busy = true;
                 }
+                std::function<void()> before;
+                {
+                    std::lock_guard lock(testHooks().mutex);
+                    before = testHooks().beforeEachJob;
+                }
+                if (before)
+                    before();
                 job();
             }
         });
@@ -53,11 +73,10 @@ public:
         std::unique_lock lock(m_state->mutex);
         m_state->stop = true;
         m_state->wake.notify_all();
-        // Jobs queued behind a hung one are left; an idle thread ends at once.
-        const bool ended = m_state->wake.wait_for(lock, std::chrono::seconds(3),
-                                                  [&] { return m_state->finished; });
+        // An idle thread ends at once; a busy one finishes its jobs on its own.
+        const bool idle = !m_state->busy && m_state->jobs.empty();
         lock.unlock();
-        if (ended)
+        if (idle)
             m_thread.join();
         else
             m_thread.detach();
@@ -74,7 +93,7 @@ private:
         std::condition_variable wake;
         std::deque<std::function<void()>> jobs;
         bool stop = false;
-        bool finished = false;
+        bool busy = false;
     };
     std::shared_ptr<State> m_state;
     std::thread m_thread;
@@ -92,9 +111,10 @@ void logSyncProblem(const QString& text) {
 }
 
 const QStringList& deviceFileNames() {
-    static const QStringList names{sync::kDeviceFileName, ActivityFiles::dataFileName,
-                                   ActivityFiles::hourlyDataFileName};
-    return names;
+    // Never freed: a thread left behind on a hung share may still read it at exit.
+    static const auto* names = new QStringList{sync::kDeviceFileName, ActivityFiles::dataFileName,
+                                               ActivityFiles::hourlyDataFileName};
+    return *names;
 }
 
 QByteArray digest(const QByteArray& bytes) {
@@ -143,6 +163,16 @@ struct AllComputers::WriterState {
     Identity identity;
 };
 
+// The write waiting on the folder's thread: one at most; a later write only brings it the
+// later counts.
+struct AllComputers::PendingWrite {
+    std::mutex mutex;
+    bool queued = false;
+    sync::DeviceActivity own;
+    QDateTime now;
+    std::shared_ptr<Waiter> waiter;
+};
+
 struct AllComputers::ScanResult {
     bool listed = false;
     QString listError;
@@ -171,7 +201,7 @@ AllComputers::AllComputers(QString syncFolder, Identity identity,
                            std::function<sync::DeviceActivity()> own, QObject* parent)
     : QObject(parent), m_syncFolder(std::move(syncFolder)), m_identity(std::move(identity)),
       m_own(std::move(own)), m_writer(std::make_shared<WriterState>()),
-      m_worker(std::make_shared<sync::Worker>()) {
+      m_pendingWrite(std::make_shared<PendingWrite>()), m_worker(std::make_shared<sync::Worker>()) {
     if (!sync::isWriterToken(m_identity.writerToken))
         m_identity.writerToken = sync::newWriterToken();
     m_writer->syncFolder = m_syncFolder;
@@ -196,17 +226,31 @@ AllComputers::AllComputers(QString syncFolder, Identity identity,
     m_writeSoon->setTimerType(Qt::VeryCoarseTimer);
     // In the background: nothing waits for a scheduled write.
     connect(m_writeSoon, &QTimer::timeout, this, [this] { writeOwn(0); });
+    int answerMs = answerTimeoutMs;
+    {
+        std::lock_guard lock(sync::testHooks().mutex);
+        if (sync::testHooks().answerTimeoutMs > 0)
+            answerMs = sync::testHooks().answerTimeoutMs;
+    }
     m_scanTimeout = new QTimer(this);
     m_scanTimeout->setSingleShot(true);
-    m_scanTimeout->setInterval(readTimeoutMs);
+    m_scanTimeout->setInterval(answerMs);
     connect(m_scanTimeout, &QTimer::timeout, this, [this] {
-        if (m_scansRunning == 0)
+        if (m_scansRunning == 0 || m_readHangs)
             return;
         logSyncProblem(QStringLiteral("the sync folder \"%1\" does not answer within %2 s; "
                                       "showing the other computers as last read")
                            .arg(m_syncFolder)
-                           .arg(readTimeoutMs / 1000));
+                           .arg(m_scanTimeout->interval() / 1000.0));
+        m_readHangs = true;
         setReadProblem(QStringLiteral("\"%1\" does not answer").arg(m_syncFolder));
+    });
+    m_writeTimeout = new QTimer(this);
+    m_writeTimeout->setSingleShot(true);
+    m_writeTimeout->setInterval(answerMs);
+    connect(m_writeTimeout, &QTimer::timeout, this, [this] {
+        if (m_writesRunning > 0)
+            tellWriteHangs();
     });
 }
 
@@ -219,25 +263,39 @@ AllComputers::AllComputers(QString syncFolder, QString deviceId, QString hostNam
 
 AllComputers::~AllComputers() = default;
 
+void AllComputers::setBeforeEachJobForTests(std::function<void()> job) {
+    std::lock_guard lock(sync::testHooks().mutex);
+    sync::testHooks().beforeEachJob = std::move(job);
+}
+
+void AllComputers::setAnswerTimeoutForTests(int ms) {
+    std::lock_guard lock(sync::testHooks().mutex);
+    sync::testHooks().answerTimeoutMs = ms;
+}
+
+void AllComputers::deliver(Apply apply, const std::shared_ptr<Waiter>& waiter,
+                           const std::shared_ptr<QObject>& mailbox) {
+    if (waiter) {
+        std::lock_guard lock(waiter->mutex);
+        if (!waiter->abandoned) {
+            waiter->apply = std::move(apply);
+            waiter->finished = true;
+            waiter->done.notify_all();
+            return;
+        }
+    }
+    QMetaObject::invokeMethod(
+        mailbox.get(),
+        [mailbox, apply = std::move(apply)] {
+            if (auto* owner = static_cast<Mailbox*>(mailbox.get())->owner.data())
+                apply(*owner);
+        },
+        Qt::QueuedConnection);
+}
+
 void AllComputers::run(std::function<Apply()> work, const std::shared_ptr<Waiter>& waiter) {
     m_worker->post([work = std::move(work), waiter, mailbox = m_mailbox] {
-        Apply apply = work();
-        if (waiter) {
-            std::lock_guard lock(waiter->mutex);
-            if (!waiter->abandoned) {
-                waiter->apply = std::move(apply);
-                waiter->finished = true;
-                waiter->done.notify_all();
-                return;
-            }
-        }
-        QMetaObject::invokeMethod(
-            mailbox.get(),
-            [mailbox, apply = std::move(apply)] {
-                if (auto* owner = static_cast<Mailbox*>(mailbox.get())->owner.data())
-                    apply(*owner);
-            },
-            Qt::QueuedConnection);
+        deliver(work(), waiter, mailbox);
     });
 }
 
@@ -279,13 +337,17 @@ void AllComputers::refresh() {
 bool AllComputers::refreshNow(int timeoutMs) {
     auto waiter = std::make_shared<Waiter>();
     startScan(waiter);
-    return wait(waiter, timeoutMs);
+    if (wait(waiter, timeoutMs))
+        return true;
+    logSyncProblem(QStringLiteral("reading the sync folder \"%1\" did not end within %2 ms")
+                       .arg(m_syncFolder)
+                       .arg(timeoutMs));
+    return false;
 }
 
 void AllComputers::startScan(const std::shared_ptr<Waiter>& waiter) {
     m_refreshSoon->stop();
-    ++m_scansRunning;
-    if (!waiter)
+    if (m_scansRunning++ == 0)
         m_scanTimeout->start();
     QHash<QString, Signature> known;
     for (auto it = m_read.cbegin(); it != m_read.cend(); ++it)
@@ -331,15 +393,21 @@ void AllComputers::startScan(const std::shared_ptr<Waiter>& waiter) {
                     continue;
                 r.reads.append({id, files, {}, {}, {}});
             }
-            // The changed folders are read and decoded side by side (each on a thread of its
-            // own; they share only the open devices folder).
-            std::vector<std::future<void>> reading;
-            for (ScanResult::Read& read : r.reads)
-                if (read.error.isEmpty())
-                    reading.push_back(std::async(std::launch::async, [&read, &devices, latest] {
+            // The changed folders are read and decoded side by side, a few at a time (they
+            // share only the open devices folder).
+            std::atomic<qsizetype> next = 0;
+            const auto readOn = [&] {
+                for (qsizetype i = next++; i < r.reads.size(); i = next++) {
+                    ScanResult::Read& read = r.reads[i];
+                    if (read.error.isEmpty())
                         read.activity =
                             sync::readDevice(*devices, read.id, latest, &read.error, &read.warning);
-                    }));
+                }
+            };
+            std::vector<std::future<void>> reading;
+            for (qsizetype i = 1; i < std::min<qsizetype>(r.reads.size(), maxReadsAtOnce); ++i)
+                reading.push_back(std::async(std::launch::async, readOn));
+            readOn();
             for (std::future<void>& f : reading)
                 f.get();
             return Apply([r](AllComputers& self) { self.applyScan(r); });
@@ -350,6 +418,9 @@ void AllComputers::startScan(const std::shared_ptr<Waiter>& waiter) {
 void AllComputers::applyScan(const ScanResult& r) {
     if (--m_scansRunning == 0)
         m_scanTimeout->stop();
+    else
+        m_scanTimeout->start(); // the next one has its own time to answer
+    m_readHangs = false;
     m_lastReads = int(r.reads.size());
     if (!r.listed) {
         // Unmounted, not yet synced, removed: keep what was read.
@@ -369,9 +440,12 @@ void AllComputers::applyScan(const ScanResult& r) {
             entry.warning = read.warning;
             if (read.activity) {
                 entry.activity = read.activity;
+                entry.error.clear();
                 changedAny = true;
-            } else {
+            } else if (read.error != entry.error) {
+                // Told once while it stays so, however often its files change.
                 logSyncProblem(QStringLiteral("skipped a damaged computer folder: ") + read.error);
+                entry.error = read.error;
             }
         }
         for (auto it = m_read.begin(); it != m_read.end();) {
@@ -413,70 +487,113 @@ void AllComputers::watch(const QStringList& wanted) {
 
 bool AllComputers::writeOwn(int timeoutMs) {
     m_writeSoon->stop();
-    const sync::DeviceActivity own = m_own();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    auto waiter = timeoutMs > 0 ? std::make_shared<Waiter>() : nullptr;
-    run(
-        [state = m_writer, own, now] {
-            WriteResult r;
-            Identity& me = state->identity;
-            const QString& syncFolder = state->syncFolder;
-            // Whose is this computer's folder now?
-            std::optional<fs::Folder> devices = fs::Folder::open(syncFolder);
-            if (devices)
-                devices = devices->sub(QStringLiteral("Kelpling"), false);
-            if (devices)
-                devices = devices->sub(QStringLiteral("devices"), false);
-            const auto folder = devices ? devices->sub(me.deviceId, false) : std::nullopt;
-            const auto bytes = folder
-                                   ? folder->read(sync::kDeviceFileName, sync::maxDeviceFileBytes)
-                                   : std::nullopt;
-            if (const auto info = bytes ? sync::decodeDeviceInfo(*bytes) : std::nullopt) {
-                const bool otherWriter = !info->writer.isEmpty() && info->writer != me.writerToken;
-                const bool notOurLast = !me.lastWrite.isEmpty() && digest(*bytes) != me.lastWrite;
-                if (otherWriter || notOurLast) {
-                    // A copy of this home writes there: that folder stays the copy's, and
-                    // this computer goes on under a new id from what it counts beyond what
-                    // that folder already holds.
-                    const auto original =
-                        sync::readDevice(*devices, me.deviceId, QDate::currentDate().addDays(1));
-                    sync::DeviceActivity share = own;
-                    share.history = sync::lessBaseline(own.history, me.baseline);
-                    if (own.hourly)
-                        share.hourly = sync::lessBaseline(*own.hourly, me.baseline);
-                    me.baseline = added(me.baseline, sync::baselineAtSplit(share, original));
-                    r.previousId = std::exchange(me.deviceId, sync::newDeviceId());
-                    me.lastWrite.clear();
-                } else if (info->name != me.hostName) {
-                    r.renamedFrom = info->name;
-                }
+    // Behind a write that does not answer, waiting is no use: the write queued behind it
+    // takes these counts.
+    const bool behindAHang = m_writeHangs && timeoutMs > 0;
+    auto waiter = timeoutMs > 0 && !behindAHang ? std::make_shared<Waiter>() : nullptr;
+    bool post = false;
+    {
+        std::lock_guard lock(m_pendingWrite->mutex);
+        m_pendingWrite->own = m_own();
+        m_pendingWrite->now = QDateTime::currentDateTimeUtc();
+        m_pendingWrite->waiter = waiter;
+        post = !std::exchange(m_pendingWrite->queued, true);
+    }
+    if (post) {
+        if (m_writesRunning++ == 0)
+            m_writeTimeout->start();
+        m_worker->post([state = m_writer, pending = m_pendingWrite, mailbox = m_mailbox] {
+            sync::DeviceActivity own;
+            QDateTime now;
+            std::shared_ptr<Waiter> waiter;
+            {
+                std::lock_guard lock(pending->mutex);
+                own = std::move(pending->own);
+                now = pending->now;
+                waiter = std::move(pending->waiter);
+                pending->queued = false;
             }
-            sync::DeviceActivity written;
-            written.info = {me.deviceId, me.hostName, now, me.writerToken};
-            written.history = sync::lessBaseline(own.history, me.baseline);
-            if (own.hourly)
-                written.hourly = sync::lessBaseline(*own.hourly, me.baseline);
-            QByteArray deviceFile;
-            r.ok = sync::writeDevice(syncFolder, written, &r.error, &deviceFile);
-            if (!deviceFile.isEmpty())
-                me.lastWrite = digest(deviceFile);
-            r.identity = me;
-            return Apply([r](AllComputers& self) { self.applyWrite(r); });
-        },
-        waiter);
+            deliver(write(*state, own, now), waiter, mailbox);
+        });
+    }
     if (!waiter)
-        return true;
+        return !behindAHang;
     if (!wait(waiter, timeoutMs)) {
         logSyncProblem(QStringLiteral("writing this computer's counts to the sync folder \"%1\" "
                                       "did not end within %2 ms")
                            .arg(m_syncFolder)
                            .arg(timeoutMs));
+        tellWriteHangs();
         return false;
     }
     return m_lastWriteOk;
 }
 
+void AllComputers::tellWriteHangs() {
+    if (m_writeHangs)
+        return;
+    m_writeHangs = true;
+    logSyncProblem(QStringLiteral("the sync folder \"%1\" does not answer a write; this "
+                                  "computer's counts are written once it does")
+                       .arg(m_syncFolder));
+    setWriteProblem(QStringLiteral("\"%1\" does not answer").arg(m_syncFolder));
+}
+
+AllComputers::Apply AllComputers::write(WriterState& state, const sync::DeviceActivity& own,
+                                        const QDateTime& now) {
+    WriteResult r;
+    Identity& me = state.identity;
+    const QString& syncFolder = state.syncFolder;
+    // Whose is this computer's folder now?
+    std::optional<fs::Folder> devices = fs::Folder::open(syncFolder);
+    if (devices)
+        devices = devices->sub(QStringLiteral("Kelpling"), false);
+    if (devices)
+        devices = devices->sub(QStringLiteral("devices"), false);
+    const auto folder = devices ? devices->sub(me.deviceId, false) : std::nullopt;
+    const auto bytes =
+        folder ? folder->read(sync::kDeviceFileName, sync::maxDeviceFileBytes) : std::nullopt;
+    if (const auto info = bytes ? sync::decodeDeviceInfo(*bytes) : std::nullopt) {
+        const bool otherWriter = !info->writer.isEmpty() && info->writer != me.writerToken;
+        const bool notOurLast = !me.lastWrite.isEmpty() && digest(*bytes) != me.lastWrite;
+        if (otherWriter || notOurLast) {
+            // A copy of this home writes there: that folder stays the copy's, and this
+            // computer goes on under a new id from what it counts beyond what that folder
+            // already holds.
+            const auto original =
+                sync::readDevice(*devices, me.deviceId, QDate::currentDate().addDays(1));
+            sync::DeviceActivity share = own;
+            share.history = sync::lessBaseline(own.history, me.baseline);
+            if (own.hourly)
+                share.hourly = sync::lessBaseline(*own.hourly, me.baseline);
+            me.baseline = added(me.baseline, sync::baselineAtSplit(share, original));
+            r.previousId = std::exchange(me.deviceId, sync::newDeviceId());
+            me.lastWrite.clear();
+        } else if (info->name != me.hostName) {
+            r.renamedFrom = info->name;
+        }
+    }
+    sync::DeviceActivity written;
+    written.info = {me.deviceId, me.hostName, now, me.writerToken};
+    written.history = sync::lessBaseline(own.history, me.baseline);
+    if (own.hourly)
+        written.hourly = sync::lessBaseline(*own.hourly, me.baseline);
+    QByteArray deviceFile;
+    r.ok = sync::writeDevice(syncFolder, written, &r.error, &deviceFile);
+    if (!deviceFile.isEmpty())
+        me.lastWrite = digest(deviceFile);
+    r.identity = me;
+    return [r](AllComputers& self) {
+        self.applyWrite(r);
+    };
+}
+
 void AllComputers::applyWrite(const WriteResult& r) {
+    if (--m_writesRunning == 0)
+        m_writeTimeout->stop();
+    else
+        m_writeTimeout->start(); // the next one has its own time to answer
+    m_writeHangs = false;
     const bool newId = !r.previousId.isEmpty();
     const bool newDigest = r.identity.lastWrite != m_identity.lastWrite;
     m_identity = r.identity;
@@ -513,53 +630,40 @@ void AllComputers::scheduleWrite(int delayMs) {
         m_writeSoon->start(delayMs);
 }
 
-bool AllComputers::forget(const QString& deviceId, QString* error) {
+void AllComputers::forget(const QString& deviceId, std::function<void(const QString&)> done) {
     if (!sync::isDeviceId(deviceId) || deviceId == m_identity.deviceId) {
-        if (error)
-            *error = QStringLiteral("not another computer of this sync folder");
-        return false;
+        done(QStringLiteral("not another computer of this sync folder"));
+        return;
     }
-    struct Moved {
-        bool ok = false;
-        QString error;
-        QString target;
-    };
-    auto moved = std::make_shared<Moved>();
-    auto waiter = std::make_shared<Waiter>();
     run(
-        [state = m_writer, deviceId, moved] {
-            std::optional<fs::Folder> kelpling = fs::Folder::open(state->syncFolder, &moved->error);
+        [state = m_writer, deviceId, done = std::move(done)] {
+            QString error;
+            std::optional<fs::Folder> kelpling = fs::Folder::open(state->syncFolder, &error);
             if (kelpling)
-                kelpling = kelpling->sub(QStringLiteral("Kelpling"), false, &moved->error);
+                kelpling = kelpling->sub(QStringLiteral("Kelpling"), false, &error);
             const auto forgotten =
-                kelpling ? kelpling->sub(QStringLiteral("forgotten"), true, &moved->error)
-                         : std::nullopt;
-            if (!forgotten)
-                return Apply([](AllComputers&) {});
-            QString target = forgotten->path() + u'/' + deviceId;
-            // Forgotten before: keep both, the later one under a name of its own.
-            if (fs::exists(target))
-                target += QStringLiteral("-") + QDateTime::currentDateTimeUtc().toString(
-                                                    QStringLiteral("yyyyMMdd-HHmmss"));
-            moved->target = target;
-            moved->ok = fs::renameNoClobber(sync::deviceFolder(state->syncFolder, deviceId), target,
-                                            &moved->error);
-            return Apply([](AllComputers&) {});
+                kelpling ? kelpling->sub(QStringLiteral("forgotten"), true, &error) : std::nullopt;
+            QString target;
+            bool ok = false;
+            if (forgotten) {
+                target = forgotten->path() + u'/' + deviceId;
+                // Forgotten before: keep both, the later one under a name of its own.
+                if (fs::exists(target))
+                    target += QStringLiteral("-") + QDateTime::currentDateTimeUtc().toString(
+                                                        QStringLiteral("yyyyMMdd-HHmmss"));
+                ok = fs::renameNoClobber(sync::deviceFolder(state->syncFolder, deviceId), target,
+                                         &error);
+            }
+            return Apply([ok, error, target, deviceId, done](AllComputers& self) {
+                if (ok) {
+                    logSync(
+                        QStringLiteral("forgot computer %1 (moved to %2)").arg(deviceId, target));
+                    self.refresh();
+                }
+                done(ok ? QString() : error);
+            });
         },
-        waiter);
-    if (!wait(waiter, 5000)) {
-        if (error)
-            *error = QStringLiteral("the sync folder does not answer");
-        return false;
-    }
-    if (!moved->ok) {
-        if (error)
-            *error = moved->error;
-        return false;
-    }
-    logSync(QStringLiteral("forgot computer %1 (moved to %2)").arg(deviceId, moved->target));
-    refreshNow();
-    return true;
+        nullptr);
 }
 
 void AllComputers::setReadProblem(const QString& problem) {

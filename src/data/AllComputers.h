@@ -31,7 +31,9 @@ class Worker;
 //
 // - Every read and write of the folder runs on a thread of its own, one after another, so a
 //   slow or hung share never stops the program; what was read is taken in on this thread.
-//   A read that does not answer within readTimeoutMs is told (problem()) and given up on.
+//   A read or write that does not answer within answerTimeoutMs is told (readProblem(),
+//   writeProblem(), readHangs(), writeHangs()) and the other computers stay as last read.
+//   At most one write waits behind another, and it writes the latest counts.
 // - Reading is idempotent: each computer's folder is read whole and replaces what was read
 //   of it before; a folder whose files did not change (size and time) is not read again.
 //   Changes are read 300 ms after the last one, and never later than maxReadDelayMs after
@@ -49,7 +51,10 @@ class AllComputers : public QObject {
 public:
     static constexpr int readDelayMs = 300;
     static constexpr int maxReadDelayMs = 2000;
-    static constexpr int readTimeoutMs = 20000;
+    // How long the folder has to answer a read or a write before it is told.
+    static constexpr int answerTimeoutMs = 20000;
+    // How many changed folders are read and decoded at once.
+    static constexpr int maxReadsAtOnce = 4;
 
     // Who this computer is in the folder.
     struct Identity {
@@ -87,20 +92,31 @@ public:
     // the benchmark.
     int lastReads() const { return m_lastReads; }
 
-    // Writes this computer's folder now, waiting up to `timeoutMs`. False, with a warning,
-    // when it could not (or did not end in time).
+    // Writes this computer's folder now, waiting up to `timeoutMs` (0: in the background,
+    // true). False, with a warning, when it could not (or did not end in time); behind a
+    // write that does not answer, false at once.
     bool writeOwn(int timeoutMs = 5000);
     // Asks for a write in the background within `delay` (at most one write per delay while
     // counting).
     void scheduleWrite(int delayMs = 30000);
-    // Moves another computer's folder to forgotten/ (the sync engine carries the move); its
-    // counts are never deleted. False, with `error`, when it could not be moved.
-    bool forget(const QString& deviceId, QString* error);
+    // Moves another computer's folder to forgotten/ (the sync engine carries the move) in
+    // the background, then reads again; its counts are never deleted. `done` is called here
+    // with why it could not be moved, or an empty text; never when the folder does not answer.
+    void forget(const QString& deviceId, std::function<void(const QString& error)> done);
 
     // What is wrong with the folder, for the user: why this computer's counts do not reach
     // it, or why it cannot be read; empty while all is well.
     QString writeProblem() const { return m_writeProblem; }
     QString readProblem() const { return m_readProblem; }
+    // Whether that is because the folder does not answer.
+    bool readHangs() const { return m_readHangs; }
+    bool writeHangs() const { return m_writeHangs; }
+
+    // For the tests: a job run on the folder's thread before each of its jobs (one that
+    // blocks plays a hung share), and a shorter time to answer (0: answerTimeoutMs), for the
+    // AllComputers made from now on.
+    static void setBeforeEachJobForTests(std::function<void()> job);
+    static void setAnswerTimeoutForTests(int ms);
 
 Q_SIGNALS:
     // The other computers' counts changed.
@@ -117,16 +133,23 @@ private:
     struct WriteResult;
     struct Waiter;
     struct WriterState;
+    struct PendingWrite;
     using Signature = QList<std::optional<fs::Folder::Stamp>>;
     struct Entry {
         Signature files;
         std::optional<sync::DeviceActivity> activity;
         QString warning; // the last warning told about it
+        QString error;   // why it was last skipped, as told
     };
     using Apply = std::function<void(AllComputers&)>;
     // Runs `work` on the folder's thread; what it returns is applied here, at once when
     // `waiter` waits for it, else through the event loop.
     void run(std::function<Apply()> work, const std::shared_ptr<Waiter>& waiter);
+    static void deliver(Apply apply, const std::shared_ptr<Waiter>& waiter,
+                        const std::shared_ptr<QObject>& mailbox);
+    // This computer's counts written to its folder, on the folder's thread.
+    static Apply write(WriterState& state, const sync::DeviceActivity& own, const QDateTime& now);
+    void tellWriteHangs();
     bool wait(const std::shared_ptr<Waiter>& waiter, int timeoutMs);
     void changeSeen();
     void startScan(const std::shared_ptr<Waiter>& waiter);
@@ -143,6 +166,9 @@ private:
     sync::Others m_others;
     int m_lastReads = 0;
     int m_scansRunning = 0;
+    int m_writesRunning = 0;
+    bool m_readHangs = false;
+    bool m_writeHangs = false;
     bool m_scanAgain = false;
     bool m_lastWriteOk = false;
     QString m_readProblem;
@@ -150,12 +176,14 @@ private:
     QString m_toldRename;
     QElapsedTimer m_pendingSince;
     std::shared_ptr<WriterState> m_writer; // touched on the folder's thread only
+    std::shared_ptr<PendingWrite> m_pendingWrite;
     std::shared_ptr<sync::Worker> m_worker;
     std::shared_ptr<QObject> m_mailbox;
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer* m_refreshSoon = nullptr;
     QTimer* m_writeSoon = nullptr;
     QTimer* m_scanTimeout = nullptr;
+    QTimer* m_writeTimeout = nullptr;
 };
 
 } // namespace kelpling

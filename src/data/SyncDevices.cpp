@@ -119,7 +119,7 @@ std::optional<DeviceActivity> readDevice(const fs::Folder& devices, const QStrin
         return fail(kDeviceFileName + QStringLiteral(": ") + why);
     if (info->id != id)
         return fail(QStringLiteral("%1 names another computer").arg(kDeviceFileName));
-    const auto historyBytes = folder->read(ActivityFiles::dataFileName, fs::maxReadBytes, &why);
+    const auto historyBytes = folder->read(ActivityFiles::dataFileName, maxPeerFileBytes, &why);
     if (!historyBytes)
         return fail(why);
     auto history = decodeHistory(*historyBytes, &why);
@@ -148,7 +148,7 @@ std::optional<DeviceActivity> readDevice(const fs::Folder& devices, const QStrin
     }
     mergeDuplicateDays(*history);
     DeviceActivity device{std::move(*info), std::move(*history), std::nullopt};
-    if (const auto hourly = folder->read(ActivityFiles::hourlyDataFileName, fs::maxReadBytes))
+    if (const auto hourly = folder->read(ActivityFiles::hourlyDataFileName, maxPeerFileBytes))
         if (auto hours = decodeHourly(*hourly); hours && isCountableDay(hours->date, latestDay))
             device.hourly = std::move(*hours);
     return device;

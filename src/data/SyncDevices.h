@@ -65,6 +65,9 @@ bool isWriterToken(const QString& token);
 
 // The most device.json may hold; anything larger is not one.
 inline constexpr qint64 maxDeviceFileBytes = 64 * 1024;
+// The most another computer's history or hours may hold: 8 MiB (ten years of days are about
+// 0.5 MB); a larger one is not read, and that computer is skipped with a warning.
+inline constexpr qint64 maxPeerFileBytes = 8 * 1024 * 1024;
 
 // Whether a day key from another computer can hold counts: exactly "yyyy-MM-dd" of a real
 // date, not before 2000 and not after `latest` (tomorrow, for clocks a little ahead).

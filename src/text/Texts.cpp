@@ -110,6 +110,7 @@ constexpr std::array<const char*, size_t(Key::Count)> kNames = {
     "sync_problem_write",
     "sync_problem_read",
     "sync_folder_refused",
+    "sync_folder_not_answering",
     "rest_due_title",
     "rest_due_message",
     "rest_snooze",

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 using namespace kelpling;
@@ -116,10 +117,33 @@ struct Computer {
             .toString();
     }
 
-    // Today's key presses in `id`'s folder of this computer's sync folder; -1 without one.
+    // Today's key presses in `id`'s folder of this computer's sync folder; -1 without one,
+    // or while its device.json has not arrived yet (Syncthing carries a folder's files one
+    // by one, in no set order).
     qint64 keysInFolderOf(const QString& id) const {
-        return savedHistoryKeystrokes(syncFolder + QStringLiteral("/Kelpling/devices/") + id +
-                                      QStringLiteral("/activity_history.json"));
+        const QString folder = syncFolder + QStringLiteral("/Kelpling/devices/") + id;
+        if (!QFileInfo::exists(folder + QStringLiteral("/device.json")))
+            return -1;
+        return savedHistoryKeystrokes(folder + QStringLiteral("/activity_history.json"));
+    }
+
+    // The same, once every file of `id`'s folder here is as `writer` wrote it (not a mix of
+    // the files before and after its last write); -1 until then.
+    qint64 keysCarriedFrom(const Computer& writer, const QString& id) const {
+        const QString here = syncFolder + QStringLiteral("/Kelpling/devices/") + id;
+        const QString there = writer.syncFolder + QStringLiteral("/Kelpling/devices/") + id;
+        const auto bytes = [](const QString& path) -> std::optional<QByteArray> {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly))
+                return std::nullopt;
+            return f.readAll();
+        };
+        for (const char* name : {"device.json", "activity_history.json", "hourly_activity.json"}) {
+            const QString file = u'/' + QString::fromLatin1(name);
+            if (bytes(here + file) != bytes(there + file))
+                return -1;
+        }
+        return keysInFolderOf(id);
     }
 
     // `kelpling --export json` with the given extra arguments: today's keys, and how many
@@ -177,9 +201,9 @@ TEST(SyncEndToEnd, TwoComputersCountIntoOneHistoryThroughSyncthing) {
     const QString laptopId = laptop.deviceId(), desktopId = desktop.deviceId();
     ASSERT_FALSE(laptopId.isEmpty());
     ASSERT_NE(laptopId, desktopId);
-    ASSERT_TRUE(waitUntil([&] { return laptop.keysInFolderOf(desktopId) == 5; }, kCarry))
+    ASSERT_TRUE(waitUntil([&] { return laptop.keysCarriedFrom(desktop, desktopId) == 5; }, kCarry))
         << desktopSync.log().constData();
-    ASSERT_TRUE(waitUntil([&] { return desktop.keysInFolderOf(laptopId) == 7; }, kCarry))
+    ASSERT_TRUE(waitUntil([&] { return desktop.keysCarriedFrom(laptop, laptopId) == 7; }, kCarry))
         << laptopSync.log().constData();
     EXPECT_EQ(laptop.exportedToday(), std::make_pair(qint64(12), 2));
     EXPECT_EQ(desktop.exportedToday(), std::make_pair(qint64(12), 2));
@@ -192,7 +216,7 @@ TEST(SyncEndToEnd, TwoComputersCountIntoOneHistoryThroughSyncthing) {
     ASSERT_TRUE(laptop.kelpling.stop());
     EXPECT_EQ(desktop.keysInFolderOf(laptopId), 7);
     ASSERT_TRUE(desktopSync.start()) << desktopSync.log().constData();
-    ASSERT_TRUE(waitUntil([&] { return desktop.keysInFolderOf(laptopId) == 10; }, kCarry))
+    ASSERT_TRUE(waitUntil([&] { return desktop.keysCarriedFrom(laptop, laptopId) == 10; }, kCarry))
         << desktopSync.log().constData();
     EXPECT_EQ(desktop.exportedToday(), std::make_pair(qint64(15), 2));
     EXPECT_EQ(laptop.exportedToday(), std::make_pair(qint64(15), 2));
@@ -266,7 +290,7 @@ TEST(SyncEndToEnd, ARenamedComputerAndCopiedHomesCountEveryKeyOnce) {
     // Written at quit; how long Syncthing takes to carry it is printed (a figure, not a test).
     QElapsedTimer carry;
     carry.start();
-    ASSERT_TRUE(waitUntil([&] { return renamed.keysInFolderOf(firstId) == 15; }, kCarry))
+    ASSERT_TRUE(waitUntil([&] { return renamed.keysCarriedFrom(copy, firstId) == 15; }, kCarry))
         << desktopSync.log().constData();
     std::printf("Syncthing carried a computer's folder in %lld ms\n",
                 static_cast<long long>(carry.elapsed()));
@@ -278,7 +302,7 @@ TEST(SyncEndToEnd, ARenamedComputerAndCopiedHomesCountEveryKeyOnce) {
     const QString secondId = renamed.deviceId();
     ASSERT_NE(secondId, firstId);
     EXPECT_TRUE(renamed.kelpling.output().contains("is written by another computer too"));
-    ASSERT_TRUE(waitUntil([&] { return copy.keysInFolderOf(secondId) == 2; }, kCarry))
+    ASSERT_TRUE(waitUntil([&] { return copy.keysCarriedFrom(renamed, secondId) == 2; }, kCarry))
         << laptopSync.log().constData();
     EXPECT_EQ(renamed.exportedToday(), std::make_pair(qint64(7 + 3 + 5 + 2), 2));
     EXPECT_EQ(copy.exportedToday(), std::make_pair(qint64(7 + 3 + 5 + 2), 2));
@@ -290,14 +314,14 @@ TEST(SyncEndToEnd, ARenamedComputerAndCopiedHomesCountEveryKeyOnce) {
     ASSERT_TRUE(other.start()) << other.kelpling.output().constData();
     ASSERT_TRUE(other.type(QStringLiteral("rstu")));
     ASSERT_TRUE(other.kelpling.stop());
-    ASSERT_TRUE(waitUntil([&] { return renamed.keysInFolderOf(secondId) == 6; }, kCarry))
+    ASSERT_TRUE(waitUntil([&] { return renamed.keysCarriedFrom(other, secondId) == 6; }, kCarry))
         << desktopSync.log().constData();
     ASSERT_TRUE(renamed.start()) << renamed.kelpling.output().constData();
     ASSERT_TRUE(renamed.type(QStringLiteral("v")));
     ASSERT_TRUE(renamed.kelpling.stop());
     const QString thirdId = renamed.deviceId();
     ASSERT_NE(thirdId, secondId);
-    ASSERT_TRUE(waitUntil([&] { return copy.keysInFolderOf(thirdId) == 1; }, kCarry))
+    ASSERT_TRUE(waitUntil([&] { return copy.keysCarriedFrom(renamed, thirdId) == 1; }, kCarry))
         << laptopSync.log().constData();
     const qint64 typed = 7 + 3 + 5 + 2 + 4 + 1;
     EXPECT_EQ(renamed.exportedToday(), std::make_pair(typed, 3));

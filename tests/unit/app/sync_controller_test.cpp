@@ -16,9 +16,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -63,13 +69,12 @@ TEST(SyncController, AFolderSetShowsAllComputersAndTheSwitchShowsThisOne) {
     EXPECT_EQ(defaults.value(QStringLiteral("syncFolder")).toString(), syncDir.path());
     const QString id = defaults.value(QStringLiteral("syncDeviceId")).toString();
     EXPECT_TRUE(sync::isDeviceId(id));
-    // This computer's folder is written at once.
+    // This computer's folder is written at once (in the background), the others read.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyCard->totalValue() == 42; }));
     const auto mine = sync::readDevice(sync::deviceFolder(syncDir.path(), id));
     ASSERT_TRUE(mine);
     EXPECT_EQ(mine->info.name, QStringLiteral("laptop"));
     EXPECT_EQ(mine->history.last().keystrokes, 10);
-
-    EXPECT_EQ(keyCard->totalValue(), 42);
     EXPECT_EQ(sync.allToday()->keystrokes, 42);
     s.store->recordKeystroke();
     EXPECT_EQ(keyCard->totalValue(), 43);
@@ -84,8 +89,10 @@ TEST(SyncController, AFolderSetShowsAllComputersAndTheSwitchShowsThisOne) {
                                                {QDir::toNativeSeparators(syncDir.path())}));
     ASSERT_EQ(dialog.forgetButtons().size(), 1);
     dialog.forgetButtons().first()->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(dialog.forgetButtons().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return dialog.forgetButtons().isEmpty();
+    }));
     EXPECT_EQ(keyCard->totalValue(), 11);
     dialog.offButton()->click();
     EXPECT_FALSE(sync.isOn());
@@ -135,6 +142,7 @@ TEST(SyncController, NamesFromOtherComputersArePlainTextAndABadFolderIsToldWhere
     SyncController sync(defaults, *s.store, QStringLiteral("laptop"));
     sync.setFolder(syncDir.path());
     ASSERT_TRUE(sync.isOn());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sync.computers()->others().devices.size() == 2; }));
     {
         SyncFolderDialog dialog(sync, FixedBundleInfo());
         dialog.adjustSize();
@@ -156,6 +164,7 @@ TEST(SyncController, NamesFromOtherComputersArePlainTextAndABadFolderIsToldWhere
     writeFile(other.path() + QStringLiteral("/Kelpling"), "x");
     sync.setFolder(other.path());
     ASSERT_TRUE(sync.isOn());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sync.problem().isEmpty(); }));
     EXPECT_TRUE(sync.problem().startsWith(text::format(text::Key::sync_problem_write, {QString()})))
         << qPrintable(sync.problem());
     SyncFolderDialog dialog(sync, FixedBundleInfo());
@@ -175,4 +184,83 @@ TEST(SyncController, NamesFromOtherComputersArePlainTextAndABadFolderIsToldWhere
     EXPECT_EQ(sync.folder(), QDir::homePath() + QStringLiteral("/Sync-of-a-test"));
     sync.setFolder({});
     QDir(QDir::homePath() + QStringLiteral("/Sync-of-a-test")).removeRecursively();
+}
+
+TEST(SyncController, AShareThatDoesNotAnswerIsToldAndNeverHoldsThePetBack) {
+    StoreOnHistory s(QDateTime(QDate(2026, 12, 16), QTime(12, 0)),
+                     {keys(QStringLiteral("2026-12-16"), 10)});
+    QTemporaryDir settingsDir, syncDir, otherDir;
+    UserDefaults defaults(settingsDir.path() + QStringLiteral("/settings.ini"));
+    anotherComputer(syncDir.path(), QStringLiteral("abcdef00-0000-4000-8000-000000000002"),
+                    QStringLiteral("desktop"), 32);
+    defaults.setValue(QStringLiteral("syncFolder"), otherDir.path());
+    // The share hangs from the start: every job on the folder's thread stops until it answers.
+    struct Share {
+        std::mutex mutex;
+        std::condition_variable answers;
+        bool answering = false;
+        void answer() {
+            std::lock_guard lock(mutex);
+            answering = true;
+            answers.notify_all();
+        }
+    };
+    auto share = std::make_shared<Share>();
+    AllComputers::setBeforeEachJobForTests([share] {
+        std::unique_lock lock(share->mutex);
+        share->answers.wait(lock, [&] { return share->answering; });
+    });
+    AllComputers::setAnswerTimeoutForTests(300);
+    struct Reset {
+        std::shared_ptr<Share> share;
+        ~Reset() {
+            share->answer();
+            AllComputers::setBeforeEachJobForTests({});
+            AllComputers::setAnswerTimeoutForTests(0);
+        }
+    } reset{share};
+    const auto waitedOnTheShare = [&] {
+        for (const QString& line : s.quiet.lines())
+            if (line.contains(QStringLiteral("did not end within")))
+                return true;
+        return false;
+    };
+
+    // Started, another folder chosen, counting, a new day: none of it waits for the share.
+    QElapsedTimer took;
+    took.start();
+    SyncController sync(defaults, *s.store, QStringLiteral("laptop"));
+    ASSERT_TRUE(sync.isOn());
+    sync.setFolder(syncDir.path());
+    s.store->recordKeystroke();
+    Q_EMIT s.store->dayDidChange();
+    const qint64 calls = took.elapsed();
+    EXPECT_FALSE(waitedOnTheShare());
+    // Told where the user looks, naming the share, in the user's language.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sync.problem().isEmpty(); }));
+    std::printf("the controller's calls took %lld ms beside a share that does not answer; "
+                "told after %lld ms\n",
+                static_cast<long long>(calls), static_cast<long long>(took.elapsed()));
+    const QString notAnswering = text::format(text::Key::sync_folder_not_answering,
+                                              {QDir::toNativeSeparators(syncDir.path())});
+    EXPECT_EQ(sync.problem(), text::format(text::Key::sync_problem_write, {notAnswering}));
+    EXPECT_EQ(SyncFolderDialog(sync).problemText(), sync.problem());
+    // Counting goes on; this computer's count is live beside the others as last read (none).
+    s.store->recordKeystroke();
+    EXPECT_EQ(sync.allToday()->keystrokes, 12);
+    // Quitting behind a write that does not answer: no wait (else flush() waits, boundedly).
+    sync.flush();
+    EXPECT_FALSE(sync.computers()->writeOwn(5000));
+    EXPECT_FALSE(waitedOnTheShare());
+
+    // Once it answers, the problem goes and the other computer's counts come in.
+    share->answer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sync.allToday()->keystrokes == 12 + 32; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sync.problem().isEmpty(); }));
+    const QString id = defaults.value(QStringLiteral("syncDeviceId")).toString();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto mine = sync::readDevice(sync::deviceFolder(syncDir.path(), id));
+        return mine && mine->history.last().keystrokes == 12;
+    }));
+    EXPECT_FALSE(waitedOnTheShare());
 }

@@ -23,7 +23,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -190,12 +192,18 @@ TEST(SyncFolder, OnlyAChangedComputerIsReadAgainAndItReplacesWhatWasReadOfIt) {
     ASSERT_TRUE(all.refreshNow());
     EXPECT_EQ(all.others().days.value(QStringLiteral("2026-12-16")).keystrokes, 350);
     // A computer forgotten: moved aside, never deleted; the sums without it.
-    QString error;
-    ASSERT_TRUE(all.forget(idOf(1), &error)) << qPrintable(error);
-    EXPECT_EQ(all.others().days.value(QStringLiteral("2026-12-16")).keystrokes, 250);
+    std::optional<QString> error;
+    all.forget(idOf(1), [&](const QString& why) { error = why; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return error.has_value(); }));
+    EXPECT_TRUE(error->isEmpty()) << qPrintable(*error);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return all.others().days.value(QStringLiteral("2026-12-16")).keystrokes == 250; }));
     EXPECT_TRUE(QFile::exists(sync::forgottenFolder(dir.path()) + u'/' + idOf(1) +
                               QStringLiteral("/activity_history.json")));
-    EXPECT_FALSE(all.forget(idOf(99), &error)); // not itself
+    error.reset();
+    all.forget(idOf(99), [&](const QString& why) { error = why; }); // not itself
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(error->isEmpty());
     // A sync folder that vanished (an unmounted share): what was read stays.
     QDir(dir.path() + QStringLiteral("/Kelpling")).removeRecursively();
     LogCapture log;
@@ -415,6 +423,15 @@ TEST(SyncFolder, WhatOtherComputersWriteIsDataNeverFollowedOrRunAndTheRestStillA
                            QStringLiteral("/dev/zero"));
          },
          30, 2, 1},
+        {"the history is larger than any history of a computer",
+         [&](const QString& s, const QString&) {
+             putDevice(s, 3, {day(day16, 5)});
+             // Valid, but for its size (white space a reader would have to decode).
+             QByteArray big = encodeHistory({day(day16, 5)});
+             big.insert(1, QByteArray(sync::maxPeerFileBytes, ' '));
+             writeFile(folder3(s) + QStringLiteral("/activity_history.json"), big);
+         },
+         30, 2, 1},
         {"the history is a FIFO",
          [&](const QString& s, const QString&) {
              putDevice(s, 3, {day(day16, 5)});
@@ -538,27 +555,85 @@ TEST(SyncFolder, AComputerThatNeverStopsChangingDelaysAnotherByTwoSecondsAtMost)
     putDevice(s, 2, {day(d16, 20)});
     AllComputers all(s, idOf(99), QStringLiteral("here"), nothingOwn);
     ASSERT_TRUE(all.refreshNow());
-    // Computer 1's folder is touched every 0.2 s, for ten seconds.
-    QTimer noise;
-    const QString touched = sync::deviceFolder(s, idOf(1)) + QStringLiteral("/noise.txt");
+    // Computer 1's device.json is replaced every 0.2 s for ten seconds (as a sync engine
+    // brings a file: written aside, renamed into place), each time a minute later.
+    const QDateTime since0(QDate(2026, 12, 16), QTime(10, 0), Qt::UTC);
+    const QString deviceFile = sync::deviceFolder(s, idOf(1)) + QStringLiteral("/device.json");
     int n = 0;
-    QObject::connect(&noise, &QTimer::timeout,
-                     [&] { writeFile(touched, QByteArray::number(++n)); });
+    QTimer noise;
+    QObject::connect(&noise, &QTimer::timeout, [&] {
+        if (++n == 50)
+            noise.stop();
+        writeFile(
+            deviceFile + QStringLiteral(".part"),
+            sync::encodeDeviceInfo({idOf(1), QStringLiteral("pc1"), since0.addSecs(60 * n), {}}));
+        ASSERT_EQ(std::rename(QFile::encodeName(deviceFile + QStringLiteral(".part")).constData(),
+                              QFile::encodeName(deviceFile).constData()),
+                  0);
+    });
+    const auto updatedOf1 = [&] {
+        for (const sync::DeviceActivity& d : all.others().devices)
+            if (d.info.id == idOf(1))
+                return d.info.updated;
+        return QDateTime();
+    };
+    QSignalSpy reads(&all, &AllComputers::changed);
     noise.start(200);
-    QTest::qWait(1000);
+    // The noise is seen: what it wrote is read, while it goes on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updatedOf1() > since0; }, 5000));
+    ASSERT_TRUE(noise.isActive());
+    const int readsOfNoise = int(reads.size());
     // Computer 2 counts on.
     QElapsedTimer since;
     since.start();
     putDevice(s, 2, {day(d16, 25)});
-    qint64 seenAfter = -1;
-    QSignalSpy changed(&all, &AllComputers::changed);
-    while (since.elapsed() < 9000 && seenAfter < 0) {
-        changed.wait(200);
-        if (all.others().days.value(d16).keystrokes == 35)
-            seenAfter = since.elapsed();
-    }
-    std::printf("another computer's change read %lld ms after it arrived, beside the noise\n",
-                static_cast<long long>(seenAfter));
-    ASSERT_GE(seenAfter, 0) << "not read while the noise went on";
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return all.others().days.value(d16).keystrokes == 35; }, 10000));
+    const qint64 seenAfter = since.elapsed();
+    std::printf("another computer's change read %lld ms after it arrived, beside a computer "
+                "whose files change every 0.2 s (%d reads of it by then, %d noise writes)\n",
+                static_cast<long long>(seenAfter), readsOfNoise, n);
+    // Read while the noise still went on, not once it stopped.
     EXPECT_TRUE(noise.isActive());
+    EXPECT_GE(readsOfNoise, 1);
+}
+
+TEST(SyncFolder, WritesBehindOneThatDoesNotAnswerWaitAsOneWithTheLatestCounts) {
+    QTemporaryDir dir;
+    const QString d16 = QStringLiteral("2026-12-16");
+    struct Share {
+        std::mutex mutex;
+        std::condition_variable answers;
+        bool answering = false;
+    };
+    auto share = std::make_shared<Share>();
+    AllComputers::setBeforeEachJobForTests([share] {
+        std::unique_lock lock(share->mutex);
+        share->answers.wait(lock, [&] { return share->answering; });
+    });
+    const auto answer = [share] {
+        std::lock_guard lock(share->mutex);
+        share->answering = true;
+        share->answers.notify_all();
+    };
+    qint64 keys = 0;
+    AllComputers all(dir.path(), idOf(5), QStringLiteral("laptop"), [&] {
+        return sync::DeviceActivity{{}, {day(d16, keys)}, std::nullopt};
+    });
+    struct Reset {
+        ~Reset() { AllComputers::setBeforeEachJobForTests({}); }
+    } reset;
+    QSignalSpy written(&all, &AllComputers::identityChanged);
+    // Counting on for an hour beside a share that does not answer: a write asked for every
+    // 30 s.
+    for (keys = 1; keys <= 120; ++keys)
+        all.writeOwn(0);
+    answer();
+    const QString history =
+        sync::deviceFolder(dir.path(), idOf(5)) + QStringLiteral("/activity_history.json");
+    // The folder's jobs run in turn: once a read behind them is done, so are they.
+    ASSERT_TRUE(all.refreshNow());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(written.size(), 1);
+    EXPECT_EQ(decodeHistory(readFile(history))->last().keystrokes, 120);
 }
