@@ -244,7 +244,7 @@ TEST(SyncController, AShareThatDoesNotAnswerIsToldAndNeverHoldsThePetBack) {
     const QString notAnswering = text::format(text::Key::sync_folder_not_answering,
                                               {QDir::toNativeSeparators(syncDir.path())});
     EXPECT_EQ(sync.problem(), text::format(text::Key::sync_problem_write, {notAnswering}));
-    EXPECT_EQ(SyncFolderDialog(sync).problemText(), sync.problem());
+    EXPECT_EQ(SyncFolderDialog(sync, FixedBundleInfo()).problemText(), sync.problem());
     // Counting goes on; this computer's count is live beside the others as last read (none).
     s.store->recordKeystroke();
     EXPECT_EQ(sync.allToday()->keystrokes, 12);
