@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 
 using namespace std::chrono_literals;
@@ -117,12 +118,26 @@ void AppDelegate::updatePetVisibility() {
     if (!window || !m_deps.skins)
         return;
     WindowSystem& windows = m_deps.windows ? *m_deps.windows : WindowSystem::current();
-    const bool hide = m_deps.skins->hidesInFullScreen() && windows.fullScreenInFront();
+    const bool hide = petStepsAside();
     if (hide == window->isHidden())
         return;
     logLine(hide ? QStringLiteral("🐾 [Pet] a full-screen window is in front: the pet steps aside")
                  : QStringLiteral("🐾 [Pet] nothing full screen in front: the pet is back"));
-    window->setVisible(!hide);
+    if (hide) {
+        window->hide();
+        return;
+    }
+    // The window system may make the pet wait a moment (a fresh user time on X11); a
+    // full-screen window in front again meanwhile keeps it hidden.
+    windows.whenReadyToShow(window, [this, window = QPointer<QWidget>(window)] {
+        if (window && window->isHidden() && !petStepsAside())
+            window->show();
+    });
+}
+
+bool AppDelegate::petStepsAside() const {
+    const WindowSystem& windows = m_deps.windows ? *m_deps.windows : WindowSystem::current();
+    return m_deps.skins && m_deps.skins->hidesInFullScreen() && windows.fullScreenInFront();
 }
 
 void AppDelegate::applyPetScale(double scale) {
