@@ -194,8 +194,11 @@ TEST(WaylandSession, TheStartNoticeWithoutANotificationServiceShowsAboveAndLeave
     expectAboveAndUnfocused("shown");
 
     // Return, typed on the compositor's keyboard: foot reads its line; the notice stays.
-    ASSERT_TRUE(sway.startClient(
-        {QStringLiteral("wtype"), QStringLiteral("-k"), QStringLiteral("Return")}));
+    // (wtype's keyboard is a new one with a keymap of its own: the key follows 300 ms after
+    // it, or foot, still taking the keymap in, can miss it.)
+    ASSERT_TRUE(
+        sway.startClient({QStringLiteral("wtype"), QStringLiteral("-s"), QStringLiteral("300"),
+                          QStringLiteral("-k"), QStringLiteral("Return")}));
     EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(typed); }, 10000))
         << "Return did not reach foot";
     QThread::msleep(300);
