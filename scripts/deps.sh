@@ -17,8 +17,8 @@ BUILD_PACKAGES=(
 )
 TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-    xvfb xdotool x11-xserver-utils x11-utils xauth openbox xfwm4 xfce4-panel mutter
-    umockdev libumockdev-dev sway xwayland foot grim systemd syncthing
+    xvfb xdotool x11-xserver-utils x11-utils xauth openbox xfwm4 xfce4-panel mutter kwin-x11
+    umockdev libumockdev-dev sway xwayland foot wtype grim systemd syncthing
     clang libclang-rt-14-dev
     python3 python3-pyatspi at-spi2-core reuse dpkg-dev lintian appstream desktop-file-utils
 )

@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 
 using namespace std::chrono_literals;
@@ -128,16 +129,34 @@ void AppDelegate::updatePetVisibility() {
         return;
     WindowSystem& windows = this->windows();
     const bool putAway = m_deps.skins->petHidden();
-    const bool stepAside = m_deps.skins->hidesInFullScreen() && windows.fullScreenInFront();
-    const bool hide = putAway || stepAside;
+    const bool hide = petStepsAside();
     if (hide == window->isHidden())
         return;
     logDebug(lcPet,
              putAway ? QStringLiteral("🐾 [Pet] put away until it is shown again")
-             : stepAside
+             : hide
                  ? QStringLiteral("🐾 [Pet] a full-screen window is in front: the pet steps aside")
-                 : QStringLiteral("🐾 [Pet] the pet is back"));
-    window->setVisible(!hide);
+                 : QStringLiteral("🐾 [Pet] nothing full screen in front: the pet is back"));
+    if (hide) {
+        window->hide();
+        return;
+    }
+    // The window system may make the pet wait a moment (a fresh user time on X11); a
+    // full-screen window in front again meanwhile keeps it hidden.
+    windows.whenReadyToShow(window, [this, window = QPointer<QWidget>(window)] {
+        if (window && window->isHidden() && !petStepsAside())
+            window->show();
+    });
+}
+
+// Put away from the tray, or a full-screen window in front while the pet is to step aside.
+bool AppDelegate::petStepsAside() const {
+    if (!m_deps.skins)
+        return false;
+    if (m_deps.skins->petHidden())
+        return true;
+    const WindowSystem& windows = m_deps.windows ? *m_deps.windows : m_standInWindows;
+    return m_deps.skins->hidesInFullScreen() && windows.fullScreenInFront();
 }
 
 void AppDelegate::applyPetScale(double scale) {

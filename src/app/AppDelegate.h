@@ -76,6 +76,8 @@ public:
     // window is in front and the owner asked for that; shown again (without taking the focus)
     // otherwise. Counting goes on either way.
     void updatePetVisibility();
+    // Whether a full-screen window in front has the pet step aside (when the user asked it to).
+    bool petStepsAside() const;
     void checkAccessibilityPermission();
     void showAccessibilityPermissionAlert();
 

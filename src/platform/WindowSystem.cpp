@@ -15,6 +15,10 @@ Qt::WindowFlags WindowSystem::floatingWindowFlags() const {
 
 void WindowSystem::prepareFloatingWindow(QWidget*) {}
 
+void WindowSystem::whenReadyToShow(QWidget*, std::function<void()> show) {
+    show();
+}
+
 bool WindowSystem::isCompositing() const {
     return true;
 }

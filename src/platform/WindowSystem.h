@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QRect>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -28,6 +29,10 @@ public:
     // Touches on the pet's window before it is first shown: on every virtual desktop, out
     // of task bars and pagers, and never minimised together with another window.
     virtual void prepareFloatingWindow(QWidget* window);
+    // Runs `show`, which shows the hidden pet's window again: at once here. A backend may
+    // first make sure the window manager takes the window's return for a wanted one (see
+    // X11WindowSystem).
+    virtual void whenReadyToShow(QWidget* window, std::function<void()> show);
     // Asks the window manager to keep a shown window above the others, and not to mark it as
     // asking for attention: for a notice that never takes the focus, which a window manager
     // would otherwise put under the focused window. Does nothing where the window system

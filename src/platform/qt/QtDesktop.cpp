@@ -154,6 +154,9 @@ void showUnfocusedBox(const AlertSpec& alert, std::function<void(int)> onAction,
     box->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
     box->setWindowModality(Qt::NonModal);
+    // Its X11 window role (WM_WINDOW_ROLE), for a window manager that focuses every new
+    // window whatever its hints (sway) to be told not to focus it (the README's rule).
+    box->setWindowRole(QStringLiteral("kelpling-notice"));
     box->setDefaultButton(static_cast<QPushButton*>(nullptr));
     auto* noDefault = new NoDefaultButton(box);
     box->installEventFilter(noDefault);

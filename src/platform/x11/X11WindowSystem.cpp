@@ -5,9 +5,11 @@
 
 #include "platform/x11/X11Connection.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -18,8 +20,37 @@
 
 #include "platform/x11/XErrorTrap.h"
 #include <X11/Xutil.h>
+#include <xcb/xcb.h>
 
 namespace kelpling {
+
+// Sees Qt's connection's events before Qt does: the notification of a property change on the
+// pet's window, after which Qt has that event's time as its own.
+class X11WindowSystem::TimeFilter final : public QAbstractNativeEventFilter {
+public:
+    explicit TimeFilter(X11WindowSystem& owner) : m_owner(owner) {}
+    unsigned long window = 0, atom = 0;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (window == 0 || type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+        if (change->window == window && change->atom == atom) {
+            window = 0;
+            // Qt reads the event's time once this returns: the show comes after.
+            QMetaObject::invokeMethod(
+                &m_owner, [this] { m_owner.runPendingShow(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    X11WindowSystem& m_owner;
+};
+
 X11WindowSystem::X11WindowSystem(X11Connection& connection, QObject* parent)
     : WindowSystem(parent), m_connection(connection) {
     Display* display = connection.display();
@@ -50,6 +81,8 @@ X11WindowSystem::X11WindowSystem(X11Connection& connection, QObject* parent)
 
 X11WindowSystem::~X11WindowSystem() {
     m_connection.setEventHandler(nullptr);
+    if (m_timeFilter && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(m_timeFilter.get());
 }
 
 void X11WindowSystem::readCompositing() {
@@ -184,6 +217,34 @@ void X11WindowSystem::prepareFloatingWindow(QWidget* window) {
                     PropModeReplace, reinterpret_cast<const unsigned char*>(states),
                     int(sizeof states / sizeof states[0]));
     XFlush(display);
+}
+
+void X11WindowSystem::whenReadyToShow(QWidget* window, std::function<void()> show) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display || !window) {
+        show();
+        return;
+    }
+    if (!m_timeFilter) {
+        m_timeFilter = std::make_unique<TimeFilter>(*this);
+        QCoreApplication::instance()->installNativeEventFilter(m_timeFilter.get());
+    }
+    m_pendingShow = std::move(show);
+    // Writes _NET_WM_DESKTOP (and the states) on Qt's connection: its notification brings the
+    // time.
+    prepareFloatingWindow(window);
+    m_timeFilter->window = static_cast<unsigned long>(window->winId());
+    m_timeFilter->atom = XInternAtom(display, "_NET_WM_DESKTOP", False);
+    // Should the notification never come, the window comes back all the same.
+    QTimer::singleShot(1000, this, [this] { runPendingShow(); });
+}
+
+void X11WindowSystem::runPendingShow() {
+    if (m_timeFilter)
+        m_timeFilter->window = 0;
+    if (std::function<void()> show = std::exchange(m_pendingShow, nullptr))
+        show();
 }
 
 std::optional<QRect> X11WindowSystem::desktopBounds() const {

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 union _XEvent;
 
 namespace kelpling {
@@ -25,6 +27,14 @@ class X11Connection;
 // - Full screen in front: the root window's _NET_ACTIVE_WINDOW and that window's
 //   _NET_WM_STATE, both followed by PropertyNotify (nothing is polled): full screen when the
 //   state holds _NET_WM_STATE_FULLSCREEN and the window's centre lies on the pet's screen.
+// - Showing the pet again (after a full-screen window): Qt gives the window manager the time of
+//   the last event it read as the window's user time (_NET_WM_USER_TIME, or on the window its
+//   _NET_WM_USER_TIME_WINDOW names), and after a while of nothing for the pet that time is older
+//   than the active window's last use. KWin then takes the pet's return for one nobody asked
+//   for and marks it as asking for attention. So the pet's desktop and states are written
+//   first, through Qt's connection, and the window is shown once Qt has read the property
+//   change's notification, whose time is the server's current one: no user time of 0 and none
+//   from the past.
 // - Window positions: what the server reports (XTranslateCoordinates), in Qt's logical
 //   coordinates. Under a reparenting window manager Qt's own idea of a frameless window's
 //   position can be its place inside the frame, (0, 0).
@@ -42,6 +52,7 @@ public:
 
     Qt::WindowFlags floatingWindowFlags() const override;
     void prepareFloatingWindow(QWidget* window) override;
+    void whenReadyToShow(QWidget* window, std::function<void()> show) override;
     void keepAbove(QWidget* window) override;
     bool isCompositing() const override { return m_compositing; }
     std::optional<QPoint> windowPosition(const QWindow* window) const override;
@@ -55,6 +66,10 @@ private:
     // Follows the active window: watches its state from now on.
     void readActiveWindow();
     void readFullScreen();
+    // Runs the pending show, once.
+    void runPendingShow();
+
+    class TimeFilter;
 
     X11Connection& m_connection;
     unsigned long m_selection = 0; // the _NET_WM_CM_S<n> atom
@@ -64,6 +79,9 @@ private:
     unsigned long m_active = 0; // the active window, watched for its state
     bool m_fullScreen = false;
     QPointer<QWidget> m_pet;
+    // A show waiting for Qt's connection to learn the server's time.
+    std::function<void()> m_pendingShow;
+    std::unique_ptr<TimeFilter> m_timeFilter;
 };
 
 } // namespace kelpling

@@ -212,6 +212,10 @@ struct FullScreenCase {
     QStringList arguments;
 };
 
+void PrintTo(const FullScreenCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class FullScreen : public RealDesktop, public ::testing::WithParamInterface<FullScreenCase> {
 protected:
     QByteArray property(qulonglong window, const char* name) const {
@@ -223,12 +227,19 @@ protected:
     // The pet's window as it should be on every map: above, on every desktop, out of task
     // bars and pagers, not asking for attention, and no user time of 0.
     void expectPetWindowState(const char* when) {
-        QByteArray out;
-        m_display->run(QStringLiteral("xdotool"),
-                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                        QStringLiteral("--name"), QStringLiteral("^Kelpling$")},
-                       &out);
-        const qulonglong pet = QString::fromLatin1(out).section(u'\n', 0, 0).toULongLong();
+        // (xdotool's search can miss a window the window manager is still busy with.)
+        qulonglong pet = 0;
+        waitUntil(
+            [&] {
+                QByteArray out;
+                m_display->run(QStringLiteral("xdotool"),
+                               {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                QStringLiteral("--name"), QStringLiteral("^Kelpling$")},
+                               &out);
+                pet = QString::fromLatin1(out).section(u'\n', 0, 0).toULongLong();
+                return pet != 0;
+            },
+            kScreenWaitMs);
         ASSERT_NE(pet, 0u) << when;
         // The window manager may still be applying what it read at the map.
         QByteArray state;
@@ -246,8 +257,14 @@ protected:
         EXPECT_FALSE(state.contains("DEMANDS_ATTENTION")) << when << ": " << state.constData();
         EXPECT_TRUE(property(pet, "_NET_WM_DESKTOP").contains("= 4294967295"))
             << when << ": " << property(pet, "_NET_WM_DESKTOP").constData();
-        EXPECT_FALSE(property(pet, "_NET_WM_USER_TIME").trimmed().endsWith("= 0"))
-            << when << ": " << property(pet, "_NET_WM_USER_TIME").constData();
+        // The user time: on the window, or on the one its _NET_WM_USER_TIME_WINDOW names
+        // (Qt's way where the window manager supports it, as KWin and mutter do).
+        qulonglong timeWindow = pet;
+        const QByteArray named = property(pet, "_NET_WM_USER_TIME_WINDOW");
+        if (const qsizetype hash = named.indexOf("# 0x"); hash >= 0)
+            timeWindow = named.mid(hash + 2).trimmed().toULongLong(nullptr, 16);
+        const QByteArray time = property(timeWindow, "_NET_WM_USER_TIME");
+        EXPECT_FALSE(time.trimmed().endsWith("= 0")) << when << ": " << time.constData();
     }
 };
 
@@ -307,7 +324,8 @@ TEST_P(FullScreen, AWindowInFrontHidesThePetOnlyWhenAskedCountingGoesOnAndItCome
                 waitUntil([&] { return hourlyTotals(program).keystrokes == 6; }, kScreenWaitMs));
         } else {
             QThread::msleep(700);
-            EXPECT_TRUE(petShown()) << "hidden without being asked to";
+            EXPECT_TRUE(petShown()) << "hidden without being asked to\n"
+                                    << program.output().constData();
         }
         m_screen->x11().setFullScreen(id, false);
         EXPECT_TRUE(waitUntil(petShown, kScreenWaitMs)) << "not back after full screen";
@@ -322,6 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
     WindowManagers, FullScreen,
     ::testing::Values(
         FullScreenCase{"openbox", "openbox", {}},
+        FullScreenCase{"xfwm4", "xfwm4", {QStringLiteral("--compositor=off")}},
         FullScreenCase{"mutter", "mutter", {QStringLiteral("--x11"), QStringLiteral("--replace")}},
         FullScreenCase{"kwin", "kwin_x11", {QStringLiteral("--replace")}}),
     [](const ::testing::TestParamInfo<FullScreenCase>& info) {

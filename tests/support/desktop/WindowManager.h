@@ -11,8 +11,8 @@
 
 namespace kelpling::test {
 
-// A real window manager (openbox, xfwm4) on a test display, under a session bus of its own;
-// stopped by the destructor.
+// A real window manager (openbox, xfwm4, mutter, KWin) on a test display, under a session bus of
+// its own; stopped by the destructor.
 class WindowManager {
 public:
     // Starts `program` with `arguments` and waits until it manages the screen. Check

@@ -508,13 +508,12 @@ TEST(DataTab, TheLegendKeepsItsPlaceBelowTheCardAndNothingOverlaps) {
         // The sections keep their spacing: a short window scrolls rather than squeezes them.
         EXPECT_GE(inContent(year).top() - inContent(data->todayInsight()).bottom() - 1,
                   qFloor(DataCenterView::sectionSpacing * data->scale()));
-        // Taller than the window: it scrolls (the legend is still reachable); in English it
-        // fits the default size, without a scroll bar taking width from the cards.
+        // Taller than the window it would scroll (the legend still reachable); at the default
+        // size it fits, in either language, without a scroll bar taking width from the cards.
         const int contentHeight = data->scrollArea()->widget()->height();
         EXPECT_GE(contentHeight, legend.bottom());
-        if (!chinese()) {
-            EXPECT_FALSE(data->scrollArea()->verticalScrollBar()->isVisible());
-        }
+        EXPECT_FALSE(data->scrollArea()->verticalScrollBar()->isVisible());
+        EXPECT_EQ(data->scrollArea()->verticalScrollBar()->maximum(), 0);
         p.window()->grab().save(artifactsDir() +
                                 QStringLiteral("/data_tab_%1_%2.png")
                                     .arg(chinese() ? QStringLiteral("zh") : QStringLiteral("en"))
