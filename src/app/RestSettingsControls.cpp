@@ -38,6 +38,9 @@ RestSettingsControls::RestSettingsControls(UserDefaults& defaults, std::function
         choice->setFont(uiFont(12));
         choice->setRange(minimum, maximum);
         choice->setValue(value);
+        // A number typed is taken when it is whole (Return, leaving the box), not digit by
+        // digit: "45" typed over "50" would pass through 4 minutes.
+        choice->setKeyboardTracking(false);
         choice->setAccessibleName(text::get(label));
         caption->setBuddy(choice);
         row->addWidget(caption);

@@ -45,17 +45,23 @@ QString SyncController::folder() const {
 }
 
 void SyncController::setFolder(const QString& folder) {
+    // A relative path is taken from the home folder, never the working directory.
+    const QString chosen =
+        folder.isEmpty() ? QString()
+                         : QDir::cleanPath(QDir::isAbsolutePath(folder)
+                                               ? folder
+                                               : QDir(QDir::homePath()).absoluteFilePath(folder));
+    // The folder in use chosen again: nothing changes (starting over would write it from
+    // two threads at once while the last write still runs).
+    if (chosen == m_defaults.value(kFolderKey).toString())
+        return;
     // The last counts to the folder left, in the background.
     if (m_computers)
         m_computers->writeOwn(0);
-    if (folder.isEmpty()) {
+    if (chosen.isEmpty())
         m_defaults.remove(kFolderKey);
-    } else {
-        // A relative path is taken from the home folder, never the working directory.
-        const QString absolute =
-            QDir::isAbsolutePath(folder) ? folder : QDir(QDir::homePath()).absoluteFilePath(folder);
-        m_defaults.setValue(kFolderKey, QDir::cleanPath(absolute));
-    }
+    else
+        m_defaults.setValue(kFolderKey, chosen);
     // What this computer wrote last in another folder says nothing of this one.
     m_defaults.remove(kLastWriteKey);
     m_defaults.sync();

@@ -14,15 +14,16 @@ namespace kelpling {
 
 TrayEntry::TrayEntry(SkinManager& pet, Actions actions, bool trayAvailable, QObject* parent)
     : QObject(parent), m_pet(pet), m_actions(std::move(actions)) {
+    // The entry is made whether or not a tray is there now: Qt shows it once one comes (a
+    // panel that starts after the program, as at login). Until then nothing could show a pet
+    // hidden from the tray, so it shows for this run, and the setting is kept.
     if (!trayAvailable) {
-        logDebug(lcApp, QStringLiteral("🐾 [App] the desktop has no tray: no tray entry"));
-        // Nothing here could show it again.
+        logDebug(lcApp, QStringLiteral("🐾 [App] the desktop has no tray yet"));
         if (m_pet.petHidden()) {
-            logDebug(lcApp,
-                     QStringLiteral("🐾 [App] the pet was hidden from the tray: shown again"));
-            m_pet.setPetHidden(false);
+            logDebug(lcApp, QStringLiteral("🐾 [App] the pet was hidden from the tray: shown "
+                                           "until a tray comes"));
+            m_pet.setPetHidden(false, false);
         }
-        return;
     }
     m_menu = std::make_unique<QMenu>();
     m_showHidePet = m_menu->addAction(QString());

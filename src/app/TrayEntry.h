@@ -21,8 +21,9 @@ class SkinManager;
 // has a watcher for them (else Qt's X11 tray icon). Its menu shows or hides the pet, opens the
 // profile center, pauses rest reminders for an hour and quits; a click on the icon opens the
 // profile center. A pet hidden here stays hidden, across starts, until shown again
-// (SkinManager::petHidden). Where the desktop has no tray, nothing is made, and a pet hidden
-// before is shown: nothing else could show it again.
+// (SkinManager::petHidden). The entry is made even where the desktop has no tray yet (Qt
+// shows it once one comes); until then a pet hidden before is shown for this run, its setting
+// kept, since nothing else could show it again.
 class TrayEntry : public QObject {
     Q_OBJECT
 public:
@@ -46,7 +47,6 @@ public:
               QObject* parent = nullptr);
     ~TrayEntry() override;
 
-    // Null where the desktop has no tray (and so are the menu and its actions).
     QSystemTrayIcon* icon() const { return m_icon; }
     QMenu* menu() const { return m_menu.get(); }
     // "Hide the Pet" while it shows, "Show the Pet" while it is hidden.

@@ -487,9 +487,9 @@ void AllComputers::watch(const QStringList& wanted) {
 
 bool AllComputers::writeOwn(int timeoutMs) {
     m_writeSoon->stop();
-    // Behind a write that does not answer, waiting is no use: the write queued behind it
-    // takes these counts.
-    const bool behindAHang = m_writeHangs && timeoutMs > 0;
+    // Behind a read or write that does not answer, waiting is no use: the write queued behind
+    // it takes these counts.
+    const bool behindAHang = (m_writeHangs || m_readHangs) && timeoutMs > 0;
     auto waiter = timeoutMs > 0 && !behindAHang ? std::make_shared<Waiter>() : nullptr;
     bool post = false;
     {

@@ -117,9 +117,11 @@ void SkinManager::setNaps(bool naps) {
     Q_EMIT napsChanged(naps);
 }
 
-void SkinManager::setPetHidden(bool hidden) {
-    m_defaults.setValue(petHiddenKey, hidden);
-    m_defaults.sync();
+void SkinManager::setPetHidden(bool hidden, bool keep) {
+    if (keep) {
+        m_defaults.setValue(petHiddenKey, hidden);
+        m_defaults.sync();
+    }
     if (hidden == m_petHidden)
         return;
     m_petHidden = hidden;

@@ -121,7 +121,8 @@ public:
     void setNaps(bool naps);
 
     bool petHidden() const { return m_petHidden; }
-    void setPetHidden(bool hidden);
+    // `keep`: written to the settings (false: for this run only).
+    void setPetHidden(bool hidden, bool keep = true);
 
 Q_SIGNALS:
     void currentSkinIdChanged(const QString& id);

@@ -236,11 +236,19 @@ void X11WindowSystem::whenReadyToShow(QWidget* window, std::function<void()> sho
     prepareFloatingWindow(window);
     m_timeFilter->window = static_cast<unsigned long>(window->winId());
     m_timeFilter->atom = XInternAtom(display, "_NET_WM_DESKTOP", False);
-    // Should the notification never come, the window comes back all the same.
-    QTimer::singleShot(1000, this, [this] { runPendingShow(); });
+    // Should the notification never come, the window comes back all the same; one timer, so
+    // that an earlier call's cannot show this one before its notification.
+    if (!m_showFallback) {
+        m_showFallback = new QTimer(this);
+        m_showFallback->setSingleShot(true);
+        connect(m_showFallback, &QTimer::timeout, this, &X11WindowSystem::runPendingShow);
+    }
+    m_showFallback->start(1000);
 }
 
 void X11WindowSystem::runPendingShow() {
+    if (m_showFallback)
+        m_showFallback->stop();
     if (m_timeFilter)
         m_timeFilter->window = 0;
     if (std::function<void()> show = std::exchange(m_pendingShow, nullptr))

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class QTimer;
+
 union _XEvent;
 
 namespace kelpling {
@@ -81,6 +83,7 @@ private:
     QPointer<QWidget> m_pet;
     // A show waiting for Qt's connection to learn the server's time.
     std::function<void()> m_pendingShow;
+    QTimer* m_showFallback = nullptr;
     std::unique_ptr<TimeFilter> m_timeFilter;
 };
 

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -291,4 +292,14 @@ TEST(RestSettingsControls, ShowTheSettingsAsReadAndWriteEachChange) {
     controls.restMinutesChoice()->setValue(40); // kept within 1 to 30
     EXPECT_EQ(changes, 3);
     EXPECT_EQ(RestSettings::read(*tp.defaults), (RestSettings{true, 25, 30}));
+
+    // A number typed is taken whole, never digit by digit ("45" over "25" is not 4 first).
+    QSpinBox* every = controls.everyMinutesChoice();
+    every->selectAll();
+    QTest::keyClicks(every, QStringLiteral("45"));
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(RestSettings::read(*tp.defaults).everyMinutes, 25);
+    QTest::keyClick(every, Qt::Key_Return);
+    EXPECT_EQ(changes, 4);
+    EXPECT_EQ(RestSettings::read(*tp.defaults).everyMinutes, 45);
 }

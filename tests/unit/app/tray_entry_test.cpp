@@ -96,19 +96,22 @@ TEST(TrayEntry, ThePauseIsOfferedOnlyWhileRestRemindersAreOn) {
     EXPECT_FALSE(tray.pauseRestAction()->isVisible());
 }
 
-TEST(TrayEntry, WithoutATrayNothingIsMadeAndAHiddenPetIsShown) {
+TEST(TrayEntry, WithoutATrayYetTheEntryWaitsForOneAndAHiddenPetShowsForThisRunOnly) {
     TestPlatform tp;
     LogCapture log;
     SkinManager skins(*tp.defaults);
     skins.setPetHidden(true);
     Reached reached;
     TrayEntry tray(skins, reached.actions(), false);
-    EXPECT_FALSE(tray.icon());
-    EXPECT_FALSE(tray.menu());
-    EXPECT_FALSE(tray.showHidePetAction());
-    EXPECT_FALSE(tray.quitAction());
-    EXPECT_TRUE(tray.findChildren<QObject*>().isEmpty());
-    // Nothing could show it again.
+    // Made all the same: Qt shows it once a tray comes (a panel that starts later).
+    ASSERT_TRUE(tray.icon());
+    ASSERT_TRUE(tray.showHidePetAction());
+    // Until then nothing could show the pet: it shows, and the setting is kept for later runs.
     EXPECT_FALSE(skins.petHidden());
+    EXPECT_TRUE(SkinManager(*tp.defaults).petHidden());
     EXPECT_EQ(reached.profileCenter + reached.quits + reached.pauses.size(), 0);
+    // Hidden again from the tray once it came, it is kept as before.
+    tray.showHidePetAction()->trigger();
+    EXPECT_TRUE(skins.petHidden());
+    EXPECT_TRUE(SkinManager(*tp.defaults).petHidden());
 }
