@@ -31,14 +31,21 @@ def check(condition, what):
 
 
 def start_xvfb():
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24",
-                             "-nolisten", "tcp"], pass_fds=(write,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = os.read(read, 32).decode().strip()
-    os.close(read)
-    return xvfb, ":" + number
+    # Xvfb picks a free display and writes its number; one that ends without a number (another
+    # server took that display at the same moment, on a busy machine) is started again.
+    for _ in range(5):
+        read, write = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24",
+                                 "-nolisten", "tcp"], pass_fds=(write,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = os.read(read, 32).decode().strip()
+        os.close(read)
+        if number:
+            return xvfb, ":" + number
+        xvfb.wait()
+        time.sleep(0.5)
+    raise RuntimeError("Xvfb did not start")
 
 
 def start_bus():
